@@ -1,0 +1,148 @@
+// D3DX9 stand-in: the matrix and vector arithmetic, texture file loaders, font and effect
+// that the system calls, under their published names, with the D3DX conventions: row
+// vectors multiplied on the left, left-handed coordinates, angles in radians,
+// D3DXMatrixMultiply(out, a, b) = a * b (a applied first).
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#define D3DX_PI 3.141592654f
+
+// ---- Math (d3dx9_math.cpp) ------------------------------------------------------------
+
+struct D3DXVECTOR3 : D3DVECTOR {
+    D3DXVECTOR3() : D3DVECTOR{0.0f, 0.0f, 0.0f} {}
+    D3DXVECTOR3(float x_, float y_, float z_) : D3DVECTOR{x_, y_, z_} {}
+};
+
+struct D3DXVECTOR4 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+    D3DXVECTOR4() = default;
+    D3DXVECTOR4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+};
+
+// 16 floats, row-major: m[row][column], _RC the same element (1-based).
+struct D3DXMATRIX {
+    union {
+        struct {
+            float _11, _12, _13, _14;
+            float _21, _22, _23, _24;
+            float _31, _32, _33, _34;
+            float _41, _42, _43, _44;
+        };
+        float m[4][4];
+    };
+};
+
+D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* pOut);
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* pOut, FLOAT Angle);
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* pOut, FLOAT Angle);
+D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* pOut, FLOAT Angle);
+D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* pOut, const D3DXVECTOR3* pV, FLOAT Angle);
+D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* pOut, FLOAT Yaw, FLOAT Pitch, FLOAT Roll);
+D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* pOut, FLOAT x, FLOAT y, FLOAT z);
+D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* pOut, FLOAT sx, FLOAT sy, FLOAT sz);
+D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
+// Null when the matrix is singular (the output is then left unchanged).
+D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, FLOAT* pDeterminant, const D3DXMATRIX* pM);
+D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn, FLOAT zf);
+
+FLOAT D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2);
+D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2);
+FLOAT D3DXVec3Length(const D3DXVECTOR3* pV);
+// A zero vector normalises to zero.
+D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV);
+D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
+
+// ---- Buffers ------------------------------------------------------------------------
+
+struct ID3DXBuffer : IUnknown {
+    virtual LPVOID GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+};
+typedef ID3DXBuffer* LPD3DXBUFFER;
+
+// A buffer holding a copy of size bytes (d3dx9_buffer.cpp).
+HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
+
+// ---- Texture files (d3dx9_texture.cpp: BMP, TGA, PNG, JPEG; DDS through dds_reader) ----
+
+HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture);
+HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                       LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+
+// ---- Font (d3dx9_font.cpp) ----------------------------------------------------------
+
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define DEFAULT_CHARSET 1
+#define HANGUL_CHARSET 129
+#define OUT_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DEFAULT_PITCH 0
+#define FF_DONTCARE 0
+
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_SINGLELINE 0x00000020
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+
+struct ID3DXSprite;
+typedef ID3DXSprite* LPD3DXSPRITE;
+
+struct ID3DXFont : IUnknown {
+    // Draws Count bytes of CP949 text (-1: up to the terminating zero) from the rectangle's
+    // top-left, clipped to it. Returns the height of the drawn text, 0 on failure.
+    virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
+                          D3DCOLOR Color) = 0;
+};
+typedef ID3DXFont* LPD3DXFONT;
+
+HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT MipLevels, BOOL Italic,
+                        DWORD CharSet, DWORD OutputPrecision, DWORD Quality, DWORD PitchAndFamily,
+                        LPCSTR pFaceName, LPD3DXFONT* ppFont);
+
+// ---- Effect (d3dx9_effect.cpp, effect file format in effect_parser.h) -----------------
+
+typedef const char* D3DXHANDLE;
+
+struct D3DXMACRO {
+    LPCSTR Name;
+    LPCSTR Definition;
+};
+struct ID3DXInclude;
+typedef ID3DXInclude* LPD3DXINCLUDE;
+struct ID3DXEffectPool;
+typedef ID3DXEffectPool* LPD3DXEFFECTPOOL;
+
+#define D3DXSHADER_DEBUG (1 << 0)
+#define D3DXFX_DONOTSAVESTATE (1 << 0)
+
+struct ID3DXEffect : IUnknown {
+    // Handles are the names themselves: a parameter's or technique's name serves as its handle.
+    virtual D3DXHANDLE GetTechniqueByName(LPCSTR pName) = 0;
+    virtual HRESULT SetTechnique(D3DXHANDLE hTechnique) = 0;
+    virtual HRESULT Begin(UINT* pPasses, DWORD Flags) = 0;
+    virtual HRESULT BeginPass(UINT Pass) = 0;
+    virtual HRESULT CommitChanges() = 0;
+    virtual HRESULT EndPass() = 0;
+    virtual HRESULT End() = 0;
+    virtual HRESULT SetMatrix(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) = 0;
+    virtual HRESULT SetVector(D3DXHANDLE hParameter, const D3DXVECTOR4* pVector) = 0;
+    virtual HRESULT SetFloat(D3DXHANDLE hParameter, FLOAT f) = 0;
+    virtual HRESULT SetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9 pTexture) = 0;
+};
+typedef ID3DXEffect* LPD3DXEFFECT;
+
+HRESULT D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
+                                  LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                  LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);

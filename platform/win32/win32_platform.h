@@ -1,0 +1,28 @@
+// What the Win32 stand-in offers beyond the Windows names: the SDL window behind an HWND
+// for the Direct3D stand-in, Windows-style file paths, and hooks for tests and tools.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/win32/win32.h"
+
+struct SDL_Window;
+
+// True when SDL found a video driver with a real display (X11 or Wayland). Without one,
+// windows exist as records only: messages still flow, nothing is shown.
+bool Win32HasDisplay();
+
+// The SDL window behind a window handle, created with SDL_WINDOW_OPENGL; null for a
+// window made without a display.
+SDL_Window* Win32SdlWindow(HWND hwnd);
+
+// fopen for Windows paths: backslashes become forward slashes, the text-mode "t" is dropped.
+FILE* Win32OpenFile(const char* path, const char* mode);
+
+// Replaces the message box: while set, MessageBoxA calls it instead of showing anything.
+typedef void (*MessageBoxObserver)(const char* text, const char* caption, UINT type);
+void Win32SetMessageBoxObserver(MessageBoxObserver observer);
+
+// Replaces the millisecond clock of timeGetTime (null restores the real one).
+typedef DWORD (*TimeSource)();
+void Win32SetTimeSource(TimeSource source);

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Sets up, builds and runs every test: the normal build, then the sanitizer build
+# (AddressSanitizer + UndefinedBehaviorSanitizer) of the library and the whole suite.
+set -eu
+cd "$(dirname "$0")"
+./setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DGLIM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
