@@ -1,0 +1,3 @@
+// Placeholder until the application object is written.
+#include "app/app.h"
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
