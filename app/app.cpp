@@ -60,12 +60,23 @@ void App::ResizeClientArea()
 
 int App::Run(HINSTANCE instance, int showCommand)
 {
+    if (!StartUp(instance, showCommand)) {
+        return static_cast<int>(msg.wParam);
+    }
+    return MainLoop();
+}
+
+// Creates the window, the device and the render resources; a failure there releases the
+// graphics context and ends the program silently. The effect and the model loads may fail:
+// the program then goes on with what was made.
+bool App::StartUp(HINSTANCE instance, int showCommand)
+{
     CreateMainWindow(instance);
 
     if (FAILED(graphics.Create(hwnd, width, height, kFontHeight)) || FAILED(CreateSkyVertexBuffer()) ||
         FAILED(CreateSkyIndexBuffer()) || FAILED(CreateTexturesAndTarget())) {
         graphics.ReleaseAll();
-        return static_cast<int>(msg.wParam);
+        return false;
     }
 
     ResizeClientArea();
@@ -80,7 +91,13 @@ int App::Run(HINSTANCE instance, int showCommand)
     for (const char* path : kAnimationPaths) {
         model->LoadAnimation(path);
     }
+    return true;
+}
 
+// Messages come first; a frame is rendered only when the queue is empty and the window is
+// active. Returns the WM_QUIT code.
+int App::MainLoop()
+{
     for (;;) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (GetMessageA(&msg, nullptr, 0, 0) == 0) {

@@ -51,6 +51,8 @@ public:
 
     // Start-up, main loop and exit code (app.cpp).
     int Run(HINSTANCE instance, int showCommand);
+    bool StartUp(HINSTANCE instance, int showCommand);
+    int MainLoop();
     bool CreateMainWindow(HINSTANCE instance);
     void ResizeClientArea();
 
