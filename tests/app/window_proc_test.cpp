@@ -116,7 +116,6 @@ TEST_F(WindowProcFixture, keypad_moves_only_the_light_position_whatever_the_help
 
 TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
 {
-    const App before_fill{};
     const D3DXVECTOR3 position = app.graphics.camera.position;
     const D3DVECTOR light = app.graphics.light.Position;
     for (WPARAM key : {WPARAM('1'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1),
@@ -125,7 +124,7 @@ TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
     }
     EXPECT_EQ(std::memcmp(&position, &app.graphics.camera.position, sizeof(position)), 0);
     EXPECT_EQ(std::memcmp(&light, &app.graphics.light.Position, sizeof(light)), 0);
-    EXPECT_EQ(app.fillMode, before_fill.fillMode);
+    EXPECT_EQ(app.fillMode, D3DFILL_SOLID);
     EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(DrainQueue(), -1);
 }
