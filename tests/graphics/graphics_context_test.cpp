@@ -8,35 +8,11 @@
 
 #include "graphics/graphics_context.h"
 #include "tests/support/recording_device.h"
+#include "tests/support/recording_font.h"
 
 namespace {
 
 const float kTolerance = 1e-4f;
-
-// A font that records what DrawTextA receives and counts releases.
-class RecordingFont final : public ID3DXFont {
-public:
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return static_cast<ULONG>(++releases), 0; }
-    INT DrawTextA(LPD3DXSPRITE, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) override
-    {
-        lastText = text;
-        lastCount = count;
-        lastRect = *rect;
-        lastFormat = format;
-        lastColor = color;
-        ++draws;
-        return rect->bottom - rect->top;
-    }
-
-    std::string lastText;
-    INT lastCount = 0;
-    RECT lastRect{};
-    DWORD lastFormat = 0xFFFFFFFF;
-    D3DCOLOR lastColor = 0;
-    int draws = 0;
-    int releases = 0;
-};
 
 struct SceneFixture : ::testing::Test {
     CallLog log;
@@ -152,17 +128,19 @@ TEST(TextLine, rectangle_comes_from_the_byte_count_and_the_colour_is_packed_argb
 
     // "[광원]X" in code page 949: 7 bytes, of which the two syllables take two each.
     graphics.DrawTextLine("[\xB1\xA4\xBF\xF8]X", 1, 50);
-    EXPECT_EQ(font.lastRect.left, 1);
-    EXPECT_EQ(font.lastRect.top, 50);
-    EXPECT_EQ(font.lastRect.right, 7 * 20);
-    EXPECT_EQ(font.lastRect.bottom, 70);
+    ASSERT_EQ(font.lines.size(), 1u);
+    const RECT& rect = font.lines[0].rect;
+    EXPECT_EQ(rect.left, 1);
+    EXPECT_EQ(rect.top, 50);
+    EXPECT_EQ(rect.right, 7 * 20);
+    EXPECT_EQ(rect.bottom, 70);
     EXPECT_EQ(font.lastCount, -1);
     EXPECT_EQ(font.lastFormat, static_cast<DWORD>(DT_TOP | DT_LEFT));
-    EXPECT_EQ(font.lastColor, 0xFF00FFFFu);
+    EXPECT_EQ(font.lines[0].color, 0xFF00FFFFu);
 
     const RECT before = graphics.textStyle.textRect;
     graphics.DrawTextLine(nullptr, 5, 5);
-    EXPECT_EQ(font.draws, 1);
+    EXPECT_EQ(font.lines.size(), 1u);
     EXPECT_EQ(std::memcmp(&before, &graphics.textStyle.textRect, sizeof(RECT)), 0);
 
     graphics.ReleaseAll();
