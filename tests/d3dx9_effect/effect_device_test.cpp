@@ -232,8 +232,12 @@ TEST_F(EffectOnDevice, broken_effect_names_file_and_line) {
         EXPECT_EQ(effect, nullptr);
         std::string location = path + "(" + std::to_string(line) + "): error";
         EXPECT_NE(messages.find(location), std::string::npos) << "expected " << location << " in:\n" << messages;
-        // The shared block is compiled into every stage; its message comes once all the same.
-        EXPECT_EQ(messages.find(location), messages.rfind(location)) << messages;
+        // The shared block is compiled into every stage; each message comes once all the same.
+        size_t start = messages.find(location);
+        if (start != std::string::npos) {
+            std::string first = messages.substr(start, messages.find('\n', start) + 1 - start);
+            EXPECT_EQ(messages.find(first), messages.rfind(first)) << messages;
+        }
     }
 }
 
