@@ -71,6 +71,15 @@ HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 
 // ---- Texture files (d3dx9_texture.cpp: BMP, TGA, PNG, JPEG; DDS through dds_reader) ----
 
+// The file could not be read as a texture: missing, undecodable, or of a size or layout
+// that is not supported.
+#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59)
+
+// Both loaders create D3DPOOL_MANAGED textures. Images and uncompressed DDS files become
+// A8R8G8B8 with a full mip chain (levels the DDS file lacks are box-filtered on the CPU);
+// DXT1/3/5 DDS files keep their format and the levels the file holds. A DDS cube map given
+// to D3DXCreateTextureFromFileA yields its +X face. On failure the texture pointer is set to null.
+
 HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture);
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                        LPDIRECT3DCUBETEXTURE9* ppCubeTexture);

@@ -99,6 +99,22 @@ struct WNDCLASSA {
     LPCSTR lpszClassName;
 };
 
+// What WM_NCCREATE and WM_CREATE point at in lParam: the arguments of CreateWindowExA.
+struct CREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+
 // Window messages.
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001

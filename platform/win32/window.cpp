@@ -1,3 +1,331 @@
-// Placeholder until this file is written.
-#include "platform/win32/win32.h"
-HMODULE GetModuleHandleA(LPCSTR) { return nullptr; }
+// Window classes and windows. A window is a record that carries its procedure and the state
+// the messages report, with an SDL window behind it where a display exists. Like Windows,
+// the calls that create, size, show and destroy a window call its procedure directly with
+// the messages they cause, before they return.
+#include <strings.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_internal.h"
+
+namespace {
+
+struct WindowClass {
+    std::string name;
+    WNDPROC windowProc;
+    HICON icon;
+    HCURSOR cursor;
+    ATOM atom;
+};
+
+// Classes are registered and looked up only by the thread that runs the windows.
+std::vector<WindowClass> windowClasses;
+ATOM nextAtom = 0xC000;  // Windows numbers registered classes from 0xC000
+
+// Live windows; guarded because PostMessageA checks handles from any thread.
+std::mutex registryMutex;
+std::vector<std::unique_ptr<Win32Window>> liveWindows;
+
+// Client size of a window created with CW_USEDEFAULT as its width or height.
+const int defaultWidth = 640;
+const int defaultHeight = 480;
+
+const WindowClass* FindClass(LPCSTR name)
+{
+    if (!name) return nullptr;
+    for (const WindowClass& windowClass : windowClasses)
+        if (strcasecmp(windowClass.name.c_str(), name) == 0) return &windowClass;
+    return nullptr;
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return hwnd->windowProc(hwnd, message, wParam, lParam);
+}
+
+// WM_SIZE with the client size that goes with kind: 0 by 0 when minimised.
+void SendSize(HWND hwnd, WPARAM kind)
+{
+    bool minimized = kind == SIZE_MINIMIZED;
+    Send(hwnd, WM_SIZE, kind,
+         MAKELPARAM(minimized ? 0 : hwnd->input.clientWidth, minimized ? 0 : hwnd->input.clientHeight));
+}
+
+void SendActivate(HWND hwnd, WORD kind)
+{
+    hwnd->input.active = kind != WA_INACTIVE;
+    Send(hwnd, WM_ACTIVATE, MAKEWPARAM(kind, hwnd->input.minimized), 0);
+}
+
+// Shows a hidden window: WM_SHOWWINDOW first, then the SDL window. False when the
+// procedure destroyed the window meanwhile.
+bool MakeVisible(HWND hwnd)
+{
+    if (hwnd->visible) return true;
+    Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    if (!Win32IsWindow(hwnd)) return false;
+    hwnd->visible = true;
+    if (hwnd->sdlWindow) SDL_ShowWindow(hwnd->sdlWindow);
+    return true;
+}
+
+// Frees the record and its SDL window; the procedure is not called.
+void FreeWindow(HWND hwnd)
+{
+    if (hwnd->sdlWindow) SDL_DestroyWindow(hwnd->sdlWindow);
+    Win32DropMessagesFor(hwnd);
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::erase_if(liveWindows, [hwnd](const std::unique_ptr<Win32Window>& window) { return window.get() == hwnd; });
+}
+
+int ClampSize(int size, int defaultSize)
+{
+    return size == CW_USEDEFAULT ? defaultSize : std::max(size, 0);
+}
+
+}  // namespace
+
+bool Win32IsWindow(HWND hwnd)
+{
+    if (!hwnd) return false;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    for (const std::unique_ptr<Win32Window>& window : liveWindows)
+        if (window.get() == hwnd) return true;
+    return false;
+}
+
+Win32Window* Win32FindWindowBySdlId(uint32_t windowId)
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    for (const std::unique_ptr<Win32Window>& window : liveWindows)
+        if (window->sdlWindow && SDL_GetWindowID(window->sdlWindow) == windowId) return window.get();
+    return nullptr;
+}
+
+SDL_Window* Win32SdlWindow(HWND hwnd)
+{
+    return Win32IsWindow(hwnd) ? hwnd->sdlWindow : nullptr;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass)
+{
+    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
+        windowClass->lpszClassName[0] == '\0')
+        return 0;
+    if (FindClass(windowClass->lpszClassName)) return 0;  // already registered
+    windowClasses.push_back({windowClass->lpszClassName, windowClass->lpfnWndProc, windowClass->hIcon,
+                             windowClass->hCursor, nextAtom++});
+    return windowClasses.back().atom;
+}
+
+// The given width and height are the client size: the window manager draws the frame
+// outside it. The procedure receives WM_NCCREATE, WM_CREATE and WM_SIZE before this
+// returns; FALSE from WM_NCCREATE or -1 from WM_CREATE cancels the window.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    const WindowClass* windowClass = FindClass(className);
+    if (!windowClass) return nullptr;
+
+    auto window = std::make_unique<Win32Window>();
+    window->windowProc = windowClass->windowProc;
+    window->style = style & ~(DWORD)WS_VISIBLE;
+    window->exStyle = exStyle;
+    window->input.hwnd = window.get();
+    window->input.clientWidth = ClampSize(width, defaultWidth);
+    window->input.clientHeight = ClampSize(height, defaultHeight);
+
+    if (Win32HasDisplay()) {
+        std::string title = Win32TextToUtf8(windowName);
+        // A window without a sizing border is not resizable; SDL gives no separate control
+        // over the minimise and maximise boxes, which the window manager decides.
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+        if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+        window->sdlWindow = SDL_CreateWindow(title.c_str(), x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x,
+                                             y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y,
+                                             std::max(window->input.clientWidth, 1),
+                                             std::max(window->input.clientHeight, 1), flags);
+        if (!window->sdlWindow) return nullptr;
+        if (windowClass->icon && windowClass->icon->picture)
+            SDL_SetWindowIcon(window->sdlWindow, windowClass->icon->picture);
+        if (windowClass->cursor && windowClass->cursor->cursor) SDL_SetCursor(windowClass->cursor->cursor);
+    }
+
+    HWND hwnd = window.get();
+    {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        liveWindows.push_back(std::move(window));
+    }
+
+    CREATESTRUCTA create = {param, instance, menu, parent, hwnd->input.clientHeight, hwnd->input.clientWidth, y, x,
+                            (LONG)style, windowName, className, exStyle};
+    if (!Send(hwnd, WM_NCCREATE, 0, (LPARAM)&create)) {
+        if (Win32IsWindow(hwnd)) {
+            Send(hwnd, WM_NCDESTROY, 0, 0);
+            FreeWindow(hwnd);
+        }
+        return nullptr;
+    }
+    if (!Win32IsWindow(hwnd)) return nullptr;
+    if (Send(hwnd, WM_CREATE, 0, (LPARAM)&create) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    if (!Win32IsWindow(hwnd)) return nullptr;
+    SendSize(hwnd, SIZE_RESTORED);
+    if (Win32IsWindow(hwnd) && (style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);
+    return Win32IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+// WM_DESTROY, then WM_NCDESTROY; queued messages for the window are dropped.
+BOOL DestroyWindow(HWND hwnd)
+{
+    if (!Win32IsWindow(hwnd) || hwnd->destroying) return FALSE;
+    hwnd->destroying = true;
+    Send(hwnd, WM_DESTROY, 0, 0);
+    Send(hwnd, WM_NCDESTROY, 0, 0);
+    FreeWindow(hwnd);
+    return TRUE;
+}
+
+// Returns whether the window was visible before. The procedure receives, as on Windows,
+// WM_SHOWWINDOW when visibility changes, WM_ACTIVATE when activation changes, and WM_SIZE
+// on the first show and whenever the window is minimised, maximised or restored.
+BOOL ShowWindow(HWND hwnd, int showCommand)
+{
+    if (!Win32IsWindow(hwnd)) return FALSE;
+    BOOL wasVisible = hwnd->visible ? TRUE : FALSE;
+    WindowInputState& input = hwnd->input;
+
+    if (showCommand == SW_HIDE) {
+        if (!wasVisible) return FALSE;
+        Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
+        if (!Win32IsWindow(hwnd)) return TRUE;
+        hwnd->visible = false;
+        if (hwnd->sdlWindow) SDL_HideWindow(hwnd->sdlWindow);
+        if (input.active) SendActivate(hwnd, WA_INACTIVE);
+        return TRUE;
+    }
+
+    if (!MakeVisible(hwnd)) return wasVisible;
+    bool sizeChanged = !wasVisible;
+    WORD activation = WA_ACTIVE;
+    WPARAM sizeKind = SIZE_RESTORED;
+    switch (showCommand) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        if (!input.minimized) {
+            input.minimized = true;
+            sizeChanged = true;
+            if (hwnd->sdlWindow) SDL_MinimizeWindow(hwnd->sdlWindow);
+        }
+        sizeKind = SIZE_MINIMIZED;
+        // SW_MINIMIZE hands activation on; SW_SHOWMINIMIZED keeps the window active.
+        if (showCommand == SW_MINIMIZE) activation = WA_INACTIVE;
+        break;
+    case SW_SHOWMAXIMIZED:
+        if (!input.maximized || input.minimized) {
+            input.maximized = true;
+            input.minimized = false;
+            sizeChanged = true;
+            if (hwnd->sdlWindow) SDL_MaximizeWindow(hwnd->sdlWindow);
+        }
+        sizeKind = SIZE_MAXIMIZED;
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        if (input.minimized || input.maximized) {
+            input.minimized = false;
+            input.maximized = false;
+            sizeChanged = true;
+            if (hwnd->sdlWindow) SDL_RestoreWindow(hwnd->sdlWindow);
+        }
+        break;
+    default:  // SW_SHOW: shown in the state it has
+        sizeKind = input.minimized ? SIZE_MINIMIZED : input.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        break;
+    }
+
+    if (input.active != (activation != WA_INACTIVE)) {
+        SendActivate(hwnd, activation);
+        if (!Win32IsWindow(hwnd)) return wasVisible;
+    }
+    if (sizeChanged) SendSize(hwnd, sizeKind);
+    return wasVisible;
+}
+
+// A new size is the client size (see CreateWindowExA); a change sends WM_SIZE before this
+// returns. The z-order is not kept.
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
+{
+    if (!Win32IsWindow(hwnd)) return FALSE;
+    if (!(flags & SWP_NOMOVE) && hwnd->sdlWindow) SDL_SetWindowPosition(hwnd->sdlWindow, x, y);
+    if (!(flags & SWP_NOSIZE)) {
+        WindowInputState& input = hwnd->input;
+        int width = std::max(cx, 0);
+        int height = std::max(cy, 0);
+        if (width != input.clientWidth || height != input.clientHeight) {
+            input.clientWidth = width;
+            input.clientHeight = height;
+            if (hwnd->sdlWindow) SDL_SetWindowSize(hwnd->sdlWindow, std::max(width, 1), std::max(height, 1));
+            // A minimised window keeps the size for when it is restored.
+            if (!input.minimized) SendSize(hwnd, input.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+            if (!Win32IsWindow(hwnd)) return TRUE;
+        }
+    }
+    if (flags & SWP_SHOWWINDOW) {
+        if (!MakeVisible(hwnd)) return TRUE;
+        if (!(flags & SWP_NOACTIVATE) && !hwnd->input.active) SendActivate(hwnd, WA_ACTIVE);
+    }
+    return TRUE;
+}
+
+// The window manager draws the frame outside the client area, so the window size is the
+// client size.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
+{
+    return rect ? TRUE : FALSE;
+}
+
+LONG GetWindowLongA(HWND hwnd, int index)
+{
+    if (!Win32IsWindow(hwnd)) return 0;
+    if (index == GWL_STYLE) return (LONG)(hwnd->style | (hwnd->visible ? WS_VISIBLE : 0));
+    if (index == GWL_EXSTYLE) return (LONG)hwnd->exStyle;
+    return 0;
+}
+
+// Windows here never have a menu.
+HMENU GetMenu(HWND)
+{
+    return nullptr;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect)
+{
+    if (!Win32IsWindow(hwnd) || !rect) return FALSE;
+    bool minimized = hwnd->input.minimized;
+    *rect = {0, 0, minimized ? 0 : hwnd->input.clientWidth, minimized ? 0 : hwnd->input.clientHeight};
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!Win32IsWindow(hwnd)) return 0;
+    return Send(hwnd, message, wParam, lParam);
+}
+
+// WM_CLOSE destroys the window; WM_NCCREATE lets creation go on; everything else is 0.
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM)
+{
+    switch (message) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    default: return 0;
+    }
+}

@@ -1,0 +1,159 @@
+// Image decoding through stb_image (compiled here, private to this file), conversion of
+// uncompressed DDS pixels, and the box filter of the mip chain.
+#include "platform/d3dx9/image_file.h"
+
+#include <algorithm>
+#include <climits>
+
+// Only the formats the loaders offer, from memory only, refusing oversized images before
+// any allocation.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS kImageMaxEdge
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+uint32_t ReadLe16(std::span<const uint8_t> file, size_t at) { return file[at] | uint32_t(file[at + 1]) << 8; }
+uint32_t ReadLe32(std::span<const uint8_t> file, size_t at) { return ReadLe16(file, at) | ReadLe16(file, at + 2) << 16; }
+
+// stb_image fills BMP and TGA pixels missing at the end of the file with zeros; these
+// checks refuse such files instead. Uncompressed BMP: the rows, each padded to four bytes,
+// from the pixel data offset. TGA: the pixels, or for run-length data the packets that
+// cover them, after the header, image id and colour map. Called with sizes already checked.
+bool IsCompleteBmp(std::span<const uint8_t> file) {
+    if (file.size() < 30) return false;
+    const uint64_t dataOffset = ReadLe32(file, 10);
+    const bool core = ReadLe32(file, 14) == 12;  // the old 12-byte header: 16-bit fields
+    const uint64_t width = core ? ReadLe16(file, 18) : ReadLe32(file, 18);
+    const int32_t height = core ? int32_t(ReadLe16(file, 20)) : int32_t(ReadLe32(file, 22));
+    const uint64_t bitCount = ReadLe16(file, core ? 24 : 28);
+    const uint32_t compression = core || file.size() < 34 ? 0 : ReadLe32(file, 30);
+    if (compression != 0 && compression != 3 && compression != 6) return true;  // stb checks the rest
+    const uint64_t rowBytes = (width * bitCount + 31) / 32 * 4;
+    const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+    return dataOffset + rowBytes * rows <= file.size();
+}
+
+bool IsCompleteTga(std::span<const uint8_t> file) {
+    if (file.size() < 18) return false;
+    const uint64_t colorMapBytes = file[1] ? ReadLe16(file, 5) * uint64_t((file[7] + 7) / 8) : 0;
+    const uint64_t pixelBytes = (file[16] + 7) / 8;
+    const uint64_t pixels = uint64_t(ReadLe16(file, 12)) * ReadLe16(file, 14);
+    uint64_t at = 18 + uint64_t(file[0]) + colorMapBytes;
+    if (file[2] < 8) return at + pixels * pixelBytes <= file.size();
+    for (uint64_t done = 0; done < pixels;) {
+        if (at >= file.size()) return false;
+        const uint8_t packet = file[at++];
+        const uint64_t count = (packet & 0x7F) + 1;
+        at += packet & 0x80 ? pixelBytes : count * pixelBytes;
+        done += count;
+    }
+    return at <= file.size();
+}
+
+bool IsComplete(std::span<const uint8_t> file) {
+    static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
+    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return IsCompleteBmp(file);
+    if (file.size() >= 4 && std::equal(kPngSignature, kPngSignature + 4, file.begin())) return true;
+    if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) return true;  // JPEG
+    return IsCompleteTga(file);
+}
+
+}  // namespace
+
+bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error) {
+    if (file.empty() || file.size() > size_t(INT_MAX)) {
+        if (error) *error = "no image data";
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const int length = int(file.size());
+    if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels)) {
+        if (error) *error = "not a BMP, TGA, PNG or JPEG image";
+        return false;
+    }
+    if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxEdge || uint32_t(height) > kImageMaxEdge) {
+        if (error) *error = "image size out of range";
+        return false;
+    }
+    if (!IsComplete(file)) {
+        if (error) *error = "image data cut off";
+        return false;
+    }
+    stbi_uc* rgba = stbi_load_from_memory(file.data(), length, &width, &height, &channels, 4);
+    if (!rgba) {
+        if (error) *error = "damaged image data";
+        return false;
+    }
+    image->width = uint32_t(width);
+    image->height = uint32_t(height);
+    image->pixels.resize(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < image->pixels.size(); i += 4) {
+        image->pixels[i + 0] = rgba[i + 2];
+        image->pixels[i + 1] = rgba[i + 1];
+        image->pixels[i + 2] = rgba[i + 0];
+        image->pixels[i + 3] = rgba[i + 3];
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
+void ConvertToBgra(D3DFORMAT format, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t height,
+                   BgraImage* image) {
+    image->width = width;
+    image->height = height;
+    image->pixels.resize(size_t(width) * height * 4);
+    const bool swapRedBlue = format == D3DFMT_A8B8G8R8 || format == D3DFMT_X8B8G8R8;
+    const bool hasAlpha = format == D3DFMT_A8R8G8B8 || format == D3DFMT_A8B8G8R8;
+    const uint32_t sourceBytes = format == D3DFMT_R8G8B8 ? 3 : 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* source = rows + size_t(y) * pitch;
+        uint8_t* target = image->pixels.data() + size_t(y) * width * 4;
+        for (uint32_t x = 0; x < width; ++x, source += sourceBytes, target += 4) {
+            target[0] = swapRedBlue ? source[2] : source[0];
+            target[1] = source[1];
+            target[2] = swapRedBlue ? source[0] : source[2];
+            target[3] = hasAlpha ? source[3] : 255;
+        }
+    }
+}
+
+void HalveImage(const BgraImage& source, BgraImage* half) {
+    half->width = std::max<uint32_t>(source.width / 2, 1);
+    half->height = std::max<uint32_t>(source.height / 2, 1);
+    half->pixels.resize(size_t(half->width) * half->height * 4);
+    const size_t sourceRow = size_t(source.width) * 4;
+    for (uint32_t y = 0; y < half->height; ++y) {
+        const uint8_t* row0 = source.pixels.data() + std::min(2 * y, source.height - 1) * sourceRow;
+        const uint8_t* row1 = source.pixels.data() + std::min(2 * y + 1, source.height - 1) * sourceRow;
+        uint8_t* target = half->pixels.data() + size_t(y) * half->width * 4;
+        for (uint32_t x = 0; x < half->width; ++x) {
+            const size_t x0 = size_t(std::min(2 * x, source.width - 1)) * 4;
+            const size_t x1 = size_t(std::min(2 * x + 1, source.width - 1)) * 4;
+            for (size_t c = 0; c < 4; ++c)
+                target[x * 4 + c] = uint8_t((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
+        }
+    }
+}
+
+uint32_t FullMipLevelCount(uint32_t width, uint32_t height) {
+    uint32_t levels = 1;
+    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2) ++levels;
+    return levels;
+}

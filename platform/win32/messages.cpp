@@ -1,0 +1,203 @@
+// The message queue of the thread that runs the windows: posted messages, the quit flag,
+// and the SDL events translated into window messages each time the queue is looked at.
+// Posting is safe from any thread; taking, dispatching and waiting belong to that thread.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/win32/win32_internal.h"
+
+namespace {
+
+std::mutex queueMutex;
+std::condition_variable queueChanged;
+std::deque<MSG> queue;
+// PostQuitMessage sets a flag rather than queueing: WM_QUIT comes out only once the queue
+// holds nothing else, whatever the filter, as on Windows.
+bool quitPending = false;
+int quitCode = 0;
+// Posts so far, and how many of them the last look at the queue had seen: waiting ends
+// with a post made after that look, so a filtered GetMessageA does not spin on messages
+// it leaves in the queue.
+uint64_t postCount = 0;
+uint64_t seenCount = 0;
+// Set while the thread blocks in SDL_WaitEvent, so that a post wakes it with an SDL event.
+bool waitingInSdl = false;
+
+bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (hwnd && msg.hwnd != hwnd) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+void WakeSdlWaiter(bool waiting)
+{
+    if (!waiting) return;
+    SDL_Event wake = {};
+    wake.type = Win32WakeEventType();
+    SDL_PushEvent(&wake);
+}
+
+void Enqueue(const MSG& msg)
+{
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(msg);
+        ++postCount;
+        waiting = waitingInSdl;
+    }
+    queueChanged.notify_all();
+    WakeSdlWaiter(waiting);
+}
+
+// Translates one SDL event for the window it belongs to and queues the result.
+void QueueSdlEvent(const SDL_Event& event)
+{
+    uint32_t windowId = 0;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: windowId = event.key.windowID; break;
+    case SDL_MOUSEMOTION: windowId = event.motion.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
+    case SDL_WINDOWEVENT: windowId = event.window.windowID; break;
+    default: return;
+    }
+    Win32Window* window = Win32FindWindowBySdlId(windowId);
+    if (!window) return;
+
+    EventContext context;
+    context.keyMods = (uint16_t)SDL_GetModState();
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        // A click that activates a window is usually still held, or its press still queued.
+        SDL_Event press;
+        context.clickPending = SDL_GetGlobalMouseState(nullptr, nullptr) != 0 ||
+                               SDL_PeepEvents(&press, 1, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) > 0;
+    }
+    std::vector<MSG> messages;
+    TranslateSdlEvent(event, context, &window->input, &messages);
+    for (const MSG& msg : messages) Enqueue(msg);
+}
+
+void PumpSdlEvents()
+{
+    if (!Win32HasDisplay()) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) QueueSdlEvent(event);
+}
+
+// Blocks until something is posted after the last look at the queue. With a display it waits
+// for SDL events (input, window changes, or the wake-up of a post from another thread).
+// Without one there are no events, so it waits for a post from another thread: a thread
+// that waits with an empty queue and nobody to post blocks for good, as on Windows.
+void WaitForMessage()
+{
+    if (Win32HasDisplay()) {
+        for (;;) {
+            PumpSdlEvents();
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                if (postCount != seenCount) return;
+                waitingInSdl = true;
+            }
+            SDL_Event event;
+            bool received = SDL_WaitEvent(&event) == 1;
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                waitingInSdl = false;
+            }
+            if (!received) return;
+            QueueSdlEvent(event);
+        }
+    }
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueChanged.wait(lock, [] { return postCount != seenCount; });
+}
+
+}  // namespace
+
+void Win32DropMessagesFor(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    std::erase_if(queue, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage)
+{
+    if (!msg || (hwnd && !Win32IsWindow(hwnd))) return FALSE;
+    PumpSdlEvents();
+    std::lock_guard<std::mutex> lock(queueMutex);
+    seenCount = postCount;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
+        *msg = *it;
+        if (removeMessage & PM_REMOVE) queue.erase(it);
+        return TRUE;
+    }
+    if (!quitPending) return FALSE;
+    *msg = {};
+    msg->message = WM_QUIT;
+    msg->wParam = (WPARAM)quitCode;
+    msg->time = timeGetTime();
+    if (removeMessage & PM_REMOVE) quitPending = false;
+    return TRUE;
+}
+
+// 0 for WM_QUIT, -1 for a bad argument, nonzero for any other message.
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    for (;;) {
+        if (!msg || (hwnd && !Win32IsWindow(hwnd))) return -1;
+        if (PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message != WM_QUIT;
+        WaitForMessage();
+    }
+}
+
+// Characters are not generated: no WM_CHAR is ever posted.
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
+
+// Messages without a window, or for a window already destroyed, go nowhere.
+LRESULT DispatchMessageA(const MSG* msg)
+{
+    if (!msg || !Win32IsWindow(msg->hwnd)) return 0;
+    return msg->hwnd->windowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WaitMessage()
+{
+    WaitForMessage();
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        quitPending = true;
+        quitCode = exitCode;
+        ++postCount;
+        waiting = waitingInSdl;
+    }
+    queueChanged.notify_all();
+    WakeSdlWaiter(waiting);
+}
+
+// A null window posts a message for the thread itself (it is taken but dispatched nowhere).
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd && !Win32IsWindow(hwnd)) return FALSE;
+    MSG msg = {};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = timeGetTime();
+    Enqueue(msg);
+    return TRUE;
+}

@@ -1,0 +1,53 @@
+// SDL video start-up: once, on first use, and only where a real display exists.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/win32/win32_internal.h"
+
+namespace {
+
+std::once_flag videoStarted;
+bool hasDisplay = false;
+uint32_t wakeEventType = (uint32_t)-1;
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] != '\0';
+}
+
+// Without DISPLAY or WAYLAND_DISPLAY SDL is not asked at all, so that it never falls back
+// to a console or off-screen video driver: windows are then records only. SDL is not shut
+// down at exit, because the Direct3D stand-in may still release a context on an SDL window
+// during static destruction.
+void StartVideo()
+{
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return;
+    // Ctrl+C ends the process as usual (SDL would turn it into SDL_QUIT, which is ignored),
+    // and a mouse button held down does not capture the mouse.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    wakeEventType = SDL_RegisterEvents(1);
+    hasDisplay = true;
+}
+
+}  // namespace
+
+bool Win32HasDisplay()
+{
+    std::call_once(videoStarted, StartVideo);
+    return hasDisplay;
+}
+
+uint32_t Win32WakeEventType()
+{
+    Win32HasDisplay();
+    return wakeEventType;
+}

@@ -1,0 +1,86 @@
+// Windows paths, the millisecond clock and the process-wide objects (icon, cursor, stock
+// objects, module handle).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/win32/win32_internal.h"
+
+namespace {
+
+TEST(OpenFile, backslashes_become_slashes_and_text_mode_is_dropped)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "glim_win32_open_file";
+    std::filesystem::create_directories(dir / "Model" / "SMD");
+    std::ofstream(dir / "Model" / "SMD" / "Ref_Red.smd") << "version 1\n";
+
+    std::string windowsPath = dir.string() + "\\Model\\SMD\\Ref_Red.smd";
+    FILE* file = Win32OpenFile(windowsPath.c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    char line[32] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "version 1\n");
+    std::fclose(file);
+
+    EXPECT_EQ(Win32OpenFile((dir.string() + "\\Model\\Missing.smd").c_str(), "r"), nullptr);
+    EXPECT_EQ(Win32OpenFile(nullptr, "r"), nullptr);
+    EXPECT_EQ(Win32OpenFile(windowsPath.c_str(), nullptr), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+DWORD fakeNow = 0;
+
+TEST(Clock, time_get_time_follows_the_real_clock_or_the_time_source)
+{
+    DWORD before = timeGetTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DWORD elapsed = timeGetTime() - before;  // unsigned difference: right across a wrap
+    EXPECT_GE(elapsed, 20u);
+    EXPECT_LT(elapsed, 10000u);
+
+    Win32SetTimeSource([] { return fakeNow; });
+    fakeNow = 0xFFFFFFF0u;
+    DWORD start = timeGetTime();
+    fakeNow += 0x20;  // wraps past zero
+    EXPECT_EQ(timeGetTime(), 0x10u);
+    EXPECT_EQ(timeGetTime() - start, 0x20u);
+    Win32SetTimeSource(nullptr);
+    EXPECT_GE(timeGetTime() - before, 20u);
+}
+
+TEST(Resources, icon_101_is_a_red_face_on_a_clear_background)
+{
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101)), icon) << "one shared icon";
+    SDL_Surface* picture = icon->picture;
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->w, 32);
+    ASSERT_EQ(picture->h, 32);
+    auto pixel = [picture](int x, int y) {
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(((Uint32*)((Uint8*)picture->pixels + y * picture->pitch))[x], picture->format, &r, &g, &b, &a);
+        return std::array<int, 4>{r, g, b, a};
+    };
+    EXPECT_EQ(pixel(0, 31)[3], 0) << "corners are transparent";
+    auto cheek = pixel(8, 20);
+    EXPECT_EQ(cheek[3], 255);
+    EXPECT_GT(cheek[0], 150);
+    EXPECT_LT(cheek[1], 80);
+
+    EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(102)), nullptr);
+    EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+    EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);
+    EXPECT_NE(GetStockObject(WHITE_BRUSH), GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(GetStockObject(-1), nullptr);
+    EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+}
+
+}  // namespace
