@@ -38,6 +38,9 @@ struct LiveObjectReport {
 LiveObjectReport GetLiveObjectReport();
 // Writes one line per live object (its kind and reference count) to stderr.
 void PrintLiveObjects();
+// With the environment variable GLIM_CHECK_LIVE_OBJECTS set, the process writes its report
+// to stderr once every static destructor has run, and exits with status 86 when objects are
+// left alive or were released once too often.
 
 // ---- Driver programs: GLSL vertex + fragment pairs for the effect stand-in --------------
 

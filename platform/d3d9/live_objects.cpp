@@ -2,7 +2,10 @@
 #include "platform/d3d9/live_objects.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/d3d9/d3d9_driver.h"
 
@@ -77,4 +80,27 @@ void PrintLiveObjects()
     for (const LiveObject* object : Registry().live) {
         std::fprintf(stderr, "live: %s, %u reference(s)\n", object->Kind(), static_cast<unsigned>(object->RefCount()));
     }
+}
+
+// With GLIM_CHECK_LIVE_OBJECTS set in the environment, the process checks the accounting
+// once every static destructor has run (the viewer's App is torn down by then: destructor
+// functions run after the handlers registered while the program ran). Objects left alive
+// or released once too often are listed on stderr and the exit status becomes
+// kLiveObjectsExitStatus.
+static const int kLiveObjectsExitStatus = 86;
+
+__attribute__((destructor)) static void CheckLiveObjectsAtExit()
+{
+    if (std::getenv("GLIM_CHECK_LIVE_OBJECTS") == nullptr) {
+        return;
+    }
+    const LiveObjectReport report = GetLiveObjectReport();
+    std::fprintf(stderr, "d3d9: at exit %d live object(s), %d over-release(s)\n", report.liveObjects,
+                 report.overReleases);
+    if (report.liveObjects == 0 && report.overReleases == 0) {
+        return;
+    }
+    PrintLiveObjects();
+    std::fflush(stderr);
+    _exit(kLiveObjectsExitStatus);
 }

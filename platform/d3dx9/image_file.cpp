@@ -65,6 +65,39 @@ bool IsCompleteTga(std::span<const uint8_t> file) {
     return at <= file.size();
 }
 
+uint8_t ByteOrZero(std::span<const uint8_t> file, size_t at) { return at < file.size() ? file[at] : 0; }
+
+// stb_image builds each Huffman table of a JPEG DHT segment without checking that its
+// sixteen code counts add up to at most 256 symbols, and writes past the table when they
+// do. Walks the file's marker segments as stb reads them (bytes past the end read as zero,
+// entropy-coded data skipped up to the next marker) and refuses such a table first.
+bool HasSoundHuffmanTables(std::span<const uint8_t> file) {
+    size_t at = 2;  // after the start-of-image marker
+    while (at + 1 < file.size()) {
+        const uint8_t marker = file[at + 1];
+        if (file[at] != 0xFF || marker == 0xFF) {
+            ++at;  // entropy-coded data, or a fill byte before a marker
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+            at += 2;  // stuffed zero, TEM, restart, start and end of image: no length
+            continue;
+        }
+        const size_t length = size_t(ByteOrZero(file, at + 2)) << 8 | ByteOrZero(file, at + 3);
+        const size_t end = at + 2 + length;
+        if (marker == 0xC4) {
+            size_t symbols = 0;
+            for (size_t table = at + 4; table < end; table += 17 + symbols) {
+                symbols = 0;
+                for (size_t i = 1; i <= 16; ++i) symbols += ByteOrZero(file, table + i);
+                if (symbols > 256) return false;
+            }
+        }
+        at = std::max(end, at + 2);
+    }
+    return true;
+}
+
 bool IsComplete(std::span<const uint8_t> file) {
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return IsCompleteBmp(file);
@@ -84,6 +117,10 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
     int height = 0;
     int channels = 0;
     const int length = int(file.size());
+    if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8 && !HasSoundHuffmanTables(file)) {
+        if (error) *error = "JPEG Huffman table with more than 256 symbols";
+        return false;
+    }
     if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels)) {
         if (error) *error = "not a BMP, TGA, PNG or JPEG image";
         return false;
