@@ -17,13 +17,16 @@ std::vector<uint8_t> ReadFixture(const char* name) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The fixture with the code counts of its first Huffman table (the 16 bytes after the DHT
-// marker, its length and the class/id byte) replaced.
+// The fixture with its first DHT segment cut to one table whose sixteen code counts are all
+// `count` (the segment's length says so; the bytes after it are skipped up to the next marker).
 std::vector<uint8_t> WithFirstTableCounts(uint8_t count) {
     std::vector<uint8_t> file = ReadFixture("halves_16x8.jpg");
     for (size_t at = 2; at + 1 < file.size(); ++at) {
         if (file[at] == 0xFF && file[at + 1] == 0xC4) {
-            for (size_t i = 0; i < 16 && at + 5 + i < file.size(); ++i) file[at + 5 + i] = count;
+            const size_t length = 2 + 17 + 16 * size_t(count);
+            file[at + 2] = uint8_t(length >> 8);
+            file[at + 3] = uint8_t(length);
+            for (size_t i = 0; i < 16; ++i) file[at + 5 + i] = count;
             break;
         }
     }
