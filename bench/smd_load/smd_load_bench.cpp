@@ -47,7 +47,8 @@ void WriteReference(const std::string& path, int triangles) {
     WriteBones(out, 0);
     std::fprintf(out, "end\ntriangles\n");
     for (int t = 0; t < triangles; ++t) {
-        std::fprintf(out, "Red_%s.bmp\n", (t / 700) % 3 == 0 ? "Skin" : ((t / 700) % 3 == 1 ? "Body" : "Eye"));
+        const int part = 6 * t / triangles;  // six runs of materials, as an exporter groups them
+        std::fprintf(out, "Red_%s.bmp\n", part % 3 == 0 ? "Skin" : (part % 3 == 1 ? "Body" : "Eye"));
         for (int k = 0; k < 3; ++k) {
             const float a = 0.001f * static_cast<float>(3 * t + k);
             std::fprintf(out, "%d %f %f %f %f %f %f %f %f\n", (t + k) % kNodes, 20.0f * std::cos(a),

@@ -616,3 +616,32 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts) {
     EXPECT_STREQ("TriangleTest0", model.meshes[2].nodes[0].name);
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
+
+TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
+    // Lines of varying length, so that line breaks fall on every offset of the buffer's edge.
+    std::string content = "version 1\r\nnodes\r\n0 \"root\" -1\r\nend\r\nskeleton\r\ntime 0\r\n0 0 0 0 0 0 0\r\nend\r\n";
+    content += "triangles\r\n";
+    const int triangles = 3000;
+    for (int t = 0; t < triangles; ++t) {
+        content += "M" + std::to_string(t / 500 % 2) + std::string(t % 7, ' ') + "\r\n";
+        for (int k = 0; k < 3; ++k) {
+            content += "0 " + std::to_string(t) + " " + std::to_string(k) + " 0.5" + std::string(t % 11, ' ') +
+                       " 0 0 1 0.25 0.5 1 0 1.0\r\n";
+        }
+    }
+    content += "end\r\n";
+    ASSERT_GT(content.size(), 3u * 65536u);
+    ASSERT_TRUE(LoadReference(content)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
+    const SmdMesh& mesh = model.meshes[0];
+    ASSERT_EQ(triangles, mesh.triangleCount);
+    for (int t = 0; t < triangles; ++t) {
+        const SmdTriangle& triangle = mesh.triangles[t];
+        ASSERT_EQ(static_cast<float>(t), triangle.vertices[0].position.x) << t;
+        ASSERT_EQ(0.0f, triangle.vertices[0].position.y) << t;
+        ASSERT_EQ(2.0f, triangle.vertices[1].position.y) << t;
+        ASSERT_EQ(1.0f, triangle.vertices[2].position.y) << t;
+        ASSERT_EQ(0.5f, triangle.vertices[2].position.z) << t;
+        ASSERT_EQ(t / 500 % 2 == 0 ? 4 : 5, triangle.material) << t;  // runs M0 M1 M0 M1 M0 M1
+    }
+    EXPECT_EQ(12 + 4 * triangles, model.diagnostic.lineNumber);
+}
