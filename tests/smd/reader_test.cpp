@@ -643,5 +643,5 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
         ASSERT_EQ(0.5f, triangle.vertices[2].position.z) << t;
         ASSERT_EQ(t / 500 % 2 == 0 ? 4 : 5, triangle.material) << t;  // runs M0 M1 M0 M1 M0 M1
     }
-    EXPECT_EQ(12 + 4 * triangles, model.diagnostic.lineNumber);
+    EXPECT_EQ(10 + 4 * triangles, model.diagnostic.lineNumber);  // the closing "end"
 }
