@@ -28,7 +28,8 @@ const char* SkipSpace(const char* p) {
     return p;
 }
 
-// Powers of ten that a double holds exactly.
+// Powers of ten that a float and a double hold exactly.
+const float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -83,10 +84,12 @@ bool ScanInt(const char** cursor, int* value) {
     return true;
 }
 
-// The decimal mantissa goes into a 64-bit integer and is scaled by an exact power of ten in
-// double precision, which rounds correctly (both operands exact). Rounding that double to
-// float gives the correctly rounded float unless the double lies exactly halfway between two
-// floats; that case, and every form outside the common one, goes to sscanf.
+// Up to 19 digits go into a 64-bit integer mantissa, scaled by an exact power of ten. With a
+// mantissa below 2^24 and at most ten places both operands are exact floats, and one float
+// division or multiplication rounds correctly. Otherwise the scaling is done in double
+// precision (exact operands again, so correctly rounded), and rounding that double to float
+// gives the correctly rounded float unless the double lies exactly halfway between two floats;
+// that case, and every form outside the common one, goes to sscanf.
 bool ScanFloat(const char** cursor, float* value) {
     const char* start = SkipSpace(*cursor);
     const char* p = start;
@@ -96,49 +99,33 @@ bool ScanFloat(const char** cursor, float* value) {
         ++p;
     }
     uint64_t mantissa = 0;
-    int significantDigits = 0;
-    int exponent = 0;
-    bool anyDigit = false;
-    bool tooManyDigits = false;
+    const char* integerStart = p;
     while (IsDigit(*p)) {
-        anyDigit = true;
-        if (mantissa != 0 || *p != '0') {
-            if (significantDigits < 19) {
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                ++significantDigits;
-            } else {
-                tooManyDigits = true;
-            }
-        }
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
         ++p;
     }
-    if (anyDigit && (*p == 'x' || *p == 'X')) {
+    int digits = static_cast<int>(p - integerStart);
+    int places = 0;
+    if (digits > 0 && (*p == 'x' || *p == 'X')) {
         return ScanFloatWithLibrary(cursor, start, value);  // hexadecimal
     }
     if (*p == '.') {
         ++p;
+        const char* fractionStart = p;
         while (IsDigit(*p)) {
-            anyDigit = true;
-            if (mantissa != 0 || *p != '0') {
-                if (significantDigits < 19) {
-                    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                    ++significantDigits;
-                } else {
-                    tooManyDigits = true;
-                }
-            }
-            if (!tooManyDigits) {
-                --exponent;
-            }
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
             ++p;
         }
+        places = static_cast<int>(p - fractionStart);
+        digits += places;
     }
-    if (!anyDigit) {
+    if (digits == 0) {
         if (*p == 'i' || *p == 'I' || *p == 'n' || *p == 'N') {
             return ScanFloatWithLibrary(cursor, start, value);  // infinity, NaN
         }
         return false;
     }
+    int exponent = -places;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
         bool negativeExponent = false;
@@ -159,29 +146,35 @@ bool ScanFloat(const char** cursor, float* value) {
         exponent += negativeExponent ? -written : written;
         p = q;
     }
-    if (tooManyDigits) {
-        return ScanFloatWithLibrary(cursor, start, value);
+    if (digits > 19) {
+        return ScanFloatWithLibrary(cursor, start, value);  // the mantissa may have wrapped
     }
     if (mantissa == 0) {
         *value = negative ? -0.0f : 0.0f;
         *cursor = p;
         return true;
     }
-    if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
-        return ScanFloatWithLibrary(cursor, start, value);
+    float rounded = 0.0f;
+    if (mantissa < (UINT64_C(1) << 24) && exponent >= -10 && exponent <= 10) {
+        const float exact = static_cast<float>(mantissa);
+        rounded = exponent < 0 ? exact / kFloatPowersOfTen[-exponent] : exact * kFloatPowersOfTen[exponent];
+    } else {
+        if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
+            return ScanFloatWithLibrary(cursor, start, value);
+        }
+        double scaled = static_cast<double>(mantissa);
+        scaled = exponent < 0 ? scaled / kPowersOfTen[-exponent] : scaled * kPowersOfTen[exponent];
+        if (scaled < FLT_MIN || scaled > FLT_MAX) {
+            return ScanFloatWithLibrary(cursor, start, value);
+        }
+        uint64_t bits = 0;
+        std::memcpy(&bits, &scaled, sizeof bits);
+        // The 29 bits a float drops from a double's mantissa: exactly one half means a tie.
+        if ((bits & ((UINT64_C(1) << 29) - 1)) == (UINT64_C(1) << 28)) {
+            return ScanFloatWithLibrary(cursor, start, value);
+        }
+        rounded = static_cast<float>(scaled);
     }
-    double scaled = static_cast<double>(mantissa);
-    scaled = exponent < 0 ? scaled / kPowersOfTen[-exponent] : scaled * kPowersOfTen[exponent];
-    if (scaled < FLT_MIN || scaled > FLT_MAX) {
-        return ScanFloatWithLibrary(cursor, start, value);
-    }
-    uint64_t bits = 0;
-    std::memcpy(&bits, &scaled, sizeof bits);
-    // The 29 bits a float drops from a double's mantissa: exactly one half means a tie.
-    if ((bits & ((UINT64_C(1) << 29) - 1)) == (UINT64_C(1) << 28)) {
-        return ScanFloatWithLibrary(cursor, start, value);
-    }
-    const float rounded = static_cast<float>(scaled);
     *value = negative ? -rounded : rounded;
     *cursor = p;
     return true;
