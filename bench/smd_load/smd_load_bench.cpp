@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,36 +74,29 @@ void WriteAnimation(const std::string& path, int frames) {
     std::fclose(out);
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall-clock and thread processor time of one call; the machine is shared, so both are kept
+// and the best of several interleaved runs is reported.
+struct Timing {
+    double wall = 1e30;
+    double processor = 1e30;
+};
+
+double ThreadSeconds() {
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// Best time of the viewer's reader: reference or animation, textures not decoded (as assimp).
-double TimeOurs(IDirect3DDevice9* device, const std::string& path, bool animation, int runs, bool* loaded) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
-        SmdModel* model = new SmdModel();
-        model->loadTextures = false;
-        const auto start = std::chrono::steady_clock::now();
-        *loaded = animation ? model->LoadAnimation(path.c_str()) : model->LoadReference(device, path.c_str());
-        const double seconds = Seconds(start);
-        delete model;
-        best = seconds < best ? seconds : best;
-    }
-    return best;
-}
-
-double TimeAssimp(const std::string& path, int runs, bool* loaded) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
-        Assimp::Importer importer;
-        const auto start = std::chrono::steady_clock::now();
-        const aiScene* scene = importer.ReadFile(path, 0);
-        const double seconds = Seconds(start);
-        *loaded = scene != nullptr;
-        best = seconds < best ? seconds : best;
-    }
-    return best;
+template <typename Load>
+bool TimeLoad(Timing* timing, Load load) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double processorStart = ThreadSeconds();
+    const bool loaded = load();
+    const double processor = ThreadSeconds() - processorStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    timing->wall = wall < timing->wall ? wall : timing->wall;
+    timing->processor = processor < timing->processor ? processor : timing->processor;
+    return loaded;
 }
 
 IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
@@ -130,7 +124,7 @@ int main(int argc, char** argv) {
     const std::string large = dataDirectory + "/large_ref.smd";
     WriteReference(standInReference, 5000);
     WriteAnimation(standInAnimation, 30);
-    WriteReference(large, 110000);
+    WriteReference(large, 50000);  // about 12 MB
     if (generateOnly) {
         return 0;
     }
@@ -160,18 +154,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create a NULLREF device\n");
         return 1;
     }
-    std::printf("%-40s %10s %10s %10s %8s %10s\n", "file", "bytes", "ours ms", "assimp ms", "ratio", "ours MB/s");
+    std::printf("Best of interleaved runs; processor time of the loading thread (wall clock in brackets).\n");
+    std::printf("%-38s %9s %18s %18s %7s %9s\n", "file", "bytes", "ours ms", "assimp ms", "ratio", "ours MB/s");
     bool allLoad = true;
     for (const Entry& entry : entries) {
         const double bytes = static_cast<double>(std::filesystem::file_size(entry.path));
-        const int runs = bytes > 4e6 ? 7 : 25;
-        bool oursLoaded = false;
-        bool assimpLoaded = false;
-        const double ours = TimeOurs(device, entry.path, entry.animation, runs, &oursLoaded);
-        const double assimp = TimeAssimp(entry.path, runs, &assimpLoaded);
-        std::printf("%-40s %10.0f %10.3f %10.3f %7.2fx %10.1f%s%s\n", entry.label.c_str(), bytes, ours * 1e3,
-                    assimp * 1e3, assimp / ours, bytes / ours / 1e6, oursLoaded ? "" : "  (ours refused)",
-                    assimpLoaded ? "" : "  (assimp refused)");
+        const int runs = bytes > 4e6 ? 9 : 31;
+        Timing ours;
+        Timing assimp;
+        bool oursLoaded = true;
+        bool assimpLoaded = true;
+        for (int run = 0; run < runs; ++run) {
+            // Textures are not decoded: assimp's importer does not read them either.
+            SmdModel* model = new SmdModel();
+            model->loadTextures = false;
+            oursLoaded = TimeLoad(&ours, [&] {
+                return entry.animation ? model->LoadAnimation(entry.path.c_str())
+                                       : model->LoadReference(device, entry.path.c_str());
+            }) && oursLoaded;
+            delete model;
+            Assimp::Importer importer;
+            assimpLoaded = TimeLoad(&assimp, [&] { return importer.ReadFile(entry.path, 0) != nullptr; }) && assimpLoaded;
+        }
+        std::printf("%-38s %9.0f %8.3f (%7.3f) %8.3f (%7.3f) %6.2fx %9.1f%s%s\n", entry.label.c_str(), bytes,
+                    ours.processor * 1e3, ours.wall * 1e3, assimp.processor * 1e3, assimp.wall * 1e3,
+                    assimp.processor / ours.processor, bytes / ours.processor / 1e6,
+                    oursLoaded ? "" : "  (ours refused)", assimpLoaded ? "" : "  (assimp refused)");
         allLoad = allLoad && oursLoaded;
     }
     device->Release();
