@@ -529,7 +529,7 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
         }
         int index = 0;
         float values[6];
-        if (!ScanIndexAndFloats(lineBuffer, &index, values, 6)) {
+        if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &index, values, 6)) {
             return Refuse(text, "bone line is not: index x y z rx ry rz");
         }
         if (index < 0 || index >= mesh->nodeCount) {
@@ -577,7 +577,7 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
             }
             int bone = 0;
             float values[8];
-            if (!ScanIndexAndFloats(lineBuffer, &bone, values, 8)) {
+            if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &bone, values, 8)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
             if (bone < 0 || bone >= mesh->nodeCount) {
@@ -684,7 +684,7 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
             }
             int index = 0;
             float values[6];
-            if (!ScanIndexAndFloats(lineBuffer, &index, values, 6)) {
+            if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &index, values, 6)) {
                 return Refuse(text,
                               "bone line is not: index x y z rx ry rz (a key frame needs one bone line per node)");
             }

@@ -42,6 +42,45 @@ bool ScanFloatWithLibrary(const char** cursor, const char* start, float* value) 
     return true;
 }
 
+const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the run of decimal digits at p to *mantissa (which wraps beyond 19 digits; callers
+// count the digits) and returns the end of the run. Eight bytes at a time while they lie
+// before limit: the digits are found and combined with a few multiplications.
+const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
+    uint64_t m = *mantissa;
+    while (limit - p >= 8) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, p, sizeof chunk);
+        // A byte below '0' sets its top bit in values, a byte above '9' in the sum; borrows and
+        // carries only move toward later bytes, past the first non-digit.
+        const uint64_t values = chunk - UINT64_C(0x3030303030303030);
+        const uint64_t nonDigits = (values | (chunk + UINT64_C(0x4646464646464646))) & UINT64_C(0x8080808080808080);
+        const int count = nonDigits == 0 ? 8 : __builtin_ctzll(nonDigits) / 8;
+        if (count == 0) {
+            *mantissa = m;
+            return p;
+        }
+        uint64_t v = values << (8 * (8 - count));  // the digits, after leading zeros, as eight digits
+        v = v * 10 + (v >> 8);
+        v = ((v & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x000F424000000064) +
+             ((v >> 16) & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x0000271000000001)) >>
+            32;
+        m = m * kIntegerPowersOfTen[count] + (v & 0xFFFFFFFF);
+        p += count;
+        if (count < 8) {
+            *mantissa = m;
+            return p;
+        }
+    }
+    while (IsDigit(*p)) {
+        m = m * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
+    }
+    *mantissa = m;
+    return p;
+}
+
 }  // namespace
 
 bool ScanWord(const char* line, char* word, const char** rest) {
@@ -90,7 +129,7 @@ bool ScanInt(const char** cursor, int* value) {
 // precision (exact operands again, so correctly rounded), and rounding that double to float
 // gives the correctly rounded float unless the double lies exactly halfway between two floats;
 // that case, and every form outside the common one, goes to sscanf.
-bool ScanFloat(const char** cursor, float* value) {
+bool ScanFloat(const char** cursor, const char* limit, float* value) {
     const char* start = SkipSpace(*cursor);
     const char* p = start;
     bool negative = false;
@@ -100,10 +139,7 @@ bool ScanFloat(const char** cursor, float* value) {
     }
     uint64_t mantissa = 0;
     const char* integerStart = p;
-    while (IsDigit(*p)) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        ++p;
-    }
+    p = ReadDigits(p, limit, &mantissa);
     int digits = static_cast<int>(p - integerStart);
     int places = 0;
     if (digits > 0 && (*p == 'x' || *p == 'X')) {
@@ -112,10 +148,7 @@ bool ScanFloat(const char** cursor, float* value) {
     if (*p == '.') {
         ++p;
         const char* fractionStart = p;
-        while (IsDigit(*p)) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            ++p;
-        }
+        p = ReadDigits(p, limit, &mantissa);
         places = static_cast<int>(p - fractionStart);
         digits += places;
     }
@@ -212,13 +245,13 @@ bool ScanNodeLine(const char* line, int* index, char* name, int* parent) {
     return ScanInt(&p, parent);
 }
 
-bool ScanIndexAndFloats(const char* line, int* index, float* values, int valueCount) {
+bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* values, int valueCount) {
     const char* p = line;
     if (!ScanInt(&p, index)) {
         return false;
     }
     for (int i = 0; i < valueCount; ++i) {
-        if (!ScanFloat(&p, &values[i])) {
+        if (!ScanFloat(&p, limit, &values[i])) {
             return false;
         }
     }

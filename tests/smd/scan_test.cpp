@@ -18,7 +18,7 @@ void ExpectFloatLikeScanf(const std::string& text) {
     const bool expectedRead = std::sscanf(text.c_str(), "%f%n", &expected, &expectedLength) == 1;
     float actual = 0.0f;
     const char* cursor = text.c_str();
-    const bool actualRead = ScanFloat(&cursor, &actual);
+    const bool actualRead = ScanFloat(&cursor, text.c_str() + text.size() + 1, &actual);
     ASSERT_EQ(expectedRead, actualRead) << "'" << text << "'";
     if (expectedRead) {
         uint32_t expectedBits = 0;
@@ -42,6 +42,8 @@ TEST(SmdScan, floats_match_scanf_on_every_form) {
         "16777217",   "16777216.5",  "0.1",          "123456789012345678901234567890", "0.000000000000000000000000000001234",
         "20.680813",  "7.068654",    "-0.000001",    "99999999999999999999e-10",       "1.00000005960464477539062500001",
         "1.0000000596046447753906250", "2.0000001192092895507812500", "0.30000001192092896",
+        "0.163313 0.268688 0.540615", "12345678", "123456789", "12345678901234567", "1234567.1234567e-3",
+        "1.2345678x", "7.\xff5", "3.1415926/", "-0.000000:", "00000000000000000000001.5",
     };
     for (const char* text : cases) {
         ExpectFloatLikeScanf(text);
@@ -116,10 +118,14 @@ TEST(SmdScan, integers_words_and_node_lines) {
     EXPECT_FALSE(ScanNodeLine("1 \"open 0", &index, name, &parent));
     EXPECT_FALSE(ScanNodeLine("1 \"name\"", &index, name, &parent));
 
+    const char kVertex[] = "0 1 2 3 4 5 6 7 8 1 0 1.0";
+    const char kShort[] = "0 1 2 3 4 5 6 7";
+    const char kEnd[] = "end";
+    const char kTime[] = "time 1";
     float values[8];
-    EXPECT_TRUE(ScanIndexAndFloats("0 1 2 3 4 5 6 7 8 1 0 1.0", &index, values, 8));
+    EXPECT_TRUE(ScanIndexAndFloats(kVertex, kVertex + sizeof kVertex, &index, values, 8));
     EXPECT_EQ(8.0f, values[7]);
-    EXPECT_FALSE(ScanIndexAndFloats("0 1 2 3 4 5 6 7", &index, values, 8));
-    EXPECT_FALSE(ScanIndexAndFloats("end", &index, values, 6));
-    EXPECT_FALSE(ScanIndexAndFloats("time 1", &index, values, 6));
+    EXPECT_FALSE(ScanIndexAndFloats(kShort, kShort + sizeof kShort, &index, values, 8));
+    EXPECT_FALSE(ScanIndexAndFloats(kEnd, kEnd + sizeof kEnd, &index, values, 6));
+    EXPECT_FALSE(ScanIndexAndFloats(kTime, kTime + sizeof kTime, &index, values, 6));
 }
