@@ -28,10 +28,12 @@ const char* SkipSpace(const char* p) {
     return p;
 }
 
-// Powers of ten that a float and a double hold exactly.
-const float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that a double holds exactly, and the doubles nearest to their reciprocals.
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double kReciprocalPowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                         1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
 bool ScanFloatWithLibrary(const char** cursor, const char* start, float* value) {
     int consumed = 0;
@@ -123,12 +125,12 @@ bool ScanInt(const char** cursor, int* value) {
     return true;
 }
 
-// Up to 19 digits go into a 64-bit integer mantissa, scaled by an exact power of ten. With a
-// mantissa below 2^24 and at most ten places both operands are exact floats, and one float
-// division or multiplication rounds correctly. Otherwise the scaling is done in double
-// precision (exact operands again, so correctly rounded), and rounding that double to float
-// gives the correctly rounded float unless the double lies exactly halfway between two floats;
-// that case, and every form outside the common one, goes to sscanf.
+// Up to 19 digits go into a 64-bit integer mantissa m, scaled by 10^e in double precision:
+// m * 10^e for e >= 0 (exact operands, one correct rounding), m * (1 / 10^-e) otherwise (within
+// two units of the last place). Rounding that double to float gives the correctly rounded float
+// unless the double lies at, or for the reciprocal within a few units of, a point halfway
+// between two floats; those few cases divide exactly instead, and a double exactly halfway,
+// like every form outside the common one, goes to sscanf.
 bool ScanFloat(const char** cursor, const char* limit, float* value) {
     const char* start = SkipSpace(*cursor);
     const char* p = start;
@@ -187,27 +189,31 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
         *cursor = p;
         return true;
     }
-    float rounded = 0.0f;
-    if (mantissa < (UINT64_C(1) << 24) && exponent >= -10 && exponent <= 10) {
-        const float exact = static_cast<float>(mantissa);
-        rounded = exponent < 0 ? exact / kFloatPowersOfTen[-exponent] : exact * kFloatPowersOfTen[exponent];
-    } else {
-        if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
-            return ScanFloatWithLibrary(cursor, start, value);
-        }
-        double scaled = static_cast<double>(mantissa);
-        scaled = exponent < 0 ? scaled / kPowersOfTen[-exponent] : scaled * kPowersOfTen[exponent];
-        if (scaled < FLT_MIN || scaled > FLT_MAX) {
-            return ScanFloatWithLibrary(cursor, start, value);
-        }
-        uint64_t bits = 0;
-        std::memcpy(&bits, &scaled, sizeof bits);
-        // The 29 bits a float drops from a double's mantissa: exactly one half means a tie.
-        if ((bits & ((UINT64_C(1) << 29) - 1)) == (UINT64_C(1) << 28)) {
-            return ScanFloatWithLibrary(cursor, start, value);
-        }
-        rounded = static_cast<float>(scaled);
+    if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
+        return ScanFloatWithLibrary(cursor, start, value);
     }
+    const uint64_t lowMask = (UINT64_C(1) << 29) - 1;  // the bits a float drops from a double
+    const uint64_t half = UINT64_C(1) << 28;
+    double scaled = static_cast<double>(mantissa);
+    uint64_t bits = 0;
+    if (exponent >= 0) {
+        scaled *= kPowersOfTen[exponent];
+    } else {
+        scaled *= kReciprocalPowersOfTen[-exponent];
+        std::memcpy(&bits, &scaled, sizeof bits);
+        const uint64_t low = bits & lowMask;
+        if (low - (half - 4) <= 8) {
+            scaled = static_cast<double>(mantissa) / kPowersOfTen[-exponent];
+        }
+    }
+    if (scaled < FLT_MIN || scaled > FLT_MAX) {
+        return ScanFloatWithLibrary(cursor, start, value);
+    }
+    std::memcpy(&bits, &scaled, sizeof bits);
+    if ((bits & lowMask) == half) {
+        return ScanFloatWithLibrary(cursor, start, value);
+    }
+    const float rounded = static_cast<float>(scaled);
     *value = negative ? -rounded : rounded;
     *cursor = p;
     return true;

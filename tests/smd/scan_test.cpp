@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -70,6 +71,25 @@ TEST(SmdScan, random_decimals_match_scanf) {
         } else {
             std::snprintf(text, sizeof text, "%s.%s", i % 2 == 0 ? "0" : integerPart.c_str(), fraction.c_str());
         }
+        ExpectFloatLikeScanf(text);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(SmdScan, decimals_near_halfway_between_floats_match_scanf) {
+    std::mt19937 random(777);
+    std::uniform_real_distribution<float> magnitude(-3.0f, 6.0f);
+    char text[64];
+    for (int i = 0; i < 50000; ++i) {
+        const float f = std::pow(10.0f, magnitude(random));
+        const double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2.0;
+        for (int digits = 6; digits <= 17; ++digits) {
+            std::snprintf(text, sizeof text, "%.*f", digits, halfway);
+            ExpectFloatLikeScanf(text);
+        }
+        std::snprintf(text, sizeof text, "%.17g", std::nextafter(halfway, 0.0));
         ExpectFloatLikeScanf(text);
         if (HasFailure()) {
             return;
