@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "smd/smd_model.h"
 
@@ -46,6 +49,23 @@ bool ScanFloatWithLibrary(const char** cursor, const char* start, float* value) 
 
 const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
+// The value of eight digits given as bytes 0..9, the first in the lowest byte.
+uint64_t EightDigitsValue(uint64_t v) {
+    v = v * 10 + (v >> 8);
+    v = ((v & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x000F424000000064) +
+         ((v >> 16) & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x0000271000000001)) >>
+        32;
+    return v & 0xFFFFFFFF;
+}
+
+// The value of the count (1 to 8) digits at q; eight bytes from q must be readable.
+uint64_t LeadingDigitsValue(const char* q, int count) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, q, sizeof chunk);
+    // Bytes past the digits may borrow from later bytes only; the shift drops them.
+    return EightDigitsValue((chunk - UINT64_C(0x3030303030303030)) << (8 * (8 - count)));
+}
+
 // Appends the run of decimal digits at p to *mantissa (which wraps beyond 19 digits; callers
 // count the digits) and returns the end of the run. Eight bytes at a time while they lie
 // before limit: the digits are found and combined with a few multiplications.
@@ -63,12 +83,7 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
             *mantissa = m;
             return p;
         }
-        uint64_t v = values << (8 * (8 - count));  // the digits, after leading zeros, as eight digits
-        v = v * 10 + (v >> 8);
-        v = ((v & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x000F424000000064) +
-             ((v >> 16) & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x0000271000000001)) >>
-            32;
-        m = m * kIntegerPowersOfTen[count] + (v & 0xFFFFFFFF);
+        m = m * kIntegerPowersOfTen[count] + EightDigitsValue(values << (8 * (8 - count)));
         p += count;
         if (count < 8) {
             *mantissa = m;
@@ -80,6 +95,84 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
         ++p;
     }
     *mantissa = m;
+    return p;
+}
+
+#if defined(__SSE2__)
+// The plain form "digits[.digits]" with at most eight digits on each side of the point, ended by
+// anything but an exponent or a hexadecimal mark, read from 16 bytes at once: the digit and point
+// positions come from two comparisons, the values from the eight-digit combination. Returns the
+// end of the number, or null for any other form. At least 24 bytes from p must be readable.
+const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+    const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('.'))));
+    const int integerDigits = __builtin_ctz(~digits);  // digits has at most 16 bits set
+    int places = 0;
+    int end = integerDigits;
+    if ((points >> integerDigits) & 1u) {
+        places = __builtin_ctz(~(digits >> (integerDigits + 1)));
+        end = integerDigits + 1 + places;
+    }
+    if (integerDigits > 8 || places > 8 || end >= 16 || integerDigits + places == 0) {
+        return nullptr;
+    }
+    const char next = p[end];
+    if (next == 'e' || next == 'E' || next == 'x' || next == 'X') {
+        return nullptr;
+    }
+    const uint64_t integerPart = integerDigits > 0 ? LeadingDigitsValue(p, integerDigits) : 0;
+    const uint64_t fraction = places > 0 ? LeadingDigitsValue(p + integerDigits + 1, places) : 0;
+    *mantissa = integerPart * kIntegerPowersOfTen[places] + fraction;
+    *exponent = -places;
+    return p + end;
+}
+#endif
+
+// Any decimal form: digits, point, digits, exponent. Returns the end of the number, or null when
+// sscanf must decide (no digits, hexadecimal, infinity, NaN, an exponent without digits, or
+// more than 19 digits).
+const char* ScanAnyDecimal(const char* p, const char* limit, uint64_t* mantissa, int* exponent) {
+    const char* integerStart = p;
+    p = ReadDigits(p, limit, mantissa);
+    int digits = static_cast<int>(p - integerStart);
+    int places = 0;
+    if (digits > 0 && (*p == 'x' || *p == 'X')) {
+        return nullptr;
+    }
+    if (*p == '.') {
+        ++p;
+        const char* fractionStart = p;
+        p = ReadDigits(p, limit, mantissa);
+        places = static_cast<int>(p - fractionStart);
+        digits += places;
+    }
+    if (digits == 0 || digits > 19) {
+        return nullptr;
+    }
+    *exponent = -places;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (*q == '+' || *q == '-') {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        if (!IsDigit(*q)) {
+            return nullptr;
+        }
+        int written = 0;
+        while (IsDigit(*q)) {
+            if (written < 100000) {
+                written = written * 10 + (*q - '0');
+            }
+            ++q;
+        }
+        *exponent += negativeExponent ? -written : written;
+        p = q;
+    }
     return p;
 }
 
@@ -125,12 +218,12 @@ bool ScanInt(const char** cursor, int* value) {
     return true;
 }
 
-// Up to 19 digits go into a 64-bit integer mantissa m, scaled by 10^e in double precision:
-// m * 10^e for e >= 0 (exact operands, one correct rounding), m * (1 / 10^-e) otherwise (within
-// two units of the last place). Rounding that double to float gives the correctly rounded float
-// unless the double lies at, or for the reciprocal within a few units of, a point halfway
-// between two floats; those few cases divide exactly instead, and a double exactly halfway,
-// like every form outside the common one, goes to sscanf.
+// The mantissa m (at most 19 digits) is scaled by 10^e in double precision: m * 10^e for e >= 0
+// (exact operands, one correct rounding), m * (1 / 10^-e) otherwise (within two units of the
+// last place). Rounding that double to float gives the correctly rounded float unless the double
+// lies at, or for the reciprocal within a few units of, a point halfway between two floats;
+// those few cases divide exactly instead, and a double exactly halfway, like every form outside
+// the common ones, goes to sscanf.
 bool ScanFloat(const char** cursor, const char* limit, float* value) {
     const char* start = SkipSpace(*cursor);
     const char* p = start;
@@ -140,53 +233,23 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
         ++p;
     }
     uint64_t mantissa = 0;
-    const char* integerStart = p;
-    p = ReadDigits(p, limit, &mantissa);
-    int digits = static_cast<int>(p - integerStart);
-    int places = 0;
-    if (digits > 0 && (*p == 'x' || *p == 'X')) {
-        return ScanFloatWithLibrary(cursor, start, value);  // hexadecimal
+    int exponent = 0;
+    const char* end = nullptr;
+#if defined(__SSE2__)
+    if (limit - p >= 24) {
+        end = ScanPlainDecimal(p, &mantissa, &exponent);
     }
-    if (*p == '.') {
-        ++p;
-        const char* fractionStart = p;
-        p = ReadDigits(p, limit, &mantissa);
-        places = static_cast<int>(p - fractionStart);
-        digits += places;
-    }
-    if (digits == 0) {
-        if (*p == 'i' || *p == 'I' || *p == 'n' || *p == 'N') {
-            return ScanFloatWithLibrary(cursor, start, value);  // infinity, NaN
-        }
-        return false;
-    }
-    int exponent = -places;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool negativeExponent = false;
-        if (*q == '+' || *q == '-') {
-            negativeExponent = *q == '-';
-            ++q;
-        }
-        if (!IsDigit(*q)) {
+#endif
+    if (end == nullptr) {
+        mantissa = 0;
+        end = ScanAnyDecimal(p, limit, &mantissa, &exponent);
+        if (end == nullptr) {
             return ScanFloatWithLibrary(cursor, start, value);
         }
-        int written = 0;
-        while (IsDigit(*q)) {
-            if (written < 100000) {
-                written = written * 10 + (*q - '0');
-            }
-            ++q;
-        }
-        exponent += negativeExponent ? -written : written;
-        p = q;
-    }
-    if (digits > 19) {
-        return ScanFloatWithLibrary(cursor, start, value);  // the mantissa may have wrapped
     }
     if (mantissa == 0) {
         *value = negative ? -0.0f : 0.0f;
-        *cursor = p;
+        *cursor = end;
         return true;
     }
     if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
@@ -201,8 +264,7 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
     } else {
         scaled *= kReciprocalPowersOfTen[-exponent];
         std::memcpy(&bits, &scaled, sizeof bits);
-        const uint64_t low = bits & lowMask;
-        if (low - (half - 4) <= 8) {
+        if ((bits & lowMask) - (half - 4) <= 8) {
             scaled = static_cast<double>(mantissa) / kPowersOfTen[-exponent];
         }
     }
@@ -215,7 +277,7 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
     }
     const float rounded = static_cast<float>(scaled);
     *value = negative ? -rounded : rounded;
-    *cursor = p;
+    *cursor = end;
     return true;
 }
 

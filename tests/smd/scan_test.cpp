@@ -12,22 +12,32 @@
 
 namespace {
 
-// Both scanners on the same text: same success, same bits, same characters consumed.
+// Both scanners on the same text: same success, same bits, same characters consumed. The text
+// is scanned twice: ending the readable bytes (the general path) and followed by 32 readable
+// bytes of digits after its terminating zero (the 16-byte path).
 void ExpectFloatLikeScanf(const std::string& text) {
     float expected = 0.0f;
     int expectedLength = 0;
     const bool expectedRead = std::sscanf(text.c_str(), "%f%n", &expected, &expectedLength) == 1;
-    float actual = 0.0f;
-    const char* cursor = text.c_str();
-    const bool actualRead = ScanFloat(&cursor, text.c_str() + text.size() + 1, &actual);
-    ASSERT_EQ(expectedRead, actualRead) << "'" << text << "'";
-    if (expectedRead) {
-        uint32_t expectedBits = 0;
-        uint32_t actualBits = 0;
-        std::memcpy(&expectedBits, &expected, 4);
-        std::memcpy(&actualBits, &actual, 4);
-        EXPECT_EQ(expectedBits, actualBits) << "'" << text << "': " << expected << " vs " << actual;
-        EXPECT_EQ(expectedLength, cursor - text.c_str()) << "'" << text << "'";
+    std::string padded = text;
+    padded += '\0';
+    padded += std::string(32, '7');
+    const char* limits[] = {text.c_str() + text.size() + 1, padded.c_str() + padded.size()};
+    const char* starts[] = {text.c_str(), padded.c_str()};
+    for (int variant = 0; variant < 2; ++variant) {
+        float actual = 0.0f;
+        const char* cursor = starts[variant];
+        const bool actualRead = ScanFloat(&cursor, limits[variant], &actual);
+        ASSERT_EQ(expectedRead, actualRead) << "'" << text << "' variant " << variant;
+        if (expectedRead) {
+            uint32_t expectedBits = 0;
+            uint32_t actualBits = 0;
+            std::memcpy(&expectedBits, &expected, 4);
+            std::memcpy(&actualBits, &actual, 4);
+            EXPECT_EQ(expectedBits, actualBits)
+                << "'" << text << "' variant " << variant << ": " << expected << " vs " << actual;
+            EXPECT_EQ(expectedLength, cursor - starts[variant]) << "'" << text << "' variant " << variant;
+        }
     }
 }
 
@@ -45,6 +55,8 @@ TEST(SmdScan, floats_match_scanf_on_every_form) {
         "1.0000000596046447753906250", "2.0000001192092895507812500", "0.30000001192092896",
         "0.163313 0.268688 0.540615", "12345678", "123456789", "12345678901234567", "1234567.1234567e-3",
         "1.2345678x", "7.\xff5", "3.1415926/", "-0.000000:", "00000000000000000000001.5",
+        "12345678.12345678 ", "123456789.5", "1.123456789", "0.", "1.e5", "-.5", "5.5.5", "1e5", "0x1p3",
+        "99999999.99999999", "0.00000001", "1234567890123456.", ".1234567890123456",
     };
     for (const char* text : cases) {
         ExpectFloatLikeScanf(text);
