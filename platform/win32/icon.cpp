@@ -32,7 +32,7 @@ uint32_t IconPixel(float x, float y)
     for (float side : {-1.0f, 1.0f}) {
         float hx = (x - 16.0f) * side;  // mirrored so that one test draws both
         float height = 9.0f - y;        // the tip at y 1, the base at y 9
-        if (height > 0.0f && height < 8.0f && hx > 5.0f + height * 0.4f && hx < 11.0f - height * 0.3f) return red;
+        if (height > 0.0f && height < 8.0f && hx > 4.0f + height * 0.5f && hx < 12.0f - height * 0.45f) return red;
     }
     return 0;
 }

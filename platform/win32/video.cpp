@@ -24,10 +24,12 @@ bool Set(const char* name)
 void StartVideo()
 {
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return;
-    // Ctrl+C ends the process as usual (SDL would turn it into SDL_QUIT, which is ignored),
-    // and a mouse button held down does not capture the mouse.
+    // Ctrl+C ends the process as usual (SDL would turn it into SDL_QUIT, which is ignored);
+    // a mouse button held down does not capture the mouse; and the click that activates a
+    // window reaches it, as on Windows (SDL drops a click that comes with the focus).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {

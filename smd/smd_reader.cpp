@@ -1,0 +1,690 @@
+// The SMD reader: reference files into meshes, animation files into animations. Each file is
+// read into memory and walked twice, line by line as a 256-byte fgets buffer would read it:
+// pass 1 counts so that storage is allocated once, pass 2 fills it. Pass 2 writes into a
+// scratch record that moves into the model's slot only when the whole file has been read,
+// so a refused file leaves the store as it was.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "platform/win32/win32_platform.h"
+#include "smd/smd_model.h"
+#include "smd/smd_scan.h"
+
+namespace {
+
+// Message box texts, in code page 949.
+const char kNotSmdText[] = "SMD \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb4\xd5\xb4\xcf\xb4\xd9!!";
+const char kNotReferenceText[] = "Reference \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb4\xd5\xb4\xcf\xb4\xd9!!";
+const char kNotAnimationText[] = "Animation \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb4\xd5\xb4\xcf\xb4\xd9!!";
+const char kErrorCaption[] = "Error";
+
+// Files at least this large are refused, so that every count fits an int with room to spare.
+const long kMaxFileSize = 1L << 30;
+
+bool IsKeyword(const char* word, const char* keyword) {
+    return strcasecmp(word, keyword) == 0;
+}
+
+bool IsSectionOpener(const char* word) {
+    return IsKeyword(word, "nodes") || IsKeyword(word, "skeleton") || IsKeyword(word, "triangles");
+}
+
+// Reads the whole file; null when it cannot be read or is too large.
+char* ReadWholeFile(FILE* file, size_t* size) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return nullptr;
+    }
+    const long length = std::ftell(file);
+    if (length < 0 || length >= kMaxFileSize || std::fseek(file, 0, SEEK_SET) != 0) {
+        return nullptr;
+    }
+    char* data = new (std::nothrow) char[length > 0 ? length : 1];
+    if (data == nullptr) {
+        return nullptr;
+    }
+    *size = std::fread(data, 1, static_cast<size_t>(length), file);
+    return data;
+}
+
+// local = X * Y * Z * T: turned about x, then y, then z, then moved.
+void BuildLocal(const float* values, D3DXMATRIX* local) {
+    D3DXMATRIX translation;
+    D3DXMATRIX rotationX;
+    D3DXMATRIX rotationY;
+    D3DXMATRIX rotationZ;
+    D3DXMatrixTranslation(&translation, values[0], values[1], values[2]);
+    D3DXMatrixRotationX(&rotationX, values[3]);
+    D3DXMatrixRotationY(&rotationY, values[4]);
+    D3DXMatrixRotationZ(&rotationZ, values[5]);
+    D3DXMatrixMultiply(local, &rotationX, &rotationY);
+    D3DXMatrixMultiply(local, local, &rotationZ);
+    D3DXMatrixMultiply(local, local, &translation);
+}
+
+// A node's bind pose or key-frame pose: world = local for a root, else local * parent's world.
+void PoseNode(SmdNode* nodes, int index, const float* values) {
+    SmdNode* node = &nodes[index];
+    BuildLocal(values, &node->local);
+    if (node->parent == -1) {
+        node->world = node->local;
+    } else {
+        D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
+    }
+}
+
+}  // namespace
+
+// ---- Loading ----------------------------------------------------------------------------
+
+bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path) {
+    diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
+    device = device_;
+    const size_t pathLength = std::strlen(path);
+    if (pathLength >= SMD_DIRECTORY_SIZE) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "path longer than %d characters",
+                      SMD_DIRECTORY_SIZE - 1);
+        return false;
+    }
+    // The directory prefix keeps everything up to the last backslash, else the last slash.
+    const char* separator = std::strrchr(path, '\\');
+    if (separator == nullptr) {
+        separator = std::strrchr(path, '/');
+    }
+    const size_t prefixLength = separator != nullptr ? static_cast<size_t>(separator - path) + 1 : 0;
+    std::memcpy(directory, path, prefixLength);
+    directory[prefixLength] = '\0';
+    if (meshCount >= SMD_MAX_MESHES) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d mesh slots are in use", SMD_MAX_MESHES);
+        return false;
+    }
+    FILE* file = Win32OpenFile(path, "rt");
+    if (file == nullptr) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file");
+        return false;
+    }
+    const int result = ParseReference(file);
+    std::fclose(file);
+    if (result == SMD_PARSE_NOT_SMD) {
+        MessageBoxA(nullptr, kNotSmdText, kErrorCaption, MB_OK);
+    } else if (result == SMD_PARSE_WRONG_KIND) {
+        MessageBoxA(nullptr, kNotReferenceText, kErrorCaption, MB_OK);
+    }
+    return result == SMD_PARSE_LOADED;
+}
+
+bool SmdModel::LoadAnimation(const char* path) {
+    diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
+    if (animationCount >= SMD_MAX_ANIMATIONS) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d animation slots are in use",
+                      SMD_MAX_ANIMATIONS);
+        return false;
+    }
+    FILE* file = Win32OpenFile(path, "rt");
+    if (file == nullptr) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file");
+        return false;
+    }
+    const int result = ParseAnimation(file);
+    std::fclose(file);
+    if (result == SMD_PARSE_NOT_SMD) {
+        MessageBoxA(nullptr, kNotSmdText, kErrorCaption, MB_OK);
+    } else if (result == SMD_PARSE_WRONG_KIND) {
+        MessageBoxA(nullptr, kNotAnimationText, kErrorCaption, MB_OK);
+    }
+    return result == SMD_PARSE_LOADED;
+}
+
+int SmdModel::ParseReference(FILE* file) {
+    size_t size = 0;
+    char* data = ReadWholeFile(file, &size);
+    if (data == nullptr) {
+        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
+        return SMD_PARSE_MALFORMED;
+    }
+    SmdText text{data, size, 0, 0, true, false};
+    const int result = ParseReferenceText(&text);
+    delete[] data;
+    delete[] defined;
+    defined = nullptr;
+    diagnostic.result = result;
+    if (result != SMD_PARSE_MALFORMED) {
+        diagnostic.lineNumber = text.lineNumber;
+    }
+    return result;
+}
+
+int SmdModel::ParseAnimation(FILE* file) {
+    size_t size = 0;
+    char* data = ReadWholeFile(file, &size);
+    if (data == nullptr) {
+        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
+        return SMD_PARSE_MALFORMED;
+    }
+    SmdText text{data, size, 0, 0, true, false};
+    const int result = ParseAnimationText(&text);
+    delete[] data;
+    delete[] defined;
+    defined = nullptr;
+    diagnostic.result = result;
+    if (result != SMD_PARSE_MALFORMED) {
+        diagnostic.lineNumber = text.lineNumber;
+    }
+    return result;
+}
+
+// ---- The two passes ---------------------------------------------------------------------
+
+// Version check: "version" (any case) with any number, or any word with the number 1.
+bool SmdModel::CheckVersion(SmdText* text) {
+    word[0] = '\0';
+    number = 0;
+    if (!ReadLine(text) || !ScanWordNumber(lineBuffer, word, &number)) {
+        return IsKeyword(word, "version");
+    }
+    return IsKeyword(word, "version") || number == 1;
+}
+
+int SmdModel::ParseReferenceText(SmdText* text) {
+    countedNodes = 0;
+    countedFrames = 0;
+    countedMaterials = 0;
+    countedTriangles = 0;
+    std::memset(materialNames, 0, sizeof materialNames);
+    if (!CheckVersion(text)) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
+        return SMD_PARSE_NOT_SMD;
+    }
+    const SmdText afterVersion = *text;
+    if (!CountPass(text)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    if (countedFrames > 1) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason,
+                      "not a reference file: its skeleton has %d time lines", countedFrames);
+        return SMD_PARSE_WRONG_KIND;
+    }
+    if (countedNodes == 0 || countedTriangles == 0) {
+        Refuse(text, countedNodes == 0 ? "no node lines" : "no triangles");
+        return SMD_PARSE_MALFORMED;
+    }
+    SmdMesh loaded;
+    defined = new (std::nothrow) unsigned char[countedNodes]();
+    if (!loaded.AllocateNodes(countedNodes) || !loaded.AllocateTriangles(countedTriangles) || defined == nullptr) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+
+    *text = afterVersion;
+    storedTriangles = 0;
+    while (ReadLine(text)) {
+        bool read = true;
+        if (text->continuation) {
+            continue;  // pass 1 refused any continuation that could be misread
+        } else if (IsKeyword(word, "nodes")) {
+            read = ReadNodes(text, &loaded);
+        } else if (IsKeyword(word, "skeleton")) {
+            read = ReadSkeleton(text, &loaded);
+        } else if (IsKeyword(word, "triangles")) {
+            read = ReadTriangles(text, &loaded);
+        }
+        if (!read) {
+            return SMD_PARSE_MALFORMED;
+        }
+    }
+    if (!RemoveBindPose(&loaded)) {
+        return SMD_PARSE_MALFORMED;
+    }
+
+    loaded.LoadMaterials(loadTextures ? device : nullptr, countedMaterials, directory, materialNames);
+    if (device != nullptr) {
+        device->CreateVertexBuffer(96 * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
+                                   &loaded.vertexBuffer, nullptr);
+    }
+    meshes[meshCount].Swap(&loaded);
+    ++meshCount;
+    diagnostic.reason[0] = '\0';
+    return SMD_PARSE_LOADED;
+}
+
+int SmdModel::ParseAnimationText(SmdText* text) {
+    countedNodes = 0;
+    countedFrames = 0;
+    countedMaterials = 0;
+    countedTriangles = 0;
+    if (!CheckVersion(text)) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
+        return SMD_PARSE_NOT_SMD;
+    }
+    const SmdText afterVersion = *text;
+    if (!CountPass(text)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    if (countedTriangles > 1) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "not an animation file: it has %d triangles",
+                      countedTriangles);
+        return SMD_PARSE_WRONG_KIND;
+    }
+    if (countedNodes == 0 || countedFrames == 0) {
+        Refuse(text, countedNodes == 0 ? "no node lines" : "no time lines");
+        return SMD_PARSE_MALFORMED;
+    }
+    // Every key frame needs one bone line per node; a shorter block is a sparse frame.
+    if (shortBlockLine != 0 ||
+        static_cast<long long>(countedBoneLines) < static_cast<long long>(countedFrames) * countedNodes) {
+        if (shortBlockLine != 0) {
+            text->lineNumber = shortBlockLine;
+        }
+        Refuse(text, "a key frame has fewer bone lines than the file has nodes (sparse key frames are not read)");
+        return SMD_PARSE_MALFORMED;
+    }
+    SmdAnimation loaded;
+    defined = new (std::nothrow) unsigned char[countedNodes + countedFrames]();
+    if (!loaded.AllocateFrames(countedFrames, countedNodes) || defined == nullptr) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+
+    *text = afterVersion;
+    while (ReadLine(text)) {
+        bool read = true;
+        if (text->continuation) {
+            continue;  // pass 1 refused any continuation that could be misread
+        } else if (IsKeyword(word, "nodes")) {
+            read = ReadAnimationNodes(text, &loaded);
+        } else if (IsKeyword(word, "skeleton")) {
+            read = ReadAnimationSkeleton(text, &loaded);
+        } else if (IsKeyword(word, "triangles")) {
+            read = SkipSection(text, "triangles");
+        }
+        if (!read) {
+            return SMD_PARSE_MALFORMED;
+        }
+    }
+    animations[animationCount].SwapFrames(&loaded);
+    ++animationCount;
+    diagnostic.reason[0] = '\0';
+    return SMD_PARSE_LOADED;
+}
+
+// Pass 1 over everything after the version line.
+bool SmdModel::CountPass(SmdText* text) {
+    countedBoneLines = 0;
+    shortBlockLine = 0;
+    while (ReadLine(text)) {
+        bool counted = true;
+        if (text->continuation) {
+            // The rest of an overlong line between sections is ignored, unless it would open one.
+            if (IsSectionOpener(word)) {
+                return Refuse(text, "line longer than 255 characters");
+            }
+        } else if (IsKeyword(word, "nodes")) {
+            counted = CountNodes(text);
+        } else if (IsKeyword(word, "skeleton")) {
+            counted = CountFrames(text);
+        } else if (IsKeyword(word, "triangles")) {
+            counted = CountTriangles(text);
+        }
+        if (!counted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Lines ------------------------------------------------------------------------------
+
+// Reads the next piece of text as fgets with lineBuffer would (up to the line break, at most
+// 255 characters) and takes its first word. Pieces holding only white space (blank lines,
+// the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
+bool SmdModel::ReadLine(SmdText* text) {
+    for (;;) {
+        if (text->position >= text->size) {
+            return false;
+        }
+        text->continuation = !text->lineComplete;
+        if (text->lineComplete) {
+            ++text->lineNumber;
+        }
+        const char* start = text->data + text->position;
+        size_t length = text->size - text->position;
+        if (length > SMD_LINE_SIZE - 1) {
+            length = SMD_LINE_SIZE - 1;
+        }
+        const char* lineBreak = static_cast<const char*>(std::memchr(start, '\n', length));
+        if (lineBreak != nullptr) {
+            length = static_cast<size_t>(lineBreak - start) + 1;
+        }
+        std::memcpy(lineBuffer, start, length);
+        lineBuffer[length] = '\0';
+        text->position += length;
+        text->lineComplete = lineBreak != nullptr || text->position >= text->size;
+        if (ScanWord(lineBuffer, word, nullptr)) {
+            return true;
+        }
+    }
+}
+
+// A line inside a section: the file must not end before the section's "end", and no line may
+// run past 255 characters (its rest would be read as the next line).
+bool SmdModel::ReadSectionLine(SmdText* text, const char* section) {
+    if (!ReadLine(text)) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "the file ends inside the %s section (no \"end\" line)", section);
+        return Refuse(text, reason);
+    }
+    if (text->continuation) {
+        return Refuse(text, "line longer than 255 characters");
+    }
+    return true;
+}
+
+// Records why the file is refused and where; always false.
+bool SmdModel::Refuse(const SmdText* text, const char* reason) {
+    diagnostic.result = SMD_PARSE_MALFORMED;
+    diagnostic.lineNumber = text->lineNumber;
+    std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "%s", reason);
+    return false;
+}
+
+bool SmdModel::SkipSection(SmdText* text, const char* section) {
+    for (;;) {
+        if (!ReadSectionLine(text, section)) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+    }
+}
+
+// ---- Pass 1 -----------------------------------------------------------------------------
+
+bool SmdModel::CountNodes(SmdText* text) {
+    for (;;) {
+        if (!ReadSectionLine(text, "nodes")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        ++countedNodes;
+    }
+}
+
+// Counts time lines and the lines between them; notes the first key frame that holds fewer
+// lines than there are nodes.
+bool SmdModel::CountFrames(SmdText* text) {
+    int blockLines = -1;  // lines after the last time line; -1 before the first
+    for (;;) {
+        if (!ReadSectionLine(text, "skeleton")) {
+            return false;
+        }
+        const bool end = IsKeyword(word, "end");
+        const bool time = IsKeyword(word, "time");
+        if ((end || time) && blockLines >= 0 && blockLines < countedNodes && shortBlockLine == 0) {
+            shortBlockLine = text->lineNumber;
+        }
+        if (end) {
+            return true;
+        }
+        if (time) {
+            ++countedFrames;
+            blockLines = 0;
+        } else {
+            ++countedBoneLines;
+            if (blockLines >= 0) {
+                ++blockLines;
+            }
+        }
+    }
+}
+
+// Collects material names, collapsing runs of equal names (A A B A gives A, B, A).
+bool SmdModel::CountTriangles(SmdText* text) {
+    char previous[SMD_NAME_SIZE] = "";
+    for (;;) {
+        if (!ReadSectionLine(text, "triangles")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        if (std::strcmp(word, previous) != 0) {
+            if (countedMaterials == SMD_MAX_MATERIALS) {
+                return Refuse(text, "more than 128 material names");
+            }
+            std::memcpy(previous, word, sizeof previous);
+            std::memcpy(materialNames[countedMaterials], word, SMD_NAME_SIZE);
+            ++countedMaterials;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (!ReadSectionLine(text, "triangles")) {
+                return false;
+            }
+            if (IsKeyword(word, "end")) {
+                return Refuse(text, "a triangle has fewer than three vertex lines");
+            }
+        }
+        ++countedTriangles;
+    }
+}
+
+// ---- Pass 2: reference files ------------------------------------------------------------
+
+bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh) {
+    for (;;) {
+        if (!ReadSectionLine(text, "nodes")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        int index = 0;
+        int parent = 0;
+        if (!ScanNodeLine(lineBuffer, &index, word, &parent)) {
+            return Refuse(text, "node line is not: index \"name\" parent");
+        }
+        if (index < 0 || index >= mesh->nodeCount) {
+            return Refuse(text, "node index out of range");
+        }
+        if (parent < -1 || parent >= mesh->nodeCount || parent == index) {
+            return Refuse(text, "parent index out of range");
+        }
+        std::memcpy(mesh->nodes[index].name, word, SMD_NAME_SIZE);
+        mesh->nodes[index].parent = parent;
+    }
+}
+
+bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
+    // The first line is the file's single time line, skipped unread.
+    if (!ReadSectionLine(text, "skeleton")) {
+        return false;
+    }
+    if (IsKeyword(word, "end")) {
+        return true;
+    }
+    for (;;) {
+        if (!ReadSectionLine(text, "skeleton")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        int index = 0;
+        float values[6];
+        if (!ScanIndexAndFloats(lineBuffer, &index, values, 6)) {
+            return Refuse(text, "bone line is not: index x y z rx ry rz");
+        }
+        if (index < 0 || index >= mesh->nodeCount) {
+            return Refuse(text, "bone line names a node out of range");
+        }
+        const int parent = mesh->nodes[index].parent;
+        if (parent != -1 && !defined[parent]) {
+            return Refuse(text, "bone line comes before its parent's");
+        }
+        PoseNode(mesh->nodes, index, values);
+        defined[index] = 1;
+    }
+}
+
+// Vertex lines a, b, c are stored as vertices a, c, b (the winding reversed), v as 1 - v.
+bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
+    static const int kStoredVertex[3] = {0, 2, 1};
+    char lookedUp[SMD_NAME_SIZE] = "";
+    int lookedUpMaterial = 0;
+    for (;;) {
+        if (!ReadSectionLine(text, "triangles")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        if (storedTriangles >= mesh->triangleCount) {
+            return Refuse(text, "more triangles than counted");
+        }
+        SmdTriangle* triangle = &mesh->triangles[storedTriangles];
+        // The last equal entry wins; a name equal to the previous triangle's maps the same way.
+        if (std::strcmp(word, lookedUp) != 0) {
+            lookedUpMaterial = 0;
+            for (int k = 0; k < countedMaterials; ++k) {
+                if (std::strcmp(materialNames[k], word) == 0) {
+                    lookedUpMaterial = k;
+                }
+            }
+            std::memcpy(lookedUp, word, sizeof lookedUp);
+        }
+        triangle->material = lookedUpMaterial;
+        for (int line = 0; line < 3; ++line) {
+            if (!ReadSectionLine(text, "triangles")) {
+                return false;
+            }
+            int bone = 0;
+            float values[8];
+            if (!ScanIndexAndFloats(lineBuffer, &bone, values, 8)) {
+                return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
+            }
+            if (bone < 0 || bone >= mesh->nodeCount) {
+                return Refuse(text, "vertex names a bone out of range");
+            }
+            const int k = kStoredVertex[line];
+            SmdVertex* vertex = &triangle->vertices[k];
+            triangle->bones[k] = bone;
+            vertex->position = D3DXVECTOR3(values[0], values[1], values[2]);
+            vertex->normal = D3DXVECTOR3(values[3], values[4], values[5]);
+            vertex->u = values[6];
+            vertex->v = 1.0f - values[7];
+        }
+        ++storedTriangles;
+    }
+}
+
+// Expresses every vertex in the space of its bone: the inverse of the bone's bind-pose world
+// applied to position and normal. Each node's inverse is computed once.
+bool SmdModel::RemoveBindPose(SmdMesh* mesh) {
+    D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
+    if (inverses == nullptr) {
+        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        return false;
+    }
+    for (int j = 0; j < mesh->nodeCount; ++j) {
+        if (D3DXMatrixInverse(&inverses[j], nullptr, &mesh->nodes[j].world) == nullptr) {
+            delete[] inverses;
+            diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
+            std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "bind pose of node %d cannot be inverted", j);
+            return false;
+        }
+    }
+    for (int t = 0; t < mesh->triangleCount; ++t) {
+        SmdTriangle* triangle = &mesh->triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const D3DXMATRIX* inverse = &inverses[triangle->bones[k]];
+            D3DXVec3TransformCoord(&triangle->vertices[k].position, &triangle->vertices[k].position, inverse);
+            D3DXVec3TransformNormal(&triangle->vertices[k].normal, &triangle->vertices[k].normal, inverse);
+        }
+    }
+    delete[] inverses;
+    return true;
+}
+
+// ---- Pass 2: animation files ------------------------------------------------------------
+
+bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation) {
+    for (;;) {
+        if (!ReadSectionLine(text, "nodes")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        int index = 0;
+        int parent = 0;
+        if (!ScanNodeLine(lineBuffer, &index, word, &parent)) {
+            return Refuse(text, "node line is not: index \"name\" parent");
+        }
+        if (index < 0 || index >= animation->nodeCount) {
+            return Refuse(text, "node index out of range");
+        }
+        if (parent < -1 || parent >= animation->nodeCount || parent == index) {
+            return Refuse(text, "parent index out of range");
+        }
+        for (int f = 0; f < animation->frameCount; ++f) {
+            std::memcpy(animation->frames[f][index].name, word, SMD_NAME_SIZE);
+            animation->frames[f][index].parent = parent;
+        }
+    }
+}
+
+// Each time line is followed by exactly one bone line per node, in any order, parents first.
+// defined holds a flag per node (for the block being read) and then one per frame.
+bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
+    unsigned char* nodeDefined = defined;
+    unsigned char* frameDefined = defined + animation->nodeCount;
+    for (;;) {
+        if (!ReadSectionLine(text, "skeleton")) {
+            return false;
+        }
+        if (IsKeyword(word, "end")) {
+            return true;
+        }
+        if (!IsKeyword(word, "time")) {
+            continue;
+        }
+        if (!ScanWordNumber(lineBuffer, word, &number)) {
+            return Refuse(text, "time line without a frame number");
+        }
+        if (number < 0 || number >= animation->frameCount) {
+            return Refuse(text, "frame number out of range");
+        }
+        if (frameDefined[number]) {
+            return Refuse(text, "frame number given twice");
+        }
+        frameDefined[number] = 1;
+        std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
+        SmdNode* nodes = animation->frames[number];
+        for (int n = 0; n < animation->nodeCount; ++n) {
+            if (!ReadSectionLine(text, "skeleton")) {
+                return false;
+            }
+            int index = 0;
+            float values[6];
+            if (!ScanIndexAndFloats(lineBuffer, &index, values, 6)) {
+                return Refuse(text,
+                              "bone line is not: index x y z rx ry rz (a key frame needs one bone line per node)");
+            }
+            if (index < 0 || index >= animation->nodeCount) {
+                return Refuse(text, "bone line names a node out of range");
+            }
+            if (nodeDefined[index]) {
+                return Refuse(text, "node given twice in one key frame");
+            }
+            const int parent = nodes[index].parent;
+            if (parent != -1 && !nodeDefined[parent]) {
+                return Refuse(text, "bone line comes before its parent's");
+            }
+            PoseNode(nodes, index, values);
+            nodeDefined[index] = 1;
+        }
+    }
+}

@@ -1,0 +1,25 @@
+// Scanning of one SMD line, with the results of the C library's formatted scanning:
+// "%79s" for a word, "%d" and "%f" for numbers, and the node format.
+#pragma once
+
+// Skips leading white space and copies the next word, cut at 79 characters, into word
+// (80 bytes). False, with word empty, when the line holds only white space.
+bool ScanWord(const char* line, char* word, const char** rest);
+
+// "%d": white space, an optional sign, decimal digits. Values beyond the int range
+// saturate at INT_MIN or INT_MAX. Advances *cursor past what was read.
+bool ScanInt(const char** cursor, int* value);
+
+// "%f": the decimal forms read exactly as scanf would round them; anything unusual
+// (hexadecimal, infinity, NaN, very long mantissas) is handed to sscanf itself.
+bool ScanFloat(const char** cursor, float* value);
+
+// "%s %d": a word and an integer.
+bool ScanWordNumber(const char* line, char* word, int* number);
+
+// Node line: index, white space, "name", white space, parent. The name (one or more
+// characters up to the next double quote) is cut at 79 characters.
+bool ScanNodeLine(const char* line, int* index, char* name, int* parent);
+
+// "%d" followed by valueCount "%f": bone lines (6 values) and vertex lines (8 values).
+bool ScanIndexAndFloats(const char* line, int* index, float* values, int valueCount);
