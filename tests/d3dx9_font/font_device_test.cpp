@@ -31,6 +31,7 @@ ULONG References(IUnknown* object) {
 class FontOnDevice : public ::testing::Test {
 protected:
     void SetUp() override {
+        liveAtStart = GetLiveObjectReport().liveObjects;
         direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d, nullptr);
         D3DPRESENT_PARAMETERS parameters{};
@@ -53,6 +54,8 @@ protected:
         if (font) font->Release();
         if (device) device->Release();
         if (direct3d) direct3d->Release();
+        EXPECT_EQ(GetLiveObjectReport().liveObjects, liveAtStart) << "objects left alive";
+        EXPECT_EQ(GetLiveObjectReport().overReleases, 0);
     }
 
     // Clears to black, draws one line, presents and reads the frame back.
@@ -71,6 +74,7 @@ protected:
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     ID3DXFont* font = nullptr;
+    int liveAtStart = 0;
 };
 
 TEST_F(FontOnDevice, a_cp949_line_lights_pixels_in_its_colour_only_inside_the_rectangle) {
