@@ -277,6 +277,8 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
+// Blocks until a message is posted after the last look at the queue. Without a display no
+// input arrives, so only a post from another thread ends the wait.
 BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
