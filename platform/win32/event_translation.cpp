@@ -32,14 +32,13 @@ bool InsideClientArea(const WindowInputState& window, int x, int y)
     return !window.minimized && x >= 0 && y >= 0 && x < window.clientWidth && y < window.clientHeight;
 }
 
-MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint32_t time)
+MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg = {};
     msg.hwnd = hwnd;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = time;
     return msg;
 }
 
@@ -52,7 +51,7 @@ void TranslateKey(const SDL_KeyboardEvent& key, WindowInputState* window, std::v
     // With Alt held Windows sends the system-key messages instead.
     UINT message = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
     messages->push_back(Message(window->hwnd, message, (WPARAM)virtualKey,
-                                KeyLParam(release, key.repeat != 0, alt), key.timestamp));
+                                KeyLParam(release, key.repeat != 0, alt)));
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& button, const EventContext& context, WindowInputState* window,
@@ -74,19 +73,17 @@ void TranslateButton(const SDL_MouseButtonEvent& button, const EventContext& con
     }
     if (!InsideClientArea(*window, button.x, button.y)) return;
     messages->push_back(Message(window->hwnd, message, MouseKeyFlags(window->heldButtons, context.keyMods),
-                                MAKELPARAM(button.x, button.y), button.timestamp));
+                                MAKELPARAM(button.x, button.y)));
 }
 
-void SendSize(WindowInputState* window, WPARAM kind, int width, int height, uint32_t time,
-              std::vector<MSG>* messages)
+void SendSize(WindowInputState* window, WPARAM kind, int width, int height, std::vector<MSG>* messages)
 {
-    messages->push_back(Message(window->hwnd, WM_SIZE, kind, MAKELPARAM(width, height), time));
+    messages->push_back(Message(window->hwnd, WM_SIZE, kind, MAKELPARAM(width, height)));
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& event, const EventContext& context, WindowInputState* window,
                           std::vector<MSG>* messages)
 {
-    uint32_t time = event.timestamp;
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         bool changed = event.data1 != window->clientWidth || event.data2 != window->clientHeight;
@@ -94,41 +91,41 @@ void TranslateWindowEvent(const SDL_WindowEvent& event, const EventContext& cont
         window->clientHeight = event.data2;
         // A minimised window reports its real size when it is restored.
         if (changed && !window->minimized)
-            SendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, event.data1, event.data2, time,
+            SendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, event.data1, event.data2,
                      messages);
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
         if (window->minimized) break;
         window->minimized = true;
-        SendSize(window, SIZE_MINIMIZED, 0, 0, time, messages);
+        SendSize(window, SIZE_MINIMIZED, 0, 0, messages);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
         if (window->maximized && !window->minimized) break;
         window->minimized = false;
         window->maximized = true;
-        SendSize(window, SIZE_MAXIMIZED, window->clientWidth, window->clientHeight, time, messages);
+        SendSize(window, SIZE_MAXIMIZED, window->clientWidth, window->clientHeight, messages);
         break;
     case SDL_WINDOWEVENT_RESTORED:
         if (!window->minimized && !window->maximized) break;
         window->minimized = false;
         window->maximized = false;
-        SendSize(window, SIZE_RESTORED, window->clientWidth, window->clientHeight, time, messages);
+        SendSize(window, SIZE_RESTORED, window->clientWidth, window->clientHeight, messages);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (window->active) break;
         window->active = true;
         messages->push_back(Message(window->hwnd, WM_ACTIVATE,
                                     MAKEWPARAM(context.clickPending ? WA_CLICKACTIVE : WA_ACTIVE, window->minimized),
-                                    0, time));
+                                    0));
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (!window->active) break;
         window->active = false;
-        messages->push_back(Message(window->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, window->minimized), 0, time));
+        messages->push_back(Message(window->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, window->minimized), 0));
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        messages->push_back(Message(window->hwnd, WM_CLOSE, 0, 0, time));
+        messages->push_back(Message(window->hwnd, WM_CLOSE, 0, 0));
         break;
     default:
         break;
@@ -203,7 +200,7 @@ void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, Wind
     case SDL_MOUSEMOTION:
         if (!InsideClientArea(*window, event.motion.x, event.motion.y)) break;
         messages->push_back(Message(window->hwnd, WM_MOUSEMOVE, MouseKeyFlags(event.motion.state, context.keyMods),
-                                    MAKELPARAM(event.motion.x, event.motion.y), event.motion.timestamp));
+                                    MAKELPARAM(event.motion.x, event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -26,7 +26,7 @@ struct EventContext {
 };
 
 // Appends to *messages the messages for event (none for events a window does not see) and
-// updates *window. Mouse events outside the client area are dropped: the window never
+// updates *window. The messages' time is left for the caller. Mouse events outside the client area are dropped: the window never
 // captures the mouse, so a release outside it is lost, as on Windows.
 void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, WindowInputState* window,
                        std::vector<MSG>* messages);

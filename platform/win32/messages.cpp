@@ -78,7 +78,10 @@ void QueueSdlEvent(const SDL_Event& event)
     }
     std::vector<MSG> messages;
     TranslateSdlEvent(event, context, &window->input, &messages);
-    for (const MSG& msg : messages) Enqueue(msg);
+    for (MSG& msg : messages) {
+        msg.time = timeGetTime();
+        Enqueue(msg);
+    }
 }
 
 void PumpSdlEvents()

@@ -1,6 +1,11 @@
 // Win32 stand-in: the types, constants and calls of the Windows user interface and
 // multimedia timer that the system uses, implemented on SDL2 (window.cpp, messages.cpp,
-// message_box.cpp, timer.cpp). Names, values and behaviour are the published ones.
+// event_translation.cpp, message_box.cpp, timer.cpp). Names, values and behaviour are the
+// published ones.
+//
+// Does NOT offer: character messages (WM_CHAR), WM_PAINT, WM_MOVE, mouse capture, the
+// mouse wheel, MSG.pt, OEM scan codes in key messages, child windows, menus, SendMessageA
+// to another thread, or a one-active-window rule between several windows without a display.
 #pragma once
 
 #include <cstdint>
@@ -272,6 +277,8 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
+// Blocks until a message is posted after the last look at the queue. Without a display no
+// input arrives, so only a post from another thread ends the wait.
 BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

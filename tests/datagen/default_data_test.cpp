@@ -53,9 +53,12 @@ TEST(DefaultData, ReferenceIsAStandingCharacterWithinTheBudget) {
     EXPECT_GE(reference.triangles.size(), 3000u);
     EXPECT_LE(reference.triangles.size(), 12000u);
     std::set<std::string> materials;
+    size_t materialRuns = 0;
     double lowest = 1e9, highest = -1e9, frontmost = 1e9, backmost = -1e9;
-    for (const SmdFileTriangle& triangle : reference.triangles) {
+    for (size_t t = 0; t < reference.triangles.size(); ++t) {
+        const SmdFileTriangle& triangle = reference.triangles[t];
         materials.insert(triangle.material);
+        if (t == 0 || triangle.material != reference.triangles[t - 1].material) ++materialRuns;
         for (const SmdFileVertex& v : triangle.vertices) {
             ASSERT_GE(v.bone, 0);
             ASSERT_LT(v.bone, static_cast<int>(reference.nodes.size()));
@@ -76,6 +79,7 @@ TEST(DefaultData, ReferenceIsAStandingCharacterWithinTheBudget) {
     EXPECT_LE(highest, 180.0);
     EXPECT_LT(frontmost, -30.0) << "the face looks toward -Y";
     EXPECT_GE(materials.size(), 4u);
+    EXPECT_EQ(materialRuns, materials.size()) << "each texture is loaded once per run of its material lines";
     for (const std::string& material : materials) {
         EXPECT_TRUE(std::filesystem::exists(RunDir() + "/" + kModelDir + material)) << material;
         EXPECT_EQ(material.find_first_of(" \t"), std::string::npos) << "a material is read as one word";

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <SDL.h>
+
 #include "recording_window.h"
 
 namespace {
@@ -66,6 +68,8 @@ TEST_F(Display, main_window_appears_and_receives_keys_and_mouse)
     windows.push_back(hwnd);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_NE(Win32SdlWindow(hwnd), nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(Win32SdlWindow(hwnd)) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN), 0u)
+        << "hidden until shown; no sizing border, so not resizable";
     ShowWindow(hwnd, SW_SHOWDEFAULT);
 
     std::string info;

@@ -69,7 +69,7 @@ Pose WindUpPose() {
     pose.turn[kUpperArmR] = {-2.1, -0.3, 0};
     pose.turn[kForearmR] = {-1.0, 0, 0};
     pose.turn[kHandR] = {0.3, 0, 0};
-    pose.turn[kUpperArmL] = Left({-1.1, -0.2, -0.3});
+    pose.turn[kUpperArmL] = Left({-0.9, 0.15, 0.25});
     pose.turn[kForearmL] = {-0.5, 0, 0};
     SetLegs(pose, {0.05, 0, 0.1}, {0.7, 0, 0}, {-0.45, 0, 0}, {-0.55, 0, -0.1}, {0.75, 0, 0}, {-0.1, 0, 0});
     pose.turn[kTail1] = {0.55, 0, -0.2};
@@ -85,7 +85,7 @@ Pose StrikePose() {
     pose.turn[kPelvis] = {0.1, 0, -0.2};
     pose.turn[kSpine] = {0.3, 0, -0.2};
     pose.turn[kChest] = {0.2, 0, -0.15};
-    pose.turn[kHead] = {-0.2, 0, 0.4};
+    pose.turn[kHead] = {-0.35, 0, 0.7};
     pose.turn[kUpperArmR] = {-0.7, 0.1, -0.5};
     pose.turn[kForearmR] = {-0.2, 0, 0};
     pose.turn[kHandR] = {-0.3, 0, 0};
@@ -102,9 +102,9 @@ Pose StrikePose() {
 Pose FollowPose() {
     Pose pose = StrikePose();
     pose.shift[kPelvis] = {0, -9, -9};
-    pose.turn[kSpine] = {0.4, 0, -0.4};
-    pose.turn[kChest] = {0.25, 0, -0.35};
-    pose.turn[kHead] = {-0.25, 0, 0.5};
+    pose.turn[kSpine] = {0.32, 0, -0.3};
+    pose.turn[kChest] = {0.2, 0, -0.25};
+    pose.turn[kHead] = {-0.4, 0, 0.85};
     pose.turn[kUpperArmR] = {-0.2, 0.15, -0.8};
     pose.turn[kForearmR] = {-0.4, 0, 0};
     pose.turn[kTail1] = {0.25, 0, 0.75};
@@ -145,9 +145,9 @@ Pose RunAt(double phase) {
     pose.turn[kSpine] = {0.05, 0, -0.1 * s};
     pose.turn[kChest] = {0.0, 0.04 * c, -0.08 * s};
     pose.turn[kHead] = {-0.25 + 0.05 * std::cos(2.0 * w), 0, 0.06 * s};
-    pose.turn[kUpperArmR] = {0.75 * s, -0.25, 0};
+    pose.turn[kUpperArmR] = {0.75 * s, -0.08, 0};
     pose.turn[kForearmR] = {-1.1 - 0.2 * s, 0, 0};
-    pose.turn[kUpperArmL] = Left({-0.75 * s, -0.25, 0});
+    pose.turn[kUpperArmL] = Left({-0.75 * s, -0.08, 0});
     pose.turn[kForearmL] = {-1.1 + 0.2 * s, 0, 0};
     auto bend = [](double angle) { return 0.25 + 1.0 * (0.5 + 0.5 * std::cos(angle)); };
     SetLegs(pose, {-0.75 * s - 0.2, 0, 0}, {bend(w - 0.5), 0, 0}, {-0.3 * s, 0, 0}, {0.75 * s - 0.2, 0, 0},

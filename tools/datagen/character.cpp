@@ -2,6 +2,8 @@
 // surface bound to one bone; parts overlap at the joints so bending opens no gaps.
 #include "character.h"
 
+#include <algorithm>
+
 #include "mesh_builder.h"
 #include "textures.h"
 
@@ -84,6 +86,9 @@ Reference BuildCharacter(const Skeleton& skeleton, double detail) {
     builder.AddCapsule(end, t3, 3.6, 4.6, 12, 10, kTail3, kMaterialSkin);
     builder.AddSurface(TeardropProfile, {9.0, 4.0, 18.0}, FrameAlong(end - Normalize(end - t3) * 3.0,
                        end + Normalize(end - t3) * 10.0, {0, -1, 0}), 12, 10, kTail3, kMaterialCream);
+    // One run of triangles per material: the viewer loads a texture for every run it meets.
+    std::stable_sort(reference.triangles.begin(), reference.triangles.end(),
+                     [](const Triangle& a, const Triangle& b) { return a.material < b.material; });
     return reference;
 }
 

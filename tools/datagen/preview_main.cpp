@@ -2,7 +2,8 @@
 // PNG pictures, without a GPU, to judge the data by eye.
 //   glimvar-datagen-preview --out DIR
 // Writes bind.png (the bind pose, 800x600), attack.png, run.png and stun.png (eight key
-// frames each, 400x300 per frame) and sky.png (the six cube faces unfolded).
+// frames each, 400x300 per frame), attack_side.png and run_side.png (the same seen from the
+// character's side) and sky.png (the six cube faces unfolded).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,8 +45,10 @@ struct Scene {
         for (int m = 0; m < kMaterialCount; ++m) textures.push_back(PaintMaterial(m));
     }
 
-    Image Render(const std::vector<Mat4>& poseWorld, int width, int height) const {
+    // turn: an extra turn of the model about its up axis, to see it from the side.
+    Image Render(const std::vector<Mat4>& poseWorld, int width, int height, double turn = 0.0) const {
         SceneCamera camera = StartCamera(width, height);
+        camera.world = Multiply(RotationZ(turn), camera.world);
         Rasterizer rasterizer(width, height, textures, ramp, sky);
         rasterizer.Clear(camera);
         rasterizer.Draw(camera, PoseTriangles(reference, bindWorld, poseWorld));
@@ -53,13 +56,13 @@ struct Scene {
     }
 
     // Eight key frames spread over the animation, in a 4 x 2 sheet.
-    Image Sheet(const Animation& animation) const {
+    Image Sheet(const Animation& animation, double turn = 0.0) const {
         const int cellWidth = 400, cellHeight = 300;
         Image sheet(cellWidth * 4, cellHeight * 2);
         size_t count = animation.frames.size();
         for (size_t cell = 0; cell < 8; ++cell) {
             size_t frame = cell * count / 8;
-            Image image = Render(WorldMatrices(reference.nodes, animation.frames[frame]), cellWidth, cellHeight);
+            Image image = Render(WorldMatrices(reference.nodes, animation.frames[frame]), cellWidth, cellHeight, turn);
             Paste(sheet, image, static_cast<int>(cell % 4) * cellWidth, static_cast<int>(cell / 4) * cellHeight);
         }
         return sheet;
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
                    WritePng(out / "attack.png", scene.Sheet(scene.animations[0])) &&
                    WritePng(out / "run.png", scene.Sheet(scene.animations[1])) &&
                    WritePng(out / "stun.png", scene.Sheet(scene.animations[2])) &&
+                   WritePng(out / "attack_side.png", scene.Sheet(scene.animations[0], kPi / 2.0)) &&
+                   WritePng(out / "run_side.png", scene.Sheet(scene.animations[1], kPi / 2.0)) &&
                    WritePng(out / "sky.png", scene.SkyCross());
     if (!written) {
         std::fprintf(stderr, "glimvar-datagen-preview: cannot write pictures into %s\n", out.string().c_str());

@@ -14,17 +14,17 @@ const Color kHorizon = Rgb(222, 234, 246);
 const Color kZenith = Rgb(70, 128, 208);
 const Color kSnow = Rgb(246, 249, 255);
 const Color kSnowShade = Rgb(196, 210, 236);
-const Color kRock = Rgb(118, 134, 166);
+const Color kRock = Rgb(96, 112, 150);
 const Color kFir = Rgb(34, 66, 60);
 
 // Elevation (radians) of the far mountain ridge and the near hill ridge along an azimuth.
 double MountainRidge(double cx, double cz) {
-    double n = Fbm3({cx * 2.2 + 5.0, cz * 2.2, 1.5}, 5, 101);
-    return 0.015 + 0.16 * SmoothStep(0.35, 0.8, n);
+    double n = Fbm3({cx * 2.2 + 5.0, cz * 2.2, 1.5}, 6, 101);
+    return 0.03 + 0.3 * SmoothStep(0.35, 0.72, n);
 }
 
 double HillRidge(double cx, double cz) {
-    return -0.01 + 0.07 * Fbm3({cx * 3.5, cz * 3.5 + 9.0, 4.0}, 4, 211);
+    return -0.01 + 0.11 * SmoothStep(0.25, 0.8, Fbm3({cx * 3.0, cz * 3.0 + 9.0, 4.0}, 4, 211));
 }
 
 Color SkyAbove(Vec3 d, double elevation) {
@@ -36,26 +36,30 @@ Color SkyAbove(Vec3 d, double elevation) {
     double lift = std::max(d.y, 0.06);
     Vec3 plane{d.x / lift * 0.9, 0.0, d.z / lift * 0.9};
     double density = Fbm3({plane.x, plane.z * 1.6, 0.5}, 5, 307);
-    double cloud = SmoothStep(0.48, 0.72, density) * SmoothStep(0.02, 0.2, elevation);
+    double cloud = SmoothStep(0.48, 0.72, density) * SmoothStep(0.06, 0.35, elevation);
     Color cloudColor = Blend(Rgb(255, 255, 255), Rgb(196, 206, 224), SmoothStep(0.6, 0.9, density));
     return Blend(sky, cloudColor, 0.9 * cloud);
 }
 
-// Fir trees standing on the near ridge, in groves.
+// Fir trees standing on the near ridge, in groves: three stacked cones each.
 bool FirAt(double azimuth, double elevation) {
-    const double spacing = 0.018;
+    const double spacing = 0.03;
     double slot = std::floor(azimuth / spacing);
-    for (double k = slot - 1.0; k <= slot + 1.0; k += 1.0) {
+    for (double k = slot - 2.0; k <= slot + 2.0; k += 1.0) {
         int64_t index = static_cast<int64_t>(k);
-        double grove = Fbm3({std::cos(k * spacing) * 3.0, std::sin(k * spacing) * 3.0, 8.0}, 2, 401);
-        if (grove < 0.52 || LatticeValue(index, 0, 0, 419) < 0.35) continue;
+        double grove = Fbm3({std::cos(k * spacing) * 2.0, std::sin(k * spacing) * 2.0, 8.0}, 2, 401);
+        if (grove < 0.5 || LatticeValue(index, 0, 0, 419) < 0.3) continue;
         double center = (k + 0.2 + 0.6 * LatticeValue(index, 1, 0, 419)) * spacing;
-        double height = 0.025 + 0.035 * LatticeValue(index, 2, 0, 419);
-        double ca = std::sin(center), cb = std::cos(center);
-        double base = HillRidge(ca, cb) - 0.004;
+        double height = 0.05 + 0.05 * LatticeValue(index, 2, 0, 419);
+        double base = HillRidge(std::sin(center), std::cos(center)) - 0.01;
         double rise = (elevation - base) / height;
         if (rise < 0.0 || rise > 1.0) continue;
-        double halfWidth = 0.32 * height * (1.0 - rise);
+        if (rise < 0.08) {
+            if (std::fabs(azimuth - center) < 0.04 * height) return true;  // trunk
+            continue;
+        }
+        double tier = std::fmod((rise - 0.08) / 0.92 * 3.0, 1.0);
+        double halfWidth = 0.3 * height * (1.0 - (rise - 0.08) / 0.92) * (0.55 + 0.45 * (1.0 - tier));
         if (std::fabs(azimuth - center) < halfWidth) return true;
     }
     return false;
@@ -89,22 +93,26 @@ Color SkyColor(Vec3 d) {
         }
         double mountain = MountainRidge(cx, cz);
         if (elevation < mountain) {
-            double cap = SmoothStep(mountain - 0.06, mountain - 0.03, elevation);
+            double cap = SmoothStep(mountain - 0.08, mountain - 0.04, elevation);
             double streak = Fbm3({d.x * 14.0, d.y * 30.0, d.z * 14.0}, 3, 601);
             Color rock = Blend(kRock, kSnowShade, 0.5 * streak);
-            Color face = Blend(rock, kSnow, std::max(cap, SmoothStep(0.55, 0.7, streak)));
-            return Blend(face, kHorizon, 0.45);  // haze of distance
+            Color face = Blend(rock, kSnow, std::max(cap, SmoothStep(0.58, 0.7, streak)));
+            return Blend(face, kHorizon, 0.3);  // haze of distance
         }
         return SkyAbove(d, elevation);
     }
-    // Snowy hills and the snowfield, shaded by drifts, lighter toward the viewer.
+    // Snowy hills, shaded blue away from their crests, and the snowfield with its drifts.
+    if (elevation > -0.02) {
+        double crest = SmoothStep(hill - 0.05, hill, elevation);
+        double shade = Fbm3({cx * 9.0, elevation * 40.0, cz * 9.0}, 3, 733);
+        Color hills = Blend(kSnowShade, kSnow, 0.35 + 0.65 * std::max(crest, SmoothStep(0.4, 0.7, shade)));
+        return Blend(hills, kHorizon, 0.15);
+    }
     double below = std::max(-d.y, 0.02);
     Vec3 ground{d.x / below * 0.4, 0.0, d.z / below * 0.4};
     double drift = Fbm3({ground.x, ground.z, 2.0}, 5, 701);
-    double nearRidge = SmoothStep(hill - 0.02, hill, elevation);
-    Color snow = Blend(kSnowShade, kSnow, SmoothStep(0.3, 0.7, drift));
-    snow = Blend(snow, kSnow, SmoothStep(0.1, 0.6, -d.y));
-    return Blend(snow, Blend(kSnowShade, kHorizon, 0.4), 0.6 * nearRidge);
+    Color snow = Blend(kSnowShade, kSnow, SmoothStep(0.3, 0.65, drift));
+    return Blend(snow, kSnow, SmoothStep(0.2, 0.8, -d.y));
 }
 
 std::array<Image, 6> PaintSkyCube(int size) {

@@ -1,0 +1,69 @@
+// OpenGL context creation: SDL for windows; the headless one is in egl_context.cpp.
+#include "platform/d3d9/gl_context.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+const GlContext* GlContext::current = nullptr;
+
+namespace {
+
+class SdlGlContext final : public GlContext {
+public:
+    SdlGlContext(SDL_Window* window_, SDL_GLContext context_) : window(window_), context(context_) {}
+    ~SdlGlContext() override
+    {
+        if (current == this) {
+            SDL_GL_MakeCurrent(window, nullptr);
+            current = nullptr;
+        }
+        SDL_GL_DeleteContext(context);
+    }
+    bool MakeCurrent() override
+    {
+        if (current == this) {
+            return true;
+        }
+        if (SDL_GL_MakeCurrent(window, context) != 0) {
+            return false;
+        }
+        current = this;
+        return true;
+    }
+    void Swap() override { SDL_GL_SwapWindow(window); }
+    bool HasWindow() const override { return true; }
+    void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
+
+private:
+    SDL_Window* window;
+    SDL_GLContext context;
+};
+
+std::unique_ptr<GlContext> CreateSdlContext(SDL_Window* window, std::string* error)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        *error = std::string("SDL: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlGlContext>(window, context);
+}
+
+}  // namespace
+
+std::unique_ptr<GlContext> CreateGlContext(SDL_Window* window, std::string* error)
+{
+    std::unique_ptr<GlContext> context = window ? CreateSdlContext(window, error) : CreateEglSurfacelessContext(error);
+    if (context && !context->MakeCurrent()) {
+        *error = "the new OpenGL context cannot be made current";
+        return nullptr;
+    }
+    if (context && epoxy_gl_version() < 33) {
+        *error = "OpenGL 3.3 is not available";
+        return nullptr;
+    }
+    return context;
+}
