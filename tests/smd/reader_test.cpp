@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -644,4 +645,63 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
         ASSERT_EQ(t / 500 % 2 == 0 ? 4 : 5, triangle.material) << t;  // runs M0 M1 M0 M1 M0 M1
     }
     EXPECT_EQ(10 + 4 * triangles, model.diagnostic.lineNumber);  // the closing "end"
+}
+
+// Files damaged at random (bytes changed, lines cut, doubled or swapped) either load with every
+// index in range or are refused with the store unchanged; under the sanitizers nothing is read
+// or written out of bounds.
+TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store) {
+    std::mt19937 random(2024);
+    const std::string sources[] = {kSmallReference, kSmallAnimation,
+                                   ReadFile(FixturePath("corpus/triangle.smd"))};
+    const char alphabet[] = "0123456789 -.\"\n\r\tendtimenodesskeletontriangles\xff";
+    for (int round = 0; round < 800; ++round) {
+        std::string text = sources[round % 3];
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 4) {
+                case 0:
+                    text[at] = alphabet[random() % (sizeof alphabet - 1)];
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 12);
+                    break;
+                case 2:
+                    text.insert(at, text.substr(at, 1 + random() % 30));
+                    break;
+                default:
+                    text = text.substr(0, at);
+                    break;
+            }
+        }
+        SmdModel fresh;
+        fresh.loadTextures = false;
+        const std::string path = WriteScratchFile("damaged.smd", text);
+        if (fresh.LoadReference(&device, path.c_str())) {
+            const SmdMesh& mesh = fresh.meshes[0];
+            for (int t = 0; t < mesh.triangleCount; ++t) {
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_GE(mesh.triangles[t].bones[k], 0);
+                    ASSERT_LT(mesh.triangles[t].bones[k], mesh.nodeCount);
+                }
+                ASSERT_LT(mesh.triangles[t].material, mesh.textureCount);
+            }
+            for (int j = 0; j < mesh.nodeCount; ++j) {
+                ASSERT_GE(mesh.nodes[j].parent, -1);
+                ASSERT_LT(mesh.nodes[j].parent, mesh.nodeCount);
+            }
+        } else {
+            ASSERT_EQ(0, fresh.meshCount);
+            ASSERT_EQ(nullptr, fresh.meshes[0].nodes);
+        }
+        if (fresh.LoadAnimation(path.c_str())) {
+            const SmdAnimation& animation = fresh.animations[0];
+            ASSERT_GT(animation.frameCount, 0);
+            ASSERT_NE(nullptr, animation.frames);
+        } else {
+            ASSERT_EQ(0, fresh.animationCount);
+            ASSERT_EQ(nullptr, fresh.animations[0].frames);
+        }
+    }
 }
