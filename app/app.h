@@ -1,4 +1,84 @@
-// Placeholder until the application object is written.
+// The application object: the one App in static storage owns the window, the graphics
+// context, the effect and its render resources and the model store; it runs start-up, the
+// message loop and the frame, and tears everything down at process exit.
 #pragma once
+
+#include "graphics/graphics_context.h"
+#include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32.h"
+
+class SmdModel;
+
+class App {
+public:
+    WNDCLASSA windowClass{};
+    HWND hwnd = nullptr;
+    MSG msg{};
+    int fillMode = D3DFILL_SOLID;
+    bool rightDragging = false;
+    int dragLastX = 0;
+    int dragLastY = 0;
+    int width = 800;
+    int height = 600;
+    char textBuffer[128] = {};
+    bool active = true;
+    float fps = 0.0f;
+    GraphicsContext graphics;
+    IDirect3DVertexBuffer9* skyVertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* skyIndexBuffer = nullptr;
+    ID3DXEffect* effect = nullptr;
+    D3DXHANDLE technique = nullptr;
+    IDirect3DVertexDeclaration9* vertexDeclaration = nullptr;
+    IDirect3DCubeTexture9* environmentMap = nullptr;
+    IDirect3DTexture9* shadeMap = nullptr;
+    IDirect3DSurface9* renderTargetDepth = nullptr;
+    IDirect3DSurface9* savedDepthStencil = nullptr;
+    IDirect3DSurface9* renderTargetSurface = nullptr;
+    IDirect3DSurface9* savedRenderTarget = nullptr;
+    IDirect3DTexture9* renderTargetTexture = nullptr;
+    D3DVIEWPORT9 renderTargetViewport{};
+    D3DVIEWPORT9 savedViewport{};
+    SmdModel* model = nullptr;
+    bool useEffectTextures = true;
+    float animationSpeed = 0.01f;
+
+    App() = default;
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    static App& Instance();
+
+    // Start-up, main loop and exit code (app.cpp).
+    int Run(HINSTANCE instance, int showCommand);
+    bool StartUp(HINSTANCE instance, int showCommand);
+    int MainLoop();
+    bool CreateMainWindow(HINSTANCE instance);
+    void ResizeClientArea();
+
+    // Window messages and input (window_proc.cpp).
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnKeyDown(HWND window, WPARAM virtualKey, LPARAM lParam);
+    LRESULT OnCommand();
+    bool OnSize(int newWidth, int newHeight);
+
+    // On-screen text and frame rate (hud.cpp).
+    void DrawHud();
+    void UpdateFrameRate();
+
+    // Effect and render resources (render/render_resources.cpp).
+    HRESULT CreateSkyVertexBuffer();
+    HRESULT CreateSkyIndexBuffer();
+    HRESULT CreateTexturesAndTarget();
+    HRESULT CreateEffect();
+    void ReleaseRenderResources();
+
+    // The frame (render/frame.cpp).
+    void RenderFrame();
+    void SetEffectParameters();
+    void DrawSkyBox();
+    void DrawModel();
+};
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);

@@ -133,6 +133,8 @@ typedef ID3DXInclude* LPD3DXINCLUDE;
 struct ID3DXEffectPool;
 typedef ID3DXEffectPool* LPD3DXEFFECTPOOL;
 
+#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59)  // the effect file failed to parse or compile
+
 #define D3DXSHADER_DEBUG (1 << 0)
 #define D3DXFX_DONOTSAVESTATE (1 << 0)
 

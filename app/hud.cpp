@@ -1,0 +1,67 @@
+// The on-screen text (seven lines: frame rate, camera, light, key help) and the frame-rate
+// counter. The Korean texts are stored in code page 949, the form DrawTextA receives.
+#include <cstdio>
+
+#include "app/app.h"
+
+// Frame-rate counter state, kept for the whole process.
+static bool started = false;
+static DWORD lastTime = 0;
+static int framesCounted = 0;
+static float elapsedSeconds = 0.0f;
+
+static const char kFpsFormat[] = "FPS: %f";
+static const char kCameraFormat[] = "[CAMERA]X:%f, Y:%f, Z:%f";
+// "[광원]X:%f, Y:%f, Z:%f"
+static const char kLightFormat[] = "[\xB1\xA4\xBF\xF8]X:%f, Y:%f, Z:%f";
+// "[Camera이동] W/A/S/D [Roll] Q/E [↑↓] R/F"
+static const char kCameraMoveHelp[] = "[Camera\xC0\xCC\xB5\xBF] W/A/S/D [Roll] Q/E [\xA1\xE8\xA1\xE9] R/F";
+// "[Camera회전] 마우스 R 버튼"
+static const char kCameraTurnHelp[] = "[Camera\xC8\xB8\xC0\xFC] \xB8\xB6\xBF\xEC\xBD\xBA R \xB9\xF6\xC6\xB0";
+// "[Light이동] [X이동]NUM8/NUM5 [Y이동]NUM4/NUM6 [Z이동]NUM7/NUM9"
+static const char kLightMoveHelp[] = "[Light\xC0\xCC\xB5\xBF] [X\xC0\xCC\xB5\xBF]NUM8/NUM5 [Y\xC0\xCC\xB5\xBF]NUM4/NUM6 "
+                                     "[Z\xC0\xCC\xB5\xBF]NUM7/NUM9";
+static const char kFillModeHelp[] = "[WIRE/SOLID] SPACE BAR";
+
+// Each line is formatted into the 128-byte buffer with snprintf: a value too large to fit is
+// cut off rather than written past the buffer.
+void App::DrawHud()
+{
+    const D3DXVECTOR3& camera = graphics.camera.position;
+    const D3DVECTOR& light = graphics.light.Position;
+
+    std::snprintf(textBuffer, sizeof(textBuffer), kFpsFormat, static_cast<double>(fps));
+    graphics.DrawTextLine(textBuffer, 1, 10);
+    std::snprintf(textBuffer, sizeof(textBuffer), kCameraFormat, static_cast<double>(camera.x),
+                  static_cast<double>(camera.y), static_cast<double>(camera.z));
+    graphics.DrawTextLine(textBuffer, 1, 30);
+    std::snprintf(textBuffer, sizeof(textBuffer), kLightFormat, static_cast<double>(light.x),
+                  static_cast<double>(light.y), static_cast<double>(light.z));
+    graphics.DrawTextLine(textBuffer, 1, 50);
+    std::snprintf(textBuffer, sizeof(textBuffer), "%s", kCameraMoveHelp);
+    graphics.DrawTextLine(textBuffer, 1, 70);
+    std::snprintf(textBuffer, sizeof(textBuffer), "%s", kCameraTurnHelp);
+    graphics.DrawTextLine(textBuffer, 1, 90);
+    std::snprintf(textBuffer, sizeof(textBuffer), "%s", kLightMoveHelp);
+    graphics.DrawTextLine(textBuffer, 1, 110);
+    std::snprintf(textBuffer, sizeof(textBuffer), "%s", kFillModeHelp);
+    graphics.DrawTextLine(textBuffer, 1, 130);
+}
+
+// fps is the mean rate over the last completed window of at least one second.
+void App::UpdateFrameRate()
+{
+    if (!started) {
+        started = true;
+        lastTime = timeGetTime();
+    }
+    const DWORD now = timeGetTime();
+    ++framesCounted;
+    elapsedSeconds += static_cast<float>(now - lastTime) * 0.001f;
+    if (elapsedSeconds >= 1.0f) {
+        fps = static_cast<float>(framesCounted) / elapsedSeconds;
+        elapsedSeconds = 0.0f;
+        framesCounted = 0;
+    }
+    lastTime = now;
+}

@@ -1,0 +1,105 @@
+// The window procedure: life-cycle messages, activation, client size, keyboard commands and
+// the right-button drag that turns the camera.
+#include "app/app.h"
+
+static const float kCameraStep = 10.0f;
+static const float kRollStep = 0.017453292f;  // one degree
+static const float kLightStep = 100.0f;
+static const float kMouseTurnScale = 0.005f;  // radians per pixel
+
+LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int x = LOWORD(lParam);
+    const int y = HIWORD(lParam);
+
+    switch (message) {
+    case WM_CREATE:
+    case WM_ACTIVATEAPP:
+    case WM_INITMENU:
+    case WM_MOUSEWHEEL:
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        OnSize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ACTIVATE:
+        active = LOWORD(wParam) != 0;
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(window, wParam, lParam);
+        return 0;
+    case WM_COMMAND:
+        return OnCommand();
+    case WM_RBUTTONDOWN:
+        if (!rightDragging) {
+            dragLastX = x;
+            dragLastY = y;
+        }
+        rightDragging = true;
+        return 0;
+    case WM_MOUSEMOVE:
+        if (rightDragging) {
+            graphics.camera.Yaw(static_cast<float>(x - dragLastX) * kMouseTurnScale);
+            graphics.camera.Pitch(static_cast<float>(y - dragLastY) * kMouseTurnScale);
+            graphics.RebuildView();
+        }
+        dragLastX = x;
+        dragLastY = y;
+        return 0;
+    case WM_RBUTTONUP:
+        if (rightDragging) {
+            rightDragging = false;
+            graphics.camera.Yaw(static_cast<float>(x - dragLastX) * kMouseTurnScale);
+            graphics.camera.Pitch(static_cast<float>(y - dragLastY) * kMouseTurnScale);
+            graphics.RebuildView();
+        }
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM)
+{
+    Camera& camera = graphics.camera;
+    D3DVECTOR& light = graphics.light.Position;
+
+    switch (virtualKey) {
+    case VK_ESCAPE:
+        PostQuitMessage(0);
+        break;
+    case VK_SPACE:
+        fillMode = fillMode == D3DFILL_SOLID ? D3DFILL_WIREFRAME : D3DFILL_SOLID;
+        if (graphics.device != nullptr) {
+            graphics.device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
+        }
+        break;
+    case 'W': camera.Walk(kCameraStep); graphics.RebuildView(); break;
+    case 'S': camera.Walk(-kCameraStep); graphics.RebuildView(); break;
+    case 'A': camera.Strafe(-kCameraStep); graphics.RebuildView(); break;
+    case 'D': camera.Strafe(kCameraStep); graphics.RebuildView(); break;
+    case 'R': camera.Rise(kCameraStep); graphics.RebuildView(); break;
+    case 'F': camera.Rise(-kCameraStep); graphics.RebuildView(); break;
+    case 'Q': camera.Roll(kRollStep); graphics.RebuildView(); break;
+    case 'E': camera.Roll(-kRollStep); graphics.RebuildView(); break;
+    case VK_NUMPAD4: light.x -= kLightStep; break;
+    case VK_NUMPAD6: light.x += kLightStep; break;
+    case VK_NUMPAD5: light.y -= kLightStep; break;
+    case VK_NUMPAD8: light.y += kLightStep; break;
+    case VK_NUMPAD7: light.z -= kLightStep; break;
+    case VK_NUMPAD9: light.z += kLightStep; break;
+    default:
+        break;
+    }
+}
+
+LRESULT App::OnCommand() { return 0; }
+
+bool App::OnSize(int newWidth, int newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+    return true;
+}

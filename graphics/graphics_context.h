@@ -1,0 +1,60 @@
+// The graphics context: the one owner of the Direct3D object, the device and the font, and
+// of the scene state every frame needs (model transform, matrices, camera, point light,
+// text style).
+#pragma once
+
+#include "graphics/camera.h"
+#include "platform/d3dx9/d3dx9.h"
+
+// Placement of the model: scaled, then rotated (roll, pitch, yaw), then translated.
+struct Transform {
+    D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 rotation{-1.5707964f, 3.1415927f, 0.0f};  // pitch about X, yaw about Y, roll about Z
+    D3DXVECTOR3 scale{1.0f, 1.0f, 1.0f};
+
+    D3DXMATRIX ToMatrix() const;
+};
+
+// The point light, laid out as D3DLIGHT9 so that it could be handed to a device unchanged.
+struct Light : D3DLIGHT9 {
+    Light();
+    void SetPosition(float x, float y, float z);
+};
+static_assert(sizeof(Light) == sizeof(D3DLIGHT9));
+
+struct TextStyle {
+    RECT textRect;
+    int fontHeight = 0;
+    float textColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};  // red, green, blue, alpha
+};
+
+// One colour component as a byte: clamped to 0..255, rounded to nearest.
+BYTE ColorComponentToByte(float component);
+
+class GraphicsContext {
+public:
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    ID3DXFont* font = nullptr;
+    TextStyle textStyle;
+    D3DXMATRIX worldMatrix{};
+    D3DXMATRIX viewMatrix{};
+    D3DXMATRIX projectionMatrix{};
+    Transform modelTransform;
+    Camera camera;
+    Light light;
+    int width = 0;
+    int height = 0;
+
+    GraphicsContext() = default;
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    HRESULT Create(HWND window, int backBufferWidth, int backBufferHeight, int fontHeight);
+    void SetUpScene();
+    void RebuildView();
+    void ReleaseAll();
+    void SetTextColor(float red, float green, float blue, float alpha);
+    void DrawTextLine(const char* text, int x, int y);
+};

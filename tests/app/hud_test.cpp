@@ -1,0 +1,119 @@
+// The on-screen text and the frame-rate counter.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "platform/win32/win32_platform.h"
+#include "tests/support/recording_font.h"
+
+namespace {
+
+DWORD fakeNow = 0;
+DWORD FakeClock() { return fakeNow; }
+
+struct HudFixture : ::testing::Test {
+    RecordingFont font;
+    App app;
+
+    void SetUp() override
+    {
+        app.graphics.font = &font;
+        app.graphics.textStyle.fontHeight = 20;
+        app.graphics.SetTextColor(0.0f, 1.0f, 1.0f, 1.0f);
+        const D3DXVECTOR3 cameraStart(0.0f, 100.0f, -200.0f);
+        app.graphics.camera.SetPosition(&cameraStart);
+        Win32SetTimeSource(FakeClock);
+    }
+    void TearDown() override
+    {
+        app.graphics.font = nullptr;
+        Win32SetTimeSource(nullptr);
+    }
+
+    // Closes whatever measuring window earlier calls left open (the first call of the
+    // process only starts the counter).
+    void StartNewWindow()
+    {
+        app.UpdateFrameRate();
+        fakeNow += 5000;
+        app.UpdateFrameRate();
+    }
+};
+
+TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_counts)
+{
+    app.DrawHud();
+    ASSERT_EQ(font.lines.size(), 7u);
+    const struct {
+        const char* text;
+        int y;
+    } expected[] = {
+        {"FPS: 0.000000", 10},
+        {"[CAMERA]X:0.000000, Y:100.000000, Z:-200.000000", 30},
+        {"[\xB1\xA4\xBF\xF8]X:500.000000, Y:500.000000, Z:-500.000000", 50},
+        {"[Camera\xC0\xCC\xB5\xBF] W/A/S/D [Roll] Q/E [\xA1\xE8\xA1\xE9] R/F", 70},
+        {"[Camera\xC8\xB8\xC0\xFC] \xB8\xB6\xBF\xEC\xBD\xBA R \xB9\xF6\xC6\xB0", 90},
+        {"[Light\xC0\xCC\xB5\xBF] [X\xC0\xCC\xB5\xBF]NUM8/NUM5 [Y\xC0\xCC\xB5\xBF]NUM4/NUM6 "
+         "[Z\xC0\xCC\xB5\xBF]NUM7/NUM9",
+         110},
+        {"[WIRE/SOLID] SPACE BAR", 130},
+    };
+    const size_t helpByteCounts[] = {42, 26, 62, 22};
+    for (size_t row = 0; row < 7; ++row) {
+        const RecordingFont::Line& line = font.lines[row];
+        EXPECT_EQ(line.text, expected[row].text) << "row " << row + 1;
+        EXPECT_EQ(line.rect.left, 1);
+        EXPECT_EQ(line.rect.top, expected[row].y);
+        EXPECT_EQ(line.rect.bottom, expected[row].y + 20);
+        EXPECT_EQ(line.rect.right, static_cast<LONG>(line.text.size() * 20));
+        EXPECT_EQ(line.color, 0xFF00FFFFu);
+        if (row >= 3) {
+            EXPECT_EQ(line.text.size(), helpByteCounts[row - 3]);
+        }
+    }
+}
+
+TEST_F(HudFixture, huge_coordinates_are_cut_off_inside_the_text_buffer)
+{
+    app.graphics.camera.position = D3DXVECTOR3(-3.0e38f, 3.0e38f, -3.0e38f);
+    app.DrawHud();
+    ASSERT_EQ(font.lines.size(), 7u);
+    EXPECT_EQ(font.lines[1].text.size(), sizeof(app.textBuffer) - 1);
+    EXPECT_EQ(font.lines[1].text.compare(0, 10, "[CAMERA]X:"), 0);
+}
+
+TEST_F(HudFixture, frame_rate_is_the_mean_over_a_window_of_at_least_one_second)
+{
+    StartNewWindow();
+    // 60 frames spread over 1.002 s close a window: 60 / 1.002 = 59.88.
+    for (int frame = 0; frame < 59; ++frame) {
+        fakeNow += 16;
+        app.UpdateFrameRate();
+    }
+    fakeNow += 1002 - 59 * 16;
+    app.UpdateFrameRate();
+    EXPECT_NEAR(app.fps, 59.88f, 0.01f);
+
+    // Until the next window closes, fps keeps its value.
+    fakeNow += 10;
+    app.UpdateFrameRate();
+    EXPECT_NEAR(app.fps, 59.88f, 0.01f);
+}
+
+TEST_F(HudFixture, a_long_inactive_gap_closes_one_window_with_a_low_rate_and_the_clock_may_wrap)
+{
+    StartNewWindow();
+    fakeNow += 10000;
+    app.UpdateFrameRate();
+    EXPECT_NEAR(app.fps, 1.0f / 10.0f, 0.001f);
+
+    // The millisecond counter wraps; the unsigned difference absorbs it.
+    fakeNow = 0xFFFFFF00u;
+    app.UpdateFrameRate();
+    fakeNow = 0x00000100u;  // 512 ms later
+    app.UpdateFrameRate();
+    fakeNow += 600;
+    app.UpdateFrameRate();
+    EXPECT_NEAR(app.fps, 2.0f / 1.112f, 0.01f);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The window procedure driven with synthetic messages: keys, drag, activation, size, quit.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "tests/support/recording_device.h"
+
+namespace {
+
+const float kTolerance = 1e-4f;
+const LPARAM kRepeatBit = 1 << 30;
+
+struct WindowProcFixture : ::testing::Test {
+    CallLog log;
+    RecordingDevice device{&log};
+    App app;
+
+    void SetUp() override
+    {
+        app.graphics.device = &device;
+        app.graphics.width = 800;
+        app.graphics.height = 600;
+        app.graphics.SetUpScene();
+        log.calls.clear();
+        DrainQueue();
+    }
+    void TearDown() override
+    {
+        app.graphics.device = nullptr;
+        DrainQueue();
+    }
+
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return app.HandleMessage(nullptr, message, wParam, lParam);
+    }
+    void Key(WPARAM virtualKey, LPARAM lParam = 1) { EXPECT_EQ(Send(WM_KEYDOWN, virtualKey, lParam), 0); }
+
+    // Takes every posted message; returns the WM_QUIT code, or -1 when none was posted.
+    static int DrainQueue()
+    {
+        int quitCode = -1;
+        MSG message{};
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quitCode = static_cast<int>(message.wParam);
+            }
+        }
+        return quitCode;
+    }
+};
+
+TEST_F(WindowProcFixture, space_toggles_wireframe_and_sets_the_fill_mode_at_once)
+{
+    Key(VK_SPACE);
+    EXPECT_EQ(app.fillMode, D3DFILL_WIREFRAME);
+    Key(VK_SPACE);
+    EXPECT_EQ(app.fillMode, D3DFILL_SOLID);
+    const std::vector<std::string> expected = {"SetRenderState(8,2)", "SetRenderState(8,3)"};
+    EXPECT_EQ(log.calls, expected);
+}
+
+TEST_F(WindowProcFixture, every_key_message_moves_the_camera_auto_repeat_included)
+{
+    Key('W');
+    Key('W', 1 | kRepeatBit);
+    Key('W', 1 | kRepeatBit);
+    EXPECT_NEAR(app.graphics.camera.position.z, -170.0f, kTolerance);
+    EXPECT_NEAR(app.graphics.viewMatrix._43, 170.0f, kTolerance);
+
+    const struct {
+        WPARAM key;
+        float x, y, z;
+    } moves[] = {{'S', 0, 100, -180}, {'A', -10, 100, -180}, {'D', 0, 100, -180},
+                 {'R', 0, 110, -180}, {'F', 0, 100, -180}};
+    for (const auto& move : moves) {
+        Key(move.key);
+        EXPECT_NEAR(app.graphics.camera.position.x, move.x, kTolerance) << static_cast<char>(move.key);
+        EXPECT_NEAR(app.graphics.camera.position.y, move.y, kTolerance) << static_cast<char>(move.key);
+        EXPECT_NEAR(app.graphics.camera.position.z, move.z, kTolerance) << static_cast<char>(move.key);
+    }
+}
+
+TEST_F(WindowProcFixture, q_and_e_roll_by_one_degree)
+{
+    const float degree = 0.017453292f;
+    Key('Q');
+    EXPECT_NEAR(app.graphics.camera.right.x, std::cos(degree), 1e-6f);
+    EXPECT_NEAR(app.graphics.camera.right.y, std::sin(degree), 1e-6f);
+    Key('E');
+    Key('E');
+    EXPECT_NEAR(app.graphics.camera.right.y, -std::sin(degree), 1e-6f);
+    EXPECT_NEAR(app.graphics.camera.up.x, std::sin(degree), 1e-6f);
+}
+
+TEST_F(WindowProcFixture, keypad_moves_only_the_light_position_whatever_the_help_line_says)
+{
+    const D3DVECTOR direction = app.graphics.light.Direction;
+    Key(VK_NUMPAD8);
+    Key(VK_NUMPAD6);
+    EXPECT_FLOAT_EQ(app.graphics.light.Position.x, 600.0f);
+    EXPECT_FLOAT_EQ(app.graphics.light.Position.y, 600.0f);
+    Key(VK_NUMPAD4);
+    Key(VK_NUMPAD5);
+    Key(VK_NUMPAD7);
+    EXPECT_FLOAT_EQ(app.graphics.light.Position.x, 500.0f);
+    EXPECT_FLOAT_EQ(app.graphics.light.Position.y, 500.0f);
+    EXPECT_FLOAT_EQ(app.graphics.light.Position.z, -600.0f);
+    Key(VK_NUMPAD9);
+    EXPECT_FLOAT_EQ(app.graphics.light.Position.z, -500.0f);
+    EXPECT_EQ(std::memcmp(&direction, &app.graphics.light.Direction, sizeof(direction)), 0);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
+{
+    const D3DXVECTOR3 position = app.graphics.camera.position;
+    const D3DVECTOR light = app.graphics.light.Position;
+    for (WPARAM key : {WPARAM('1'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1),
+                       WPARAM(VK_NUMPAD0), WPARAM(VK_RETURN), WPARAM(VK_F1)}) {
+        Key(key);
+    }
+    EXPECT_EQ(std::memcmp(&position, &app.graphics.camera.position, sizeof(position)), 0);
+    EXPECT_EQ(std::memcmp(&light, &app.graphics.light.Position, sizeof(light)), 0);
+    EXPECT_EQ(app.fillMode, D3DFILL_SOLID);
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(DrainQueue(), -1);
+}
+
+TEST_F(WindowProcFixture, right_drag_turns_by_the_movement_since_the_last_position)
+{
+    const D3DXVECTOR3 look = app.graphics.camera.look;
+    // Press and release at the same point: no turn at all.
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100));
+    Send(WM_RBUTTONUP, 0, MAKELPARAM(100, 100));
+    EXPECT_EQ(std::memcmp(&look, &app.graphics.camera.look, sizeof(look)), 0);
+    EXPECT_FALSE(app.rightDragging);
+
+    // Moving without the button only tracks the position.
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(300, 300));
+    EXPECT_EQ(app.dragLastX, 300);
+    EXPECT_EQ(std::memcmp(&look, &app.graphics.camera.look, sizeof(look)), 0);
+
+    // Press at (100, 100); a second press keeps the stored position; moving 20 px right yaws
+    // by 0.1 rad toward +X.
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100));
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(150, 150));
+    EXPECT_EQ(app.dragLastX, 100);
+    Send(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(120, 100));
+    EXPECT_NEAR(app.graphics.camera.look.x, std::sin(0.1f), kTolerance);
+    EXPECT_NEAR(app.graphics.camera.look.y, 0.0f, kTolerance);
+
+    // The release applies the movement since the last move: 20 px down pitches down by 0.1.
+    Send(WM_RBUTTONUP, 0, MAKELPARAM(120, 120));
+    EXPECT_FALSE(app.rightDragging);
+    EXPECT_NEAR(app.graphics.camera.look.y, -std::sin(0.1f), kTolerance);
+    EXPECT_EQ(app.dragLastY, 100);  // the release leaves the last position as it was
+
+    // A release that never arrives (outside the window) keeps the drag going.
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    Send(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(10, 30));
+    Send(WM_ACTIVATE, WA_INACTIVE);
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 50));
+    EXPECT_TRUE(app.rightDragging);
+}
+
+TEST_F(WindowProcFixture, activation_size_and_quit)
+{
+    Send(WM_ACTIVATE, WA_INACTIVE);
+    EXPECT_FALSE(app.active);
+    Send(WM_ACTIVATE, WA_CLICKACTIVE);
+    EXPECT_TRUE(app.active);
+    Send(WM_ACTIVATE, WA_INACTIVE);
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1));  // the minimised flag is not read
+    EXPECT_TRUE(app.active);
+
+    Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
+    EXPECT_EQ(app.width, 0);
+    EXPECT_EQ(app.height, 0);
+    Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(1024, 768));
+    EXPECT_EQ(app.width, 1024);
+    EXPECT_EQ(app.height, 768);
+    EXPECT_EQ(app.graphics.width, 800);  // the device keeps its start-up size
+
+    for (UINT quiet : {UINT(WM_CREATE), UINT(WM_ACTIVATEAPP), UINT(WM_INITMENU), UINT(WM_MOUSEWHEEL),
+                       UINT(WM_COMMAND)}) {
+        EXPECT_EQ(Send(quiet, 1, 1), 0);
+    }
+    EXPECT_EQ(DrainQueue(), -1);
+
+    Key(VK_ESCAPE);
+    EXPECT_EQ(DrainQueue(), 0);
+    EXPECT_EQ(Send(WM_DESTROY), 0);
+    EXPECT_EQ(DrainQueue(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// A font that records every line DrawTextA receives, for checks of the on-screen text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/d3dx9/d3dx9.h"
+
+class RecordingFont final : public ID3DXFont {
+public:
+    struct Line {
+        std::string text;
+        RECT rect;
+        D3DCOLOR color;
+    };
+
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return static_cast<ULONG>(++releases), 0; }
+    INT DrawTextA(LPD3DXSPRITE, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) override
+    {
+        lines.push_back({text, *rect, color});
+        lastCount = count;
+        lastFormat = format;
+        return rect->bottom - rect->top;
+    }
+
+    std::vector<Line> lines;
+    INT lastCount = 0;
+    DWORD lastFormat = 0xFFFFFFFF;
+    int releases = 0;
+};

@@ -1,0 +1,178 @@
+// glimvar-snapshot: runs the viewer's start-up and frames without a window (EGL surfaceless)
+// and writes the last presented frame as PNG. Keys go through the window procedure before
+// the frame they name, as the viewer would receive them.
+//
+//   glimvar-snapshot [--data DIR] [--frames N] [--key KEY@FRAME ...] [--out FILE.png]
+//
+// KEY is a letter, SPACE, ESC or NUM4..NUM9; FRAME counts from 1.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "platform/d3d9/d3d9_driver.h"
+
+namespace {
+
+struct KeyPress {
+    WPARAM virtualKey;
+    int frame;
+};
+
+struct Options {
+    std::string dataDirectory = GLIM_RUN_DIR;
+    int frames = 1;
+    std::vector<KeyPress> keys;
+    std::string outputPath = "snapshot.png";
+};
+
+int Usage(const char* problem)
+{
+    std::fprintf(stderr, "glimvar-snapshot: %s\n", problem);
+    std::fprintf(stderr,
+                 "usage: glimvar-snapshot [--data DIR] [--frames N] [--key KEY@FRAME ...] [--out FILE.png]\n"
+                 "  KEY: a letter, SPACE, ESC or NUM4..NUM9; FRAME counts from 1\n");
+    return 2;
+}
+
+bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
+{
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        *virtualKey = static_cast<WPARAM>(name[0]);
+    } else if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        *virtualKey = static_cast<WPARAM>(name[0] - 'a' + 'A');
+    } else if (name == "SPACE") {
+        *virtualKey = VK_SPACE;
+    } else if (name == "ESC") {
+        *virtualKey = VK_ESCAPE;
+    } else if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '4' && name[3] <= '9') {
+        *virtualKey = static_cast<WPARAM>(VK_NUMPAD0 + (name[3] - '0'));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParsePositive(const char* text, int* value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 1 || parsed > 1000000) {
+        return false;
+    }
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+// Returns 0 when the options are good, else the exit code of a usage error.
+int ParseOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            return Usage(("missing value after " + option).c_str());
+        }
+        const char* value = argv[++i];
+        if (option == "--data") {
+            options->dataDirectory = value;
+        } else if (option == "--frames") {
+            if (!ParsePositive(value, &options->frames)) {
+                return Usage("--frames takes a whole number from 1");
+            }
+        } else if (option == "--out") {
+            options->outputPath = value;
+        } else if (option == "--key") {
+            const std::string key = value;
+            const size_t at = key.find('@');
+            KeyPress press{};
+            if (at == std::string::npos || !ParseKeyName(key.substr(0, at), &press.virtualKey) ||
+                !ParsePositive(key.c_str() + at + 1, &press.frame)) {
+                return Usage(("bad key \"" + key + "\"").c_str());
+            }
+            options->keys.push_back(press);
+        } else {
+            return Usage(("unknown option " + option).c_str());
+        }
+    }
+    return 0;
+}
+
+// Hands the posted messages to the window procedure; false once WM_QUIT arrives.
+bool DispatchPending(App& app)
+{
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            app.msg = message;
+            return false;
+        }
+        DispatchMessageA(&message);
+    }
+    return true;
+}
+
+bool WritePng(IDirect3DDevice9* device, const std::string& path)
+{
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!ReadPresentedFrame(device, &pixels, &width, &height)) {
+        return false;
+    }
+    return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int error = ParseOptions(argc, argv, &options)) {
+        return error;
+    }
+    std::string outputPath = options.outputPath;
+    if (!outputPath.empty() && outputPath[0] != '/') {
+        char* workingDirectory = getcwd(nullptr, 0);
+        outputPath = std::string(workingDirectory) + "/" + outputPath;
+        std::free(workingDirectory);
+    }
+    if (chdir(options.dataDirectory.c_str()) != 0) {
+        std::fprintf(stderr, "glimvar-snapshot: no data directory %s\n", options.dataDirectory.c_str());
+        return 2;
+    }
+    // Never open a window: without a display the platform renders through EGL surfaceless.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+
+    App& app = App::Instance();
+    if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL)) {
+        std::fprintf(stderr, "glimvar-snapshot: start-up failed in %s (missing Textures/Snow.dds or "
+                             "Textures/64shade.bmp, or no GL device)\n", options.dataDirectory.c_str());
+        return 2;
+    }
+    DispatchPending(app);
+
+    for (int frame = 1; frame <= options.frames; ++frame) {
+        for (const KeyPress& key : options.keys) {
+            if (key.frame == frame) {
+                PostMessageA(app.hwnd, WM_KEYDOWN, key.virtualKey, 1);
+            }
+        }
+        if (!DispatchPending(app)) {
+            break;
+        }
+        app.RenderFrame();
+    }
+
+    if (!WritePng(app.graphics.device, outputPath)) {
+        std::fprintf(stderr, "glimvar-snapshot: could not write %s\n", outputPath.c_str());
+        return 2;
+    }
+    std::printf("%s\n", outputPath.c_str());
+    return 0;
+}
