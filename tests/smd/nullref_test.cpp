@@ -102,7 +102,8 @@ TEST(NullDeviceModel, skinned_vertices_reach_the_vertex_buffer) {
 }
 
 TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused) {
-    const std::string tool = std::string(GLIM_RUN_DIR) + "/../smdcheck";
+    // Tools are built in the build directory, the parent of the run directory.
+    const std::string tool = (std::filesystem::path(GLIM_RUN_DIR).parent_path() / "smdcheck").string();
     if (std::FILE* file = std::fopen(tool.c_str(), "rb")) {
         std::fclose(file);
     } else {
