@@ -245,21 +245,19 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
     EXPECT_EQ(TextRow(shot, kCameraRowTop), cameraBeforeDrag) << "turning moved the camera";
 
     // A drag whose release happens outside the window goes on: the release never reaches
-    // it, so moving over the client area afterwards, without a button, keeps turning the view.
+    // it, so moving over the client area afterwards, without a button, keeps turning the
+    // view. Press at 300, 20 pixels inside, out, release, back in at 320 and 20 more: the
+    // turns add up to a 40-pixel drag, and the character stays in view.
     const double centreAfterDrag = RedCentreX(shot);
     x.MovePointer(window, 300, 300);
     x.Button(3, true);
     x.MovePointer(window, 320, 300);
     x.MovePointer(window, 900, 300);
     x.Button(3, false);
-    ASSERT_TRUE(WaitForPicture("the character moving left during a drag", [&](const Screenshot& now) {
-        return RedCentreX(now) >= 0 && RedCentreX(now) < centreAfterDrag - 30;
-    }));
-    const double centreAfterRelease = RedCentreX(shot);
     x.MovePointer(window, 320, 300);
     x.MovePointer(window, 340, 300);
     ASSERT_TRUE(WaitForPicture("the drag going on after a release outside the window", [&](const Screenshot& now) {
-        return RedCentreX(now) >= 0 && RedCentreX(now) < centreAfterRelease - 30;
+        return CountRed(now) > solidRed / 2 && RedCentreX(now) < centreAfterDrag - 60;
     }));
 
     x.Tap(XK_Escape);
