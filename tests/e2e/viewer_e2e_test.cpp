@@ -8,6 +8,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -211,7 +212,6 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
         }));
         EXPECT_EQ(TextRow(shot, kCameraRowTop), cameraAfterW);
     }
-    x.Tap(XK_Num_Lock);
 
     // SPACE draws the character as wires, with the clear colour between them; a second
     // SPACE makes it solid again.
@@ -222,9 +222,9 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
                                [&](const Screenshot& now) { return CountRed(now) < solidRed * 2 / 3; }));
     EXPECT_GT(CountRed(shot), 0);
     int blueInside = 0;
-    for (int y = kBelowText; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            blueInside += IsClearBlue(shot.At(x, y)) && IsRed(solid.At(x, y)) ? 1 : 0;
+    for (int row = kBelowText; row < shot.height; ++row)
+        for (int column = 0; column < shot.width; ++column)
+            blueInside += IsClearBlue(shot.At(column, row)) && IsRed(solid.At(column, row)) ? 1 : 0;
     EXPECT_GT(blueInside, 1000);
     x.Tap(XK_space);
     ASSERT_TRUE(WaitForPicture("solid again after a second SPACE",
