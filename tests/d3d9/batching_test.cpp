@@ -173,3 +173,18 @@ TEST_F(BatchingTest, the_merged_picture_equals_the_unmerged_picture)
     EXPECT_LT(counters[1].glDrawCalls * 4, counters[1].drawCalls);
     EXPECT_LT(counters[1].glStateCalls * 4, counters[0].glStateCalls);
 }
+
+TEST_F(BatchingTest, relocking_a_bound_texture_reaches_the_next_draw)
+{
+    Quad(-1, 1, 1, -1);
+    ClearTo(D3DCOLOR_XRGB(0, 0, 0));
+    SetDriverProgram(device, textureProgram);
+    device->SetTexture(0, textures[0]);
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+    ReadFrame();
+    EXPECT_EQ(At(16, 16), (Pixel{255, 0, 0, 255}));
+    Fill(textures[0], 0xFF0000FF);  // blue, while still bound
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+    ReadFrame();
+    EXPECT_EQ(At(16, 16), (Pixel{0, 0, 255, 255}));
+}

@@ -4,6 +4,7 @@
 // wireframe after SPACE, and the animation moving.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,11 @@ struct Picture {
 };
 
 // Renders with glimvar-snapshot and loads the PNG.
-Picture Snapshot(const std::string& name, const std::string& arguments)
+Picture Snapshot(const std::string& name, const std::string& arguments,
+                 const std::string& dataDirectory = GLIM_RUN_DIR)
 {
     const std::string output = ::testing::TempDir() + "glimvar_" + name + ".png";
-    const std::string command = std::string(GLIM_BINARY_DIR) + "/glimvar-snapshot --data " + GLIM_RUN_DIR +
+    const std::string command = std::string(GLIM_BINARY_DIR) + "/glimvar-snapshot --data " + dataDirectory +
                                 " --out " + output + " " + arguments + " > /dev/null";
     Picture picture;
     if (std::system(command.c_str()) != 0) {
@@ -114,6 +116,32 @@ TEST(ViewerPicture, character_over_blue_with_dark_outlines_and_cyan_text)
         }
     }
     EXPECT_GT(cyan, 300);
+}
+
+TEST(ViewerPicture, without_the_effect_file_only_the_clear_colour_and_the_text_show)
+{
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(::testing::TempDir()) / "glimvar_no_effect";
+    fs::remove_all(copy);
+    fs::copy(GLIM_RUN_DIR, copy, fs::copy_options::recursive);
+    fs::remove_all(copy / "Shaders");
+
+    const Picture picture = Snapshot("no_effect", "--frames 2", copy.string());
+    ASSERT_EQ(picture.width, 800);
+    int notBlue = 0;
+    for (int y = kBelowText; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            notBlue += picture.IsClearBlue(x, y) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(notBlue, 0);
+    int cyan = 0;
+    for (int y = 10; y < 150; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            cyan += picture.IsCyan(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cyan, 1000);
 }
 
 TEST(ViewerPicture, space_draws_the_following_frames_in_wireframe)
