@@ -1,6 +1,6 @@
 // The SMD reader: reference files into meshes, animation files into animations. Each file is
-// read into memory and walked twice, line by line as a 256-byte fgets buffer would read it:
-// pass 1 counts so that storage is allocated once, pass 2 fills it. Pass 2 writes into a
+// read twice through a fixed buffer, line by line as fgets with a 256-byte buffer would read it:
+// pass 1 counts so that storage is allocated once, pass 2 (after a rewind) fills it. Pass 2 writes into a
 // scratch record that moves into the model's slot only when the whole file has been read,
 // so a refused file leaves the store as it was.
 #include <cstdio>
@@ -19,9 +19,9 @@ const char kNotReferenceText[] = "Reference \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb
 const char kNotAnimationText[] = "Animation \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb4\xd5\xb4\xcf\xb4\xd9!!";
 const char kErrorCaption[] = "Error";
 
+// Files of at least 1 GB are refused, so that every count fits an int with room to spare.
 const long kMaxFileSize = 1L << 30;
 
-// Files of at least 1 GB are refused, so that every count fits an int with room to spare.
 bool FileSizeAccepted(FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) {
         return false;

@@ -42,6 +42,14 @@ struct FrameTimes {
     double gpuMs = 0.0;     // waiting for GL afterwards
 };
 
+// The states RenderFrame sets around each pass: cull none, z test and write on or off.
+void SetPassStates(IDirect3DDevice9* device, BOOL depth)
+{
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, depth);
+}
+
 // The model pass of the floor frame: the same pose and skinning, one draw for the whole mesh.
 void DrawModelInOneCall(App& app)
 {
@@ -58,12 +66,13 @@ void DrawModelInOneCall(App& app)
     }
 }
 
-// The frame of RenderFrame with the floor model draw (no text: the text costs the same in both).
+// The frame of RenderFrame with the floor model draw.
 void RenderFloorFrame(App& app)
 {
     IDirect3DDevice9* device = app.graphics.device;
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 255), 1.0f, 0);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     app.SetEffectParameters();
     UINT passes = 0;
     app.effect->SetTechnique(app.technique);
@@ -74,10 +83,12 @@ void RenderFloorFrame(App& app)
     device->GetDepthStencilSurface(&savedDepth);
     device->SetRenderTarget(0, app.renderTargetSurface);
     device->SetDepthStencilSurface(app.renderTargetDepth);
+    SetPassStates(device, FALSE);
     app.effect->BeginPass(kPassSkyToTarget);
     app.DrawSkyBox();
     app.effect->EndPass();
     app.effect->BeginPass(kPassModelToTarget);
+    SetPassStates(device, FALSE);
     DrawModelInOneCall(app);
     app.effect->EndPass();
     device->SetRenderTarget(0, savedTarget);
@@ -86,13 +97,13 @@ void RenderFloorFrame(App& app)
     savedDepth->Release();
     app.effect->SetTexture(kParamRenderTargetMap, app.renderTargetTexture);
     for (unsigned pass : {kPassModelEdges, kPassModelShaded}) {
-        device->SetRenderState(D3DRS_ZENABLE, pass == kPassModelShaded);
-        device->SetRenderState(D3DRS_ZWRITEENABLE, pass == kPassModelShaded);
+        SetPassStates(device, pass == kPassModelShaded);
         app.effect->BeginPass(pass);
         DrawModelInOneCall(app);
         app.effect->EndPass();
     }
     app.effect->End();
+    app.DrawHud();
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
