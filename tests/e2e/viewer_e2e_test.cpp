@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -95,6 +96,15 @@ bool CharacterMoved(const Screenshot& before, const Screenshot& after)
            !std::equal(before.rgb.begin() + start, before.rgb.end(), after.rgb.begin() + start);
 }
 
+// LSAN_OPTIONS for the viewer: the caller's, plus the suppressions of the system libraries'
+// leaks (used only in the sanitizer build).
+std::string LeakOptions()
+{
+    const char* options = std::getenv("LSAN_OPTIONS");
+    return std::string("LSAN_OPTIONS=") + (options != nullptr ? std::string(options) + ":" : "") +
+           "suppressions=" GLIM_SOURCE_DIR "/tests/e2e/viewer_leaks.supp";
+}
+
 class ViewerOnX : public ::testing::Test {
 protected:
     // Starts Xvfb and the viewer in the default data, and waits for its first frame with
@@ -106,7 +116,7 @@ protected:
         std::string error;
         ASSERT_TRUE(x.Start(1280, 1024, logPrefix + "_xvfb.log", &error)) << error;
         ASSERT_TRUE(viewer.Start({std::string(GLIM_BINARY_DIR) + "/glimvar-toon"}, GLIM_RUN_DIR,
-                                 {"DISPLAY=" + x.DisplayName()}, logPrefix + "_viewer.log"));
+                                 {"DISPLAY=" + x.DisplayName(), LeakOptions()}, logPrefix + "_viewer.log"));
 
         const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
         while (window == 0 && viewer.IsRunning() && std::chrono::steady_clock::now() < deadline) {
