@@ -4,57 +4,64 @@
 // Supported formats: DT_TOP | DT_LEFT (one line from the rectangle's top-left, clipped to
 // it) and DT_NOCLIP; other alignment flags are drawn as DT_TOP | DT_LEFT.
 #include <cstring>
-#include <new>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/d3d9_driver.h"
+#include "platform/d3d9/live_objects.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/text_rasterizer.h"
 
 namespace {
 
-class Font final : public ID3DXFont {
-public:
-    explicit Font(IDirect3DDevice9* device_) : device(device_) { device->AddRef(); }
-
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override {
-        const ULONG left = --references;
-        if (left == 0) delete this;
-        return left;
-    }
-
-    bool Open(INT height, UINT weight, BOOL italic, LPCSTR faceName) {
-        FontFile primary;
-        FontFile fallback;
-        return decoder.IsOpen() && FindFontFiles(faceName, int(weight), italic != FALSE, &primary, &fallback) &&
-               rasterizer.Open(primary, fallback, height);
-    }
-
-    INT DrawTextA(LPD3DXSPRITE, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format, D3DCOLOR Color) override {
-        if (!pString || !pRect) return 0;
-        // Count -1 (any negative) runs to the zero byte; a count never reads past one.
-        const size_t length = Count < 0 ? std::strlen(pString) : strnlen(pString, size_t(Count));
-        if (length == 0) return 0;
-        decoder.Decode(pString, length, &text);
-        rasterizer.Rasterize(text.data(), text.size(), pRect->left, pRect->top,
-                             (Format & DT_NOCLIP) ? nullptr : pRect, &coverage);
-        if (!coverage.pixels.empty())
-            DrawOverlayBitmap(device, coverage.x, coverage.y, coverage.width, coverage.height,
-                              coverage.pixels.data(), coverage.width, Color);
-        return rasterizer.LineHeight();
-    }
-
-private:
-    ~Font() override { device->Release(); }
-
-    ULONG references = 1;
-    IDirect3DDevice9* device;  // one reference, released with the font
+// What a font holds besides its device, freed when the last reference goes.
+struct FontState {
     Cp949Decoder decoder;
     TextRasterizer rasterizer;
     // Kept between draws so that drawing a line allocates nothing once they have grown.
     std::vector<char32_t> text;
     CoverageBitmap coverage;
+};
+
+class Font final : public RefCounted<ID3DXFont> {
+public:
+    explicit Font(IDirect3DDevice9* device_)
+        : RefCounted("ID3DXFont"), device(device_), state(std::make_unique<FontState>()) {
+        device->AddRef();
+    }
+
+    bool Open(INT height, UINT weight, BOOL italic, LPCSTR faceName) {
+        FontFile primary;
+        FontFile fallback;
+        return state->decoder.IsOpen() &&
+               FindFontFiles(faceName, int(weight), italic != FALSE, &primary, &fallback) &&
+               state->rasterizer.Open(primary, fallback, height);
+    }
+
+    INT DrawTextA(LPD3DXSPRITE, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format, D3DCOLOR Color) override {
+        if (!state || !pString || !pRect) return 0;
+        // Count -1 (any negative) runs to the zero byte; a count never reads past one.
+        const size_t length = Count < 0 ? std::strlen(pString) : strnlen(pString, size_t(Count));
+        if (length == 0) return 0;
+        state->decoder.Decode(pString, length, &state->text);
+        CoverageBitmap& coverage = state->coverage;
+        state->rasterizer.Rasterize(state->text.data(), state->text.size(), pRect->left, pRect->top,
+                                    (Format & DT_NOCLIP) ? nullptr : pRect, &coverage);
+        if (!coverage.pixels.empty())
+            DrawOverlayBitmap(device, coverage.x, coverage.y, coverage.width, coverage.height,
+                              coverage.pixels.data(), coverage.width, Color);
+        return state->rasterizer.LineHeight();
+    }
+
+private:
+    void Destroy() override {
+        state.reset();
+        device->Release();
+        device = nullptr;
+    }
+
+    IDirect3DDevice9* device;           // one reference, given back by Destroy
+    std::unique_ptr<FontState> state;   // null once destroyed
 };
 
 }  // namespace
@@ -64,8 +71,7 @@ HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT, UINT Weight
     if (!ppFont) return D3DERR_INVALIDCALL;
     *ppFont = nullptr;
     if (!pDevice || Height == 0) return D3DERR_INVALIDCALL;
-    Font* font = new (std::nothrow) Font(pDevice);
-    if (!font) return E_OUTOFMEMORY;
+    Font* font = new Font(pDevice);
     if (!font->Open(Height, Weight, Italic, pFaceName)) {
         font->Release();
         return E_FAIL;

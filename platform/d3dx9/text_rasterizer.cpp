@@ -31,11 +31,11 @@ bool ReadMatch(FcPattern* match, FontFile* file) {
 }
 
 // Best match for the pattern after fontconfig's substitutions; consumes the pattern.
-FcPattern* MatchPattern(FcPattern* pattern) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+FcPattern* MatchPattern(FcConfig* config, FcPattern* pattern) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     return match;
 }
@@ -79,14 +79,20 @@ bool SetEmSize(FT_Face face, FT_Long emHeight26Dot6) {
 }  // namespace
 
 bool FindFontFiles(const char* faceName, int weight, bool italic, FontFile* primary, FontFile* fallback) {
-    if (!FcInit()) return false;
+    // A configuration of our own, destroyed after the look-up: fontconfig's process-wide one
+    // is never freed, which leak checkers report against every program that draws text.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return false;
 
     FcPattern* pattern = StylePattern(weight, italic);
     if (faceName && faceName[0]) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName));
-    FcPattern* match = MatchPattern(pattern);
+    FcPattern* match = MatchPattern(config, pattern);
     const bool found = ReadMatch(match, primary);
     if (match) FcPatternDestroy(match);
-    if (!found) return false;
+    if (!found) {
+        FcConfigDestroy(config);
+        return false;
+    }
 
     // The fallback: a Korean face in the same style that really has Hangul syllables.
     pattern = StylePattern(weight, italic);
@@ -95,10 +101,11 @@ bool FindFontFiles(const char* faceName, int weight, bool italic, FontFile* prim
     FcCharSetAddChar(hangul, kFirstHangulSyllable);
     FcPatternAddCharSet(pattern, FC_CHARSET, hangul);
     FcCharSetDestroy(hangul);
-    match = MatchPattern(pattern);
+    match = MatchPattern(config, pattern);
     *fallback = FontFile{};
     if (HasCharacter(match, kFirstHangulSyllable)) ReadMatch(match, fallback);
     if (match) FcPatternDestroy(match);
+    FcConfigDestroy(config);
     return true;
 }
 

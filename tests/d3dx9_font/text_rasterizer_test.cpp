@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/d3dx9/text_rasterizer.h"
+#include "tests/d3dx9_font/allocation_counter.h"
 
 namespace {
 
@@ -178,12 +179,25 @@ TEST_F(ViewerFont, clipping_cuts_the_line_at_every_edge_and_noclip_does_not) {
     }
 }
 
-TEST_F(ViewerFont, glyphs_are_rendered_once_per_code_point) {
-    for (const HudLine& line : kHudLines) Render(line.cp949, 1, 10);
+TEST_F(ViewerFont, hud_frames_after_the_first_render_no_glyph_and_allocate_nothing) {
+    // The buffers a font keeps between draws.
+    std::vector<char32_t> text;
+    CoverageBitmap bitmap;
+    auto drawHud = [&] {
+        int y = 10;
+        for (const HudLine& line : kHudLines) {
+            decoder.Decode(line.cp949, line.bytes, &text);
+            const RECT rect{1, y, LONG(line.bytes) * kCellHeight, y + kCellHeight};
+            rasterizer.Rasterize(text.data(), text.size(), 1, y, &rect, &bitmap);
+            y += 20;
+        }
+    };
+    drawHud();
     const size_t rendered = rasterizer.RenderedGlyphCount();
-    for (int frame = 0; frame < 3; ++frame)
-        for (const HudLine& line : kHudLines) Render(line.cp949, 1, 10);
+    const size_t allocations = AllocationCount();
+    for (int frame = 0; frame < 3; ++frame) drawHud();
     EXPECT_EQ(rasterizer.RenderedGlyphCount(), rendered);
+    EXPECT_EQ(AllocationCount(), allocations);
 }
 
 TEST_F(ViewerFont, invalid_and_control_bytes_render_without_harm) {

@@ -1,0 +1,149 @@
+// The render resources on real devices: the sky box's vertices and indices, the effect's
+// message box, release at most once.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "graphics/safe_release.h"
+#include "platform/d3d9/d3d9_driver.h"
+#include "platform/win32/win32_platform.h"
+
+namespace {
+
+std::string boxText;
+std::string boxCaption;
+int boxCount = 0;
+void RecordMessageBox(const char* text, const char* caption, UINT)
+{
+    boxText = text;
+    boxCaption = caption;
+    ++boxCount;
+}
+
+// An App whose graphics context holds a device of the given type, without a window.
+struct ResourceFixture : ::testing::Test {
+    App app;
+
+    void CreateDevice(D3DDEVTYPE type)
+    {
+        app.graphics.direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(app.graphics.direct3d, nullptr);
+        D3DPRESENT_PARAMETERS parameters = {};
+        parameters.BackBufferWidth = 64;
+        parameters.BackBufferHeight = 48;
+        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        parameters.Windowed = TRUE;
+        parameters.EnableAutoDepthStencil = TRUE;
+        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+        ASSERT_EQ(app.graphics.direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, nullptr,
+                                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
+                                                      &app.graphics.device),
+                  D3D_OK);
+    }
+    void TearDown() override
+    {
+        SafeRelease(app.effect);
+        SafeRelease(app.vertexDeclaration);
+        app.ReleaseRenderResources();
+        app.ReleaseRenderResources();
+        app.graphics.ReleaseAll();
+        EXPECT_EQ(GetLiveObjectReport().liveObjects, 0);
+        Win32SetMessageBoxObserver(nullptr);
+    }
+};
+
+TEST_F(ResourceFixture, sky_box_is_24_positions_and_12_triangles_of_a_cube_of_half_size_100)
+{
+    CreateDevice(D3DDEVTYPE_NULLREF);
+    ASSERT_EQ(app.CreateSkyVertexBuffer(), S_OK);
+    ASSERT_EQ(app.CreateSkyIndexBuffer(), S_OK);
+
+    void* vertexData = nullptr;
+    ASSERT_EQ(app.skyVertexBuffer->Lock(0, 0, &vertexData, 0), D3D_OK);
+    const float firstFace[4][3] = {{-100, 100, -100}, {100, 100, -100}, {-100, -100, -100}, {100, -100, -100}};
+    for (int i = 0; i < 24; ++i) {
+        float position[3];
+        std::memcpy(position, static_cast<const char*>(vertexData) + i * 32, sizeof(position));
+        for (float coordinate : position) {
+            EXPECT_EQ(std::abs(coordinate), 100.0f) << "vertex " << i;
+        }
+        if (i < 4) {
+            EXPECT_EQ(std::memcmp(position, firstFace[i], sizeof(position)), 0) << "vertex " << i;
+        }
+    }
+    app.skyVertexBuffer->Unlock();
+
+    void* indexData = nullptr;
+    ASSERT_EQ(app.skyIndexBuffer->Lock(0, 0, &indexData, 0), D3D_OK);
+    const WORD* indices = static_cast<const WORD*>(indexData);
+    for (int face = 0; face < 6; ++face) {
+        const WORD b = static_cast<WORD>(face * 4);
+        const WORD expected[6] = {b, static_cast<WORD>(b + 1), static_cast<WORD>(b + 2),
+                                  static_cast<WORD>(b + 1), static_cast<WORD>(b + 3), static_cast<WORD>(b + 2)};
+        EXPECT_EQ(std::memcmp(indices + face * 6, expected, sizeof(expected)), 0) << "face " << face;
+    }
+    for (int i = 0; i < 36; ++i) {
+        EXPECT_LT(indices[i], 24);
+    }
+    app.skyIndexBuffer->Unlock();
+}
+
+TEST_F(ResourceFixture, an_effect_that_fails_to_compile_shows_its_messages_under_the_caption_error)
+{
+    namespace fs = std::filesystem;
+    const fs::path directory = fs::path(::testing::TempDir()) / "glimvar_broken_effect";
+    fs::create_directories(directory / "Shaders");
+    std::ifstream shipped(std::string(GLIM_SOURCE_DIR) + "/data/Shaders/GlimvarToon.fx");
+    std::string source((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    const size_t main = source.find("void main()");
+    ASSERT_NE(main, std::string::npos);
+    source.insert(main, "this is not glsl;\n");
+    std::ofstream(directory / "Shaders" / "GlimvarToon.fx") << source;
+
+    CreateDevice(D3DDEVTYPE_HAL);
+    Win32SetMessageBoxObserver(RecordMessageBox);
+    boxCount = 0;
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    EXPECT_EQ(app.CreateEffect(), S_OK);
+    ASSERT_EQ(chdir(previous), 0);
+    std::free(previous);
+
+    EXPECT_EQ(app.effect, nullptr);
+    EXPECT_NE(app.vertexDeclaration, nullptr);
+    EXPECT_EQ(boxCount, 1);
+    EXPECT_EQ(boxCaption, "ERROR");
+    EXPECT_NE(boxText.find("GlimvarToon.fx("), std::string::npos) << boxText;
+}
+
+TEST_F(ResourceFixture, a_missing_effect_file_shows_nothing_and_the_shipped_one_loads_silently)
+{
+    CreateDevice(D3DDEVTYPE_HAL);
+    Win32SetMessageBoxObserver(RecordMessageBox);
+    boxCount = 0;
+    char* previous = getcwd(nullptr, 0);
+
+    ASSERT_EQ(chdir(::testing::TempDir().c_str()), 0);
+    EXPECT_EQ(app.CreateEffect(), S_OK);
+    EXPECT_EQ(app.effect, nullptr);
+    SafeRelease(app.vertexDeclaration);
+
+    ASSERT_EQ(chdir(GLIM_RUN_DIR), 0);
+    EXPECT_EQ(app.CreateEffect(), S_OK);
+    EXPECT_NE(app.effect, nullptr);
+    EXPECT_STREQ(app.technique, "TShader");
+
+    ASSERT_EQ(chdir(previous), 0);
+    std::free(previous);
+    EXPECT_EQ(boxCount, 0);
+}
+
+}  // namespace
