@@ -72,7 +72,7 @@ uint8_t ByteOrZero(std::span<const uint8_t> file, size_t at) { return at < file.
 // do. Walks the file's marker segments as stb reads them (bytes past the end read as zero,
 // entropy-coded data skipped up to the next marker) and refuses such a table first.
 bool HasSoundHuffmanTables(std::span<const uint8_t> file) {
-    size_t at = 2;  // after the start-of-image marker
+    size_t at = 0;  // stb takes any run of 0xFF bytes before the start-of-image marker
     while (at + 1 < file.size()) {
         const uint8_t marker = file[at + 1];
         if (file[at] != 0xFF || marker == 0xFF) {
@@ -117,7 +117,7 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
     int height = 0;
     int channels = 0;
     const int length = int(file.size());
-    if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8 && !HasSoundHuffmanTables(file)) {
+    if (file[0] == 0xFF && !HasSoundHuffmanTables(file)) {
         if (error) *error = "JPEG Huffman table with more than 256 symbols";
         return false;
     }

@@ -44,6 +44,11 @@ TEST(JpegHuffmanTable, more_than_256_symbols_is_refused_before_decoding) {
     EXPECT_STREQ(error, "JPEG Huffman table with more than 256 symbols");
     EXPECT_EQ(image.width, 7u);
     EXPECT_TRUE(image.pixels.empty());
+    // The decoder skips 0xFF fill bytes before the start marker, so such a file is a JPEG too.
+    std::vector<uint8_t> filled = WithFirstTableCounts(17);
+    filled.insert(filled.begin(), 0xFF);
+    EXPECT_FALSE(DecodeImageFile(filled, &image, &error));
+    EXPECT_STREQ(error, "JPEG Huffman table with more than 256 symbols");
 
     // Exactly 256 symbols fit the decoder's table: the file gets past this check (and fails later).
     error = nullptr;
