@@ -10,7 +10,7 @@ PACKAGES="
   libstb-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev assimp-utils
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils libx11-dev libxtst-dev
 "
 
 missing=""

@@ -107,14 +107,17 @@ struct SmdDiagnostic {
     char reason[128];
 };
 
-// The position in a file read into memory, read line by line as a 256-byte fgets buffer would.
+// A file read through a fixed buffer, line by line as fgets with a 256-byte buffer would.
+#define SMD_READ_SIZE 65536
 struct SmdText {
-    const char* data;
-    size_t size;
-    size_t position;
+    FILE* file;
+    size_t start;       // unread bytes are buffer[start .. end)
+    size_t end;
+    bool endOfFile;     // nothing more to read from the file beyond the buffer
     int lineNumber;     // line of the text now in lineBuffer
     bool lineComplete;  // the text now in lineBuffer ended with its line break (or the file's end)
     bool continuation;  // the text now in lineBuffer is the rest of a line longer than 255 characters
+    char buffer[SMD_READ_SIZE];
 };
 
 // The store.
@@ -169,9 +172,11 @@ struct SmdModel {
     bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);
 
     // The parts of ParseReference and ParseAnimation, on the file read into memory.
+    int ParseFile(FILE* file, bool reference);
     int ParseReferenceText(SmdText* text);
     int ParseAnimationText(SmdText* text);
     bool CheckVersion(SmdText* text);
+    void Rewind(SmdText* text);
     bool CountPass(SmdText* text);
     bool RemoveBindPose(SmdMesh* mesh);
     bool SkipSection(SmdText* text, const char* section);

@@ -1,12 +1,11 @@
 // The SMD reader: reference files into meshes, animation files into animations. Each file is
-// read into memory and walked twice, line by line as a 256-byte fgets buffer would read it:
-// pass 1 counts so that storage is allocated once, pass 2 fills it. Pass 2 writes into a
+// read twice through a fixed buffer, line by line as fgets with a 256-byte buffer would read it:
+// pass 1 counts so that storage is allocated once, pass 2 (after a rewind) fills it. Pass 2 writes into a
 // scratch record that moves into the model's slot only when the whole file has been read,
 // so a refused file leaves the store as it was.
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "platform/win32/win32_platform.h"
 #include "smd/smd_model.h"
@@ -20,32 +19,33 @@ const char kNotReferenceText[] = "Reference \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb
 const char kNotAnimationText[] = "Animation \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb4\xd5\xb4\xcf\xb4\xd9!!";
 const char kErrorCaption[] = "Error";
 
-// Files at least this large are refused, so that every count fits an int with room to spare.
+// Files of at least 1 GB are refused, so that every count fits an int with room to spare.
 const long kMaxFileSize = 1L << 30;
 
+bool FileSizeAccepted(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const long length = std::ftell(file);
+    return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// ASCII keywords compared without regard to case.
 bool IsKeyword(const char* word, const char* keyword) {
-    return strcasecmp(word, keyword) == 0;
+    for (; *keyword != '\0'; ++word, ++keyword) {
+        char c = *word;
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != *keyword) {
+            return false;
+        }
+    }
+    return *word == '\0';
 }
 
 bool IsSectionOpener(const char* word) {
     return IsKeyword(word, "nodes") || IsKeyword(word, "skeleton") || IsKeyword(word, "triangles");
-}
-
-// Reads the whole file; null when it cannot be read or is too large.
-char* ReadWholeFile(FILE* file, size_t* size) {
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        return nullptr;
-    }
-    const long length = std::ftell(file);
-    if (length < 0 || length >= kMaxFileSize || std::fseek(file, 0, SEEK_SET) != 0) {
-        return nullptr;
-    }
-    char* data = new (std::nothrow) char[length > 0 ? length : 1];
-    if (data == nullptr) {
-        return nullptr;
-    }
-    *size = std::fread(data, 1, static_cast<size_t>(length), file);
-    return data;
 }
 
 // local = X * Y * Z * T: turned about x, then y, then z, then moved.
@@ -137,40 +137,34 @@ bool SmdModel::LoadAnimation(const char* path) {
 }
 
 int SmdModel::ParseReference(FILE* file) {
-    size_t size = 0;
-    char* data = ReadWholeFile(file, &size);
-    if (data == nullptr) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
-        return SMD_PARSE_MALFORMED;
-    }
-    SmdText text{data, size, 0, 0, true, false};
-    const int result = ParseReferenceText(&text);
-    delete[] data;
-    delete[] defined;
-    defined = nullptr;
-    diagnostic.result = result;
-    if (result != SMD_PARSE_MALFORMED) {
-        diagnostic.lineNumber = text.lineNumber;
-    }
-    return result;
+    return ParseFile(file, true);
 }
 
 int SmdModel::ParseAnimation(FILE* file) {
-    size_t size = 0;
-    char* data = ReadWholeFile(file, &size);
-    if (data == nullptr) {
+    return ParseFile(file, false);
+}
+
+// Both passes over an open file, through a read buffer that lives only while the file is read.
+int SmdModel::ParseFile(FILE* file, bool reference) {
+    if (!FileSizeAccepted(file)) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
-    SmdText text{data, size, 0, 0, true, false};
-    const int result = ParseAnimationText(&text);
-    delete[] data;
+    SmdText* text = new (std::nothrow) SmdText;
+    if (text == nullptr) {
+        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        return SMD_PARSE_MALFORMED;
+    }
+    text->file = file;
+    Rewind(text);
+    const int result = reference ? ParseReferenceText(text) : ParseAnimationText(text);
     delete[] defined;
     defined = nullptr;
     diagnostic.result = result;
     if (result != SMD_PARSE_MALFORMED) {
-        diagnostic.lineNumber = text.lineNumber;
+        diagnostic.lineNumber = text->lineNumber;
     }
+    delete text;
     return result;
 }
 
@@ -196,7 +190,6 @@ int SmdModel::ParseReferenceText(SmdText* text) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
     }
-    const SmdText afterVersion = *text;
     if (!CountPass(text)) {
         return SMD_PARSE_MALFORMED;
     }
@@ -216,7 +209,9 @@ int SmdModel::ParseReferenceText(SmdText* text) {
         return SMD_PARSE_MALFORMED;
     }
 
-    *text = afterVersion;
+    // Pass 2 starts again after the version line.
+    Rewind(text);
+    ReadLine(text);
     storedTriangles = 0;
     while (ReadLine(text)) {
         bool read = true;
@@ -257,7 +252,6 @@ int SmdModel::ParseAnimationText(SmdText* text) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
     }
-    const SmdText afterVersion = *text;
     if (!CountPass(text)) {
         return SMD_PARSE_MALFORMED;
     }
@@ -286,7 +280,9 @@ int SmdModel::ParseAnimationText(SmdText* text) {
         return SMD_PARSE_MALFORMED;
     }
 
-    *text = afterVersion;
+    // Pass 2 starts again after the version line.
+    Rewind(text);
+    ReadLine(text);
     while (ReadLine(text)) {
         bool read = true;
         if (text->continuation) {
@@ -335,20 +331,39 @@ bool SmdModel::CountPass(SmdText* text) {
 
 // ---- Lines ------------------------------------------------------------------------------
 
+// Back to the start of the file, as after the file was opened.
+void SmdModel::Rewind(SmdText* text) {
+    std::fseek(text->file, 0, SEEK_SET);
+    std::clearerr(text->file);
+    text->start = 0;
+    text->end = 0;
+    text->endOfFile = false;
+    text->lineNumber = 0;
+    text->lineComplete = true;
+    text->continuation = false;
+}
+
 // Reads the next piece of text as fgets with lineBuffer would (up to the line break, at most
 // 255 characters) and takes its first word. Pieces holding only white space (blank lines,
 // the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
 bool SmdModel::ReadLine(SmdText* text) {
     for (;;) {
-        if (text->position >= text->size) {
+        if (text->end - text->start < SMD_LINE_SIZE - 1 && !text->endOfFile) {
+            const size_t kept = text->end - text->start;
+            std::memmove(text->buffer, text->buffer + text->start, kept);
+            text->start = 0;
+            text->end = kept + std::fread(text->buffer + kept, 1, SMD_READ_SIZE - kept, text->file);
+            text->endOfFile = text->end < SMD_READ_SIZE;
+        }
+        if (text->start >= text->end) {
             return false;
         }
         text->continuation = !text->lineComplete;
         if (text->lineComplete) {
             ++text->lineNumber;
         }
-        const char* start = text->data + text->position;
-        size_t length = text->size - text->position;
+        const char* start = text->buffer + text->start;
+        size_t length = text->end - text->start;
         if (length > SMD_LINE_SIZE - 1) {
             length = SMD_LINE_SIZE - 1;
         }
@@ -358,8 +373,8 @@ bool SmdModel::ReadLine(SmdText* text) {
         }
         std::memcpy(lineBuffer, start, length);
         lineBuffer[length] = '\0';
-        text->position += length;
-        text->lineComplete = lineBreak != nullptr || text->position >= text->size;
+        text->start += length;
+        text->lineComplete = lineBreak != nullptr || (text->start >= text->end && text->endOfFile);
         if (ScanWord(lineBuffer, word, nullptr)) {
             return true;
         }
@@ -514,7 +529,7 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
         }
         int index = 0;
         float values[6];
-        if (!ScanIndexAndFloats(lineBuffer, &index, values, 6)) {
+        if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &index, values, 6)) {
             return Refuse(text, "bone line is not: index x y z rx ry rz");
         }
         if (index < 0 || index >= mesh->nodeCount) {
@@ -562,7 +577,7 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
             }
             int bone = 0;
             float values[8];
-            if (!ScanIndexAndFloats(lineBuffer, &bone, values, 8)) {
+            if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &bone, values, 8)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
             if (bone < 0 || bone >= mesh->nodeCount) {
@@ -669,7 +684,7 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
             }
             int index = 0;
             float values[6];
-            if (!ScanIndexAndFloats(lineBuffer, &index, values, 6)) {
+            if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &index, values, 6)) {
                 return Refuse(text,
                               "bone line is not: index x y z rx ry rz (a key frame needs one bone line per node)");
             }

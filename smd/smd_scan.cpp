@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "smd/smd_model.h"
 
@@ -28,9 +31,12 @@ const char* SkipSpace(const char* p) {
     return p;
 }
 
-// Powers of ten that a double holds exactly.
+// Powers of ten that a double holds exactly, and the doubles nearest to their reciprocals.
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double kReciprocalPowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                         1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
 bool ScanFloatWithLibrary(const char** cursor, const char* start, float* value) {
     int consumed = 0;
@@ -39,6 +45,135 @@ bool ScanFloatWithLibrary(const char** cursor, const char* start, float* value) 
     }
     *cursor = start + consumed;
     return true;
+}
+
+const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of eight digits given as bytes 0..9, the first in the lowest byte.
+uint64_t EightDigitsValue(uint64_t v) {
+    v = v * 10 + (v >> 8);
+    v = ((v & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x000F424000000064) +
+         ((v >> 16) & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x0000271000000001)) >>
+        32;
+    return v & 0xFFFFFFFF;
+}
+
+// The value of the count (1 to 8) digits at q; eight bytes from q must be readable.
+uint64_t LeadingDigitsValue(const char* q, int count) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, q, sizeof chunk);
+    // Bytes past the digits may borrow from later bytes only; the shift drops them.
+    return EightDigitsValue((chunk - UINT64_C(0x3030303030303030)) << (8 * (8 - count)));
+}
+
+// Appends the run of decimal digits at p to *mantissa (which wraps beyond 19 digits; callers
+// count the digits) and returns the end of the run. Eight bytes at a time while they lie
+// before limit: the digits are found and combined with a few multiplications.
+const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
+    uint64_t m = *mantissa;
+    while (limit - p >= 8) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, p, sizeof chunk);
+        // A byte below '0' sets its top bit in values, a byte above '9' in the sum; borrows and
+        // carries only move toward later bytes, past the first non-digit.
+        const uint64_t values = chunk - UINT64_C(0x3030303030303030);
+        const uint64_t nonDigits = (values | (chunk + UINT64_C(0x4646464646464646))) & UINT64_C(0x8080808080808080);
+        const int count = nonDigits == 0 ? 8 : __builtin_ctzll(nonDigits) / 8;
+        if (count == 0) {
+            *mantissa = m;
+            return p;
+        }
+        m = m * kIntegerPowersOfTen[count] + EightDigitsValue(values << (8 * (8 - count)));
+        p += count;
+        if (count < 8) {
+            *mantissa = m;
+            return p;
+        }
+    }
+    while (IsDigit(*p)) {
+        m = m * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
+    }
+    *mantissa = m;
+    return p;
+}
+
+#if defined(__SSE2__)
+// The plain form "digits[.digits]" with at most eight digits on each side of the point, ended by
+// anything but an exponent or a hexadecimal mark, read from 16 bytes at once: the digit and point
+// positions come from two comparisons, the values from the eight-digit combination. Returns the
+// end of the number, or null for any other form. At least 24 bytes from p must be readable.
+const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+    const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('.'))));
+    const int integerDigits = __builtin_ctz(~digits);  // digits has at most 16 bits set
+    int places = 0;
+    int end = integerDigits;
+    if ((points >> integerDigits) & 1u) {
+        places = __builtin_ctz(~(digits >> (integerDigits + 1)));
+        end = integerDigits + 1 + places;
+    }
+    if (integerDigits > 8 || places > 8 || end >= 16 || integerDigits + places == 0) {
+        return nullptr;
+    }
+    const char next = p[end];
+    if (next == 'e' || next == 'E' || next == 'x' || next == 'X') {
+        return nullptr;
+    }
+    const uint64_t integerPart = integerDigits > 0 ? LeadingDigitsValue(p, integerDigits) : 0;
+    const uint64_t fraction = places > 0 ? LeadingDigitsValue(p + integerDigits + 1, places) : 0;
+    *mantissa = integerPart * kIntegerPowersOfTen[places] + fraction;
+    *exponent = -places;
+    return p + end;
+}
+#endif
+
+// Any decimal form: digits, point, digits, exponent. Returns the end of the number, or null when
+// sscanf must decide (no digits, hexadecimal, infinity, NaN, an exponent without digits, or
+// more than 19 digits).
+const char* ScanAnyDecimal(const char* p, const char* limit, uint64_t* mantissa, int* exponent) {
+    const char* integerStart = p;
+    p = ReadDigits(p, limit, mantissa);
+    int digits = static_cast<int>(p - integerStart);
+    int places = 0;
+    if (digits > 0 && (*p == 'x' || *p == 'X')) {
+        return nullptr;
+    }
+    if (*p == '.') {
+        ++p;
+        const char* fractionStart = p;
+        p = ReadDigits(p, limit, mantissa);
+        places = static_cast<int>(p - fractionStart);
+        digits += places;
+    }
+    if (digits == 0 || digits > 19) {
+        return nullptr;
+    }
+    *exponent = -places;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (*q == '+' || *q == '-') {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        if (!IsDigit(*q)) {
+            return nullptr;
+        }
+        int written = 0;
+        while (IsDigit(*q)) {
+            if (written < 100000) {
+                written = written * 10 + (*q - '0');
+            }
+            ++q;
+        }
+        *exponent += negativeExponent ? -written : written;
+        p = q;
+    }
+    return p;
 }
 
 }  // namespace
@@ -83,11 +218,13 @@ bool ScanInt(const char** cursor, int* value) {
     return true;
 }
 
-// The decimal mantissa goes into a 64-bit integer and is scaled by an exact power of ten in
-// double precision, which rounds correctly (both operands exact). Rounding that double to
-// float gives the correctly rounded float unless the double lies exactly halfway between two
-// floats; that case, and every form outside the common one, goes to sscanf.
-bool ScanFloat(const char** cursor, float* value) {
+// The mantissa m (at most 19 digits) is scaled by 10^e in double precision: m * 10^e for e >= 0
+// (exact operands, one correct rounding), m * (1 / 10^-e) otherwise (within two units of the
+// last place). Rounding that double to float gives the correctly rounded float unless the double
+// lies at, or for the reciprocal within a few units of, a point halfway between two floats;
+// those few cases divide exactly instead, and a double exactly halfway, like every form outside
+// the common ones, goes to sscanf.
+bool ScanFloat(const char** cursor, const char* limit, float* value) {
     const char* start = SkipSpace(*cursor);
     const char* p = start;
     bool negative = false;
@@ -96,94 +233,51 @@ bool ScanFloat(const char** cursor, float* value) {
         ++p;
     }
     uint64_t mantissa = 0;
-    int significantDigits = 0;
     int exponent = 0;
-    bool anyDigit = false;
-    bool tooManyDigits = false;
-    while (IsDigit(*p)) {
-        anyDigit = true;
-        if (mantissa != 0 || *p != '0') {
-            if (significantDigits < 19) {
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                ++significantDigits;
-            } else {
-                tooManyDigits = true;
-            }
-        }
-        ++p;
+    const char* end = nullptr;
+#if defined(__SSE2__)
+    if (limit - p >= 24) {
+        end = ScanPlainDecimal(p, &mantissa, &exponent);
     }
-    if (anyDigit && (*p == 'x' || *p == 'X')) {
-        return ScanFloatWithLibrary(cursor, start, value);  // hexadecimal
-    }
-    if (*p == '.') {
-        ++p;
-        while (IsDigit(*p)) {
-            anyDigit = true;
-            if (mantissa != 0 || *p != '0') {
-                if (significantDigits < 19) {
-                    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                    ++significantDigits;
-                } else {
-                    tooManyDigits = true;
-                }
-            }
-            if (!tooManyDigits) {
-                --exponent;
-            }
-            ++p;
-        }
-    }
-    if (!anyDigit) {
-        if (*p == 'i' || *p == 'I' || *p == 'n' || *p == 'N') {
-            return ScanFloatWithLibrary(cursor, start, value);  // infinity, NaN
-        }
-        return false;
-    }
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool negativeExponent = false;
-        if (*q == '+' || *q == '-') {
-            negativeExponent = *q == '-';
-            ++q;
-        }
-        if (!IsDigit(*q)) {
+#endif
+    if (end == nullptr) {
+        mantissa = 0;
+        end = ScanAnyDecimal(p, limit, &mantissa, &exponent);
+        if (end == nullptr) {
             return ScanFloatWithLibrary(cursor, start, value);
         }
-        int written = 0;
-        while (IsDigit(*q)) {
-            if (written < 100000) {
-                written = written * 10 + (*q - '0');
-            }
-            ++q;
-        }
-        exponent += negativeExponent ? -written : written;
-        p = q;
-    }
-    if (tooManyDigits) {
-        return ScanFloatWithLibrary(cursor, start, value);
     }
     if (mantissa == 0) {
         *value = negative ? -0.0f : 0.0f;
-        *cursor = p;
+        *cursor = end;
         return true;
     }
     if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
         return ScanFloatWithLibrary(cursor, start, value);
     }
+    const uint64_t lowMask = (UINT64_C(1) << 29) - 1;  // the bits a float drops from a double
+    const uint64_t half = UINT64_C(1) << 28;
     double scaled = static_cast<double>(mantissa);
-    scaled = exponent < 0 ? scaled / kPowersOfTen[-exponent] : scaled * kPowersOfTen[exponent];
+    uint64_t bits = 0;
+    if (exponent >= 0) {
+        scaled *= kPowersOfTen[exponent];
+    } else {
+        scaled *= kReciprocalPowersOfTen[-exponent];
+        std::memcpy(&bits, &scaled, sizeof bits);
+        if ((bits & lowMask) - (half - 4) <= 8) {
+            scaled = static_cast<double>(mantissa) / kPowersOfTen[-exponent];
+        }
+    }
     if (scaled < FLT_MIN || scaled > FLT_MAX) {
         return ScanFloatWithLibrary(cursor, start, value);
     }
-    uint64_t bits = 0;
     std::memcpy(&bits, &scaled, sizeof bits);
-    // The 29 bits a float drops from a double's mantissa: exactly one half means a tie.
-    if ((bits & ((UINT64_C(1) << 29) - 1)) == (UINT64_C(1) << 28)) {
+    if ((bits & lowMask) == half) {
         return ScanFloatWithLibrary(cursor, start, value);
     }
     const float rounded = static_cast<float>(scaled);
     *value = negative ? -rounded : rounded;
-    *cursor = p;
+    *cursor = end;
     return true;
 }
 
@@ -219,13 +313,13 @@ bool ScanNodeLine(const char* line, int* index, char* name, int* parent) {
     return ScanInt(&p, parent);
 }
 
-bool ScanIndexAndFloats(const char* line, int* index, float* values, int valueCount) {
+bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* values, int valueCount) {
     const char* p = line;
     if (!ScanInt(&p, index)) {
         return false;
     }
     for (int i = 0; i < valueCount; ++i) {
-        if (!ScanFloat(&p, &values[i])) {
+        if (!ScanFloat(&p, limit, &values[i])) {
             return false;
         }
     }

@@ -11,8 +11,9 @@ bool ScanWord(const char* line, char* word, const char** rest);
 bool ScanInt(const char** cursor, int* value);
 
 // "%f": the decimal forms read exactly as scanf would round them; anything unusual
-// (hexadecimal, infinity, NaN, very long mantissas) is handed to sscanf itself.
-bool ScanFloat(const char** cursor, float* value);
+// (hexadecimal, infinity, NaN, very long mantissas) is handed to sscanf itself. The bytes from
+// *cursor up to limit must be readable (the text's terminating zero lies before limit).
+bool ScanFloat(const char** cursor, const char* limit, float* value);
 
 // "%s %d": a word and an integer.
 bool ScanWordNumber(const char* line, char* word, int* number);
@@ -22,4 +23,4 @@ bool ScanWordNumber(const char* line, char* word, int* number);
 bool ScanNodeLine(const char* line, int* index, char* name, int* parent);
 
 // "%d" followed by valueCount "%f": bone lines (6 values) and vertex lines (8 values).
-bool ScanIndexAndFloats(const char* line, int* index, float* values, int valueCount);
+bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* values, int valueCount);

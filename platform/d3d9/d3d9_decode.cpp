@@ -111,6 +111,9 @@ GLint DecodeMinFilter(DWORD minFilter, DWORD mipFilter)
 
 bool DecodePrimitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, UINT* vertexCount)
 {
+    if (primitiveCount > kMaxPrimitiveCount) {
+        return false;  // the vertex count would not fit in 32 bits
+    }
     switch (type) {
     case D3DPT_POINTLIST:
         *mode = GL_POINTS;

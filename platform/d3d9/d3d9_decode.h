@@ -13,7 +13,10 @@ GLenum DecodeFillMode(DWORD mode);                                    // default
 GLint DecodeAddressMode(DWORD mode);                                  // default GL_REPEAT
 GLint DecodeMagFilter(DWORD filter);                                  // POINT/NONE: nearest, else linear
 GLint DecodeMinFilter(DWORD minFilter, DWORD mipFilter);              // combines the two D3D filters
-// GL primitive and vertex count of a draw; false for a type this driver does not draw.
+// The most primitives one draw may ask for (D3DCAPS9::MaxPrimitiveCount).
+constexpr UINT kMaxPrimitiveCount = 0xFFFFFF;
+// GL primitive and vertex count of a draw; false for a type this driver does not draw or
+// for more than kMaxPrimitiveCount primitives.
 bool DecodePrimitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, UINT* vertexCount);
 
 // How a vertex element type reaches glVertexAttribPointer; false for an unknown type.

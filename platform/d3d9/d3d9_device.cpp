@@ -39,7 +39,6 @@ HRESULT Device::Create(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* para
 
 HRESULT Device::Initialize(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* parameters)
 {
-    deviceType = type;
     UINT width = parameters->BackBufferWidth;
     UINT height = parameters->BackBufferHeight;
     if (width == 0 || height == 0) {

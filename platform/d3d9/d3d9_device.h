@@ -193,7 +193,6 @@ private:
     bool inScene = false;
 
     // ---- Device-owned objects. The implicit surfaces are released before the context. ----
-    D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
     D3DPRESENT_PARAMETERS presentParameters = {};
     Surface* backBuffer = nullptr;
     Surface* autoDepthStencil = nullptr;

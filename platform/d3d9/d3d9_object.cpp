@@ -1,6 +1,7 @@
 // Direct3DCreate9 and IDirect3D9.
 #include "platform/d3d9/d3d9_object.h"
 
+#include "platform/d3d9/d3d9_decode.h"
 #include "platform/d3d9/d3d9_device.h"
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion)
@@ -25,7 +26,7 @@ HRESULT Direct3D9::GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9* 
     pCaps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     pCaps->MaxTextureWidth = kMaxTextureSize;
     pCaps->MaxTextureHeight = kMaxTextureSize;
-    pCaps->MaxPrimitiveCount = 0xFFFFFF;
+    pCaps->MaxPrimitiveCount = kMaxPrimitiveCount;
     pCaps->MaxVertexIndex = 0xFFFFFF;
     pCaps->MaxStreams = kMaxStreams;
     pCaps->NumSimultaneousRTs = 1;

@@ -19,7 +19,6 @@ public:
     HRESULT Initialize(Device* device, UINT width, UINT height, UINT levels, UINT faces, DWORD usage,
                        D3DFORMAT format, D3DPOOL pool);
     UINT LevelCount() const { return levels; }
-    UINT Faces() const { return faces; }
     GLenum Target() const { return faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     HRESULT GetLevelDesc(UINT level, D3DRESOURCETYPE type, D3DSURFACE_DESC* desc) const;
     HRESULT LockRect(UINT face, UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags);

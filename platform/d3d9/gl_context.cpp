@@ -8,34 +8,43 @@ const GlContext* GlContext::current = nullptr;
 
 namespace {
 
+// The window is held by its SDL id, not its pointer: the window may be destroyed while the
+// device lives on (the user closed it), and SDL then unbinds the context. The context is
+// then bound without a drawable, so that releasing the device's objects still works, and
+// Swap does nothing.
 class SdlGlContext final : public GlContext {
 public:
-    SdlGlContext(SDL_Window* window_, SDL_GLContext context_) : window(window_), context(context_) {}
+    SdlGlContext(SDL_Window* window, SDL_GLContext context_) : windowId(SDL_GetWindowID(window)), context(context_) {}
     ~SdlGlContext() override
     {
         if (current == this) {
-            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_MakeCurrent(nullptr, nullptr);
             current = nullptr;
         }
         SDL_GL_DeleteContext(context);
     }
     bool MakeCurrent() override
     {
-        if (current == this) {
+        if (current == this && SDL_GL_GetCurrentContext() == context) {
             return true;
         }
-        if (SDL_GL_MakeCurrent(window, context) != 0) {
+        if (SDL_GL_MakeCurrent(SDL_GetWindowFromID(windowId), context) != 0) {
             return false;
         }
         current = this;
         return true;
     }
-    void Swap() override { SDL_GL_SwapWindow(window); }
+    void Swap() override
+    {
+        if (SDL_Window* window = SDL_GetWindowFromID(windowId)) {
+            SDL_GL_SwapWindow(window);
+        }
+    }
     bool HasWindow() const override { return true; }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
 
 private:
-    SDL_Window* window;
+    Uint32 windowId;
     SDL_GLContext context;
 };
 

@@ -291,13 +291,3 @@ void GlStateCache::ForgetProgram(GLuint value)
         program = kUnknownName;
     }
 }
-
-void GlStateCache::ForgetFramebuffer(GLuint framebuffer)
-{
-    if (drawFramebuffer == framebuffer) {
-        drawFramebuffer = kUnknownName;
-    }
-    if (readFramebuffer == framebuffer) {
-        readFramebuffer = kUnknownName;
-    }
-}

@@ -19,7 +19,6 @@ public:
     // Forgets everything: the next call of each kind reaches GL.
     void Invalidate();
     void SetCaching(bool enabled) { caching = enabled; }
-    bool Caching() const { return caching; }
 
     uint64_t stateCalls = 0;
 
@@ -54,7 +53,6 @@ public:
     void ForgetTexture(GLuint texture);
     void ForgetBuffer(GLuint buffer);
     void ForgetProgram(GLuint program);
-    void ForgetFramebuffer(GLuint framebuffer);
 
 private:
     // True (and the call counted) when value differs from the cached one or caching is off.

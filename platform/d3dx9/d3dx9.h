@@ -55,8 +55,33 @@ D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DX
 FLOAT D3DXVec3Length(const D3DXVECTOR3* pV);
 // A zero vector normalises to zero.
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV);
-D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM);
+
+// The two transforms are inline: skinning runs them for every vertex of every draw.
+// (x, y, z, 1) * M, divided by the resulting w. The output may alias the input.
+inline D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM)
+{
+    const float x = pV->x;
+    const float y = pV->y;
+    const float z = pV->z;
+    const float w = x * pM->_14 + y * pM->_24 + z * pM->_34 + pM->_44;
+    const D3DXVECTOR3 r((x * pM->_11 + y * pM->_21 + z * pM->_31 + pM->_41) / w,
+                        (x * pM->_12 + y * pM->_22 + z * pM->_32 + pM->_42) / w,
+                        (x * pM->_13 + y * pM->_23 + z * pM->_33 + pM->_43) / w);
+    *pOut = r;
+    return pOut;
+}
+
+// (x, y, z, 0) * M: rotation and scale only, no translation. The output may alias the input.
+inline D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM)
+{
+    const float x = pV->x;
+    const float y = pV->y;
+    const float z = pV->z;
+    const D3DXVECTOR3 r(x * pM->_11 + y * pM->_21 + z * pM->_31, x * pM->_12 + y * pM->_22 + z * pM->_32,
+                        x * pM->_13 + y * pM->_23 + z * pM->_33);
+    *pOut = r;
+    return pOut;
+}
 
 // ---- Buffers ------------------------------------------------------------------------
 

@@ -174,27 +174,3 @@ D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV) {
     *pOut = r;
     return pOut;
 }
-
-// (x, y, z, 1) * M, divided by the resulting w.
-D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM) {
-    const float x = pV->x;
-    const float y = pV->y;
-    const float z = pV->z;
-    const float w = x * pM->_14 + y * pM->_24 + z * pM->_34 + pM->_44;
-    const D3DXVECTOR3 r((x * pM->_11 + y * pM->_21 + z * pM->_31 + pM->_41) / w,
-                        (x * pM->_12 + y * pM->_22 + z * pM->_32 + pM->_42) / w,
-                        (x * pM->_13 + y * pM->_23 + z * pM->_33 + pM->_43) / w);
-    *pOut = r;
-    return pOut;
-}
-
-// (x, y, z, 0) * M: rotation and scale only, no translation.
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM) {
-    const float x = pV->x;
-    const float y = pV->y;
-    const float z = pV->z;
-    const D3DXVECTOR3 r(x * pM->_11 + y * pM->_21 + z * pM->_31, x * pM->_12 + y * pM->_22 + z * pM->_32,
-                        x * pM->_13 + y * pM->_23 + z * pM->_33);
-    *pOut = r;
-    return pOut;
-}

@@ -233,6 +233,8 @@ TEST_F(DrawTest, draws_without_a_program_or_with_a_released_buffer_are_skipped)
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);  // no program yet
     UseFlatColor(1, 0, 0);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 3), D3DERR_INVALIDCALL);  // past the end
+    // So many triangles that three vertices each wrap around 32 bits to a count that fits.
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556), D3DERR_INVALIDCALL);
     owned.erase(std::find(owned.begin(), owned.end(), buffer));
     EXPECT_EQ(buffer->Release(), 0u);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);

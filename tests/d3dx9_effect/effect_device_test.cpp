@@ -311,6 +311,7 @@ TEST_F(EffectOnDevice, commit_of_an_unchanged_texture_keeps_draws_merged) {
     } cases[] = {{false, 1}, {true, 100}};
     for (const auto& c : cases) {
         device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
         UINT passes = 0;
         effect->Begin(&passes, 0);
         effect->BeginPass(1);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -615,4 +616,92 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts) {
     EXPECT_FLOAT_EQ(0.0f, triangle.vertices[1].v);
     EXPECT_STREQ("TriangleTest0", model.meshes[2].nodes[0].name);
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
+}
+
+TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
+    // Lines of varying length, so that line breaks fall on every offset of the buffer's edge.
+    std::string content = "version 1\r\nnodes\r\n0 \"root\" -1\r\nend\r\nskeleton\r\ntime 0\r\n0 0 0 0 0 0 0\r\nend\r\n";
+    content += "triangles\r\n";
+    const int triangles = 3000;
+    for (int t = 0; t < triangles; ++t) {
+        content += "M" + std::to_string(t / 500 % 2) + std::string(t % 7, ' ') + "\r\n";
+        for (int k = 0; k < 3; ++k) {
+            content += "0 " + std::to_string(t) + " " + std::to_string(k) + " 0.5" + std::string(t % 11, ' ') +
+                       " 0 0 1 0.25 0.5 1 0 1.0\r\n";
+        }
+    }
+    content += "end\r\n";
+    ASSERT_GT(content.size(), 3u * 65536u);
+    ASSERT_TRUE(LoadReference(content)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
+    const SmdMesh& mesh = model.meshes[0];
+    ASSERT_EQ(triangles, mesh.triangleCount);
+    for (int t = 0; t < triangles; ++t) {
+        const SmdTriangle& triangle = mesh.triangles[t];
+        ASSERT_EQ(static_cast<float>(t), triangle.vertices[0].position.x) << t;
+        ASSERT_EQ(0.0f, triangle.vertices[0].position.y) << t;
+        ASSERT_EQ(2.0f, triangle.vertices[1].position.y) << t;
+        ASSERT_EQ(1.0f, triangle.vertices[2].position.y) << t;
+        ASSERT_EQ(0.5f, triangle.vertices[2].position.z) << t;
+        ASSERT_EQ(t / 500 % 2 == 0 ? 4 : 5, triangle.material) << t;  // runs M0 M1 M0 M1 M0 M1
+    }
+    EXPECT_EQ(10 + 4 * triangles, model.diagnostic.lineNumber);  // the closing "end"
+}
+
+// Files damaged at random (bytes changed, lines cut, doubled or swapped) either load with every
+// index in range or are refused with the store unchanged; under the sanitizers nothing is read
+// or written out of bounds.
+TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store) {
+    std::mt19937 random(2024);
+    const std::string sources[] = {kSmallReference, kSmallAnimation,
+                                   ReadFile(FixturePath("corpus/triangle.smd"))};
+    const char alphabet[] = "0123456789 -.\"\n\r\tendtimenodesskeletontriangles\xff";
+    for (int round = 0; round < 800; ++round) {
+        std::string text = sources[round % 3];
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 4) {
+                case 0:
+                    text[at] = alphabet[random() % (sizeof alphabet - 1)];
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 12);
+                    break;
+                case 2:
+                    text.insert(at, text.substr(at, 1 + random() % 30));
+                    break;
+                default:
+                    text = text.substr(0, at);
+                    break;
+            }
+        }
+        SmdModel fresh;
+        fresh.loadTextures = false;
+        const std::string path = WriteScratchFile("damaged.smd", text);
+        if (fresh.LoadReference(&device, path.c_str())) {
+            const SmdMesh& mesh = fresh.meshes[0];
+            for (int t = 0; t < mesh.triangleCount; ++t) {
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_GE(mesh.triangles[t].bones[k], 0);
+                    ASSERT_LT(mesh.triangles[t].bones[k], mesh.nodeCount);
+                }
+                ASSERT_LT(mesh.triangles[t].material, mesh.textureCount);
+            }
+            for (int j = 0; j < mesh.nodeCount; ++j) {
+                ASSERT_GE(mesh.nodes[j].parent, -1);
+                ASSERT_LT(mesh.nodes[j].parent, mesh.nodeCount);
+            }
+        } else {
+            ASSERT_EQ(0, fresh.meshCount);
+            ASSERT_EQ(nullptr, fresh.meshes[0].nodes);
+        }
+        if (fresh.LoadAnimation(path.c_str())) {
+            const SmdAnimation& animation = fresh.animations[0];
+            ASSERT_GT(animation.frameCount, 0);
+            ASSERT_NE(nullptr, animation.frames);
+        } else {
+            ASSERT_EQ(0, fresh.animationCount);
+            ASSERT_EQ(nullptr, fresh.animations[0].frames);
+        }
+    }
 }

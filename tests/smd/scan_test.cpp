@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -11,22 +12,32 @@
 
 namespace {
 
-// Both scanners on the same text: same success, same bits, same characters consumed.
+// Both scanners on the same text: same success, same bits, same characters consumed. The text
+// is scanned twice: ending the readable bytes (the general path) and followed by 32 readable
+// bytes of digits after its terminating zero (the 16-byte path).
 void ExpectFloatLikeScanf(const std::string& text) {
     float expected = 0.0f;
     int expectedLength = 0;
     const bool expectedRead = std::sscanf(text.c_str(), "%f%n", &expected, &expectedLength) == 1;
-    float actual = 0.0f;
-    const char* cursor = text.c_str();
-    const bool actualRead = ScanFloat(&cursor, &actual);
-    ASSERT_EQ(expectedRead, actualRead) << "'" << text << "'";
-    if (expectedRead) {
-        uint32_t expectedBits = 0;
-        uint32_t actualBits = 0;
-        std::memcpy(&expectedBits, &expected, 4);
-        std::memcpy(&actualBits, &actual, 4);
-        EXPECT_EQ(expectedBits, actualBits) << "'" << text << "': " << expected << " vs " << actual;
-        EXPECT_EQ(expectedLength, cursor - text.c_str()) << "'" << text << "'";
+    std::string padded = text;
+    padded += '\0';
+    padded += std::string(32, '7');
+    const char* limits[] = {text.c_str() + text.size() + 1, padded.c_str() + padded.size()};
+    const char* starts[] = {text.c_str(), padded.c_str()};
+    for (int variant = 0; variant < 2; ++variant) {
+        float actual = 0.0f;
+        const char* cursor = starts[variant];
+        const bool actualRead = ScanFloat(&cursor, limits[variant], &actual);
+        ASSERT_EQ(expectedRead, actualRead) << "'" << text << "' variant " << variant;
+        if (expectedRead) {
+            uint32_t expectedBits = 0;
+            uint32_t actualBits = 0;
+            std::memcpy(&expectedBits, &expected, 4);
+            std::memcpy(&actualBits, &actual, 4);
+            EXPECT_EQ(expectedBits, actualBits)
+                << "'" << text << "' variant " << variant << ": " << expected << " vs " << actual;
+            EXPECT_EQ(expectedLength, cursor - starts[variant]) << "'" << text << "' variant " << variant;
+        }
     }
 }
 
@@ -42,6 +53,10 @@ TEST(SmdScan, floats_match_scanf_on_every_form) {
         "16777217",   "16777216.5",  "0.1",          "123456789012345678901234567890", "0.000000000000000000000000000001234",
         "20.680813",  "7.068654",    "-0.000001",    "99999999999999999999e-10",       "1.00000005960464477539062500001",
         "1.0000000596046447753906250", "2.0000001192092895507812500", "0.30000001192092896",
+        "0.163313 0.268688 0.540615", "12345678", "123456789", "12345678901234567", "1234567.1234567e-3",
+        "1.2345678x", "7.\xff5", "3.1415926/", "-0.000000:", "00000000000000000000001.5",
+        "12345678.12345678 ", "123456789.5", "1.123456789", "0.", "1.e5", "-.5", "5.5.5", "1e5", "0x1p3",
+        "99999999.99999999", "0.00000001", "1234567890123456.", ".1234567890123456",
     };
     for (const char* text : cases) {
         ExpectFloatLikeScanf(text);
@@ -68,6 +83,25 @@ TEST(SmdScan, random_decimals_match_scanf) {
         } else {
             std::snprintf(text, sizeof text, "%s.%s", i % 2 == 0 ? "0" : integerPart.c_str(), fraction.c_str());
         }
+        ExpectFloatLikeScanf(text);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(SmdScan, decimals_near_halfway_between_floats_match_scanf) {
+    std::mt19937 random(777);
+    std::uniform_real_distribution<float> magnitude(-3.0f, 6.0f);
+    char text[64];
+    for (int i = 0; i < 50000; ++i) {
+        const float f = std::pow(10.0f, magnitude(random));
+        const double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2.0;
+        for (int digits = 6; digits <= 17; ++digits) {
+            std::snprintf(text, sizeof text, "%.*f", digits, halfway);
+            ExpectFloatLikeScanf(text);
+        }
+        std::snprintf(text, sizeof text, "%.17g", std::nextafter(halfway, 0.0));
         ExpectFloatLikeScanf(text);
         if (HasFailure()) {
             return;
@@ -116,10 +150,14 @@ TEST(SmdScan, integers_words_and_node_lines) {
     EXPECT_FALSE(ScanNodeLine("1 \"open 0", &index, name, &parent));
     EXPECT_FALSE(ScanNodeLine("1 \"name\"", &index, name, &parent));
 
+    const char kVertex[] = "0 1 2 3 4 5 6 7 8 1 0 1.0";
+    const char kShort[] = "0 1 2 3 4 5 6 7";
+    const char kEnd[] = "end";
+    const char kTime[] = "time 1";
     float values[8];
-    EXPECT_TRUE(ScanIndexAndFloats("0 1 2 3 4 5 6 7 8 1 0 1.0", &index, values, 8));
+    EXPECT_TRUE(ScanIndexAndFloats(kVertex, kVertex + sizeof kVertex, &index, values, 8));
     EXPECT_EQ(8.0f, values[7]);
-    EXPECT_FALSE(ScanIndexAndFloats("0 1 2 3 4 5 6 7", &index, values, 8));
-    EXPECT_FALSE(ScanIndexAndFloats("end", &index, values, 6));
-    EXPECT_FALSE(ScanIndexAndFloats("time 1", &index, values, 6));
+    EXPECT_FALSE(ScanIndexAndFloats(kShort, kShort + sizeof kShort, &index, values, 8));
+    EXPECT_FALSE(ScanIndexAndFloats(kEnd, kEnd + sizeof kEnd, &index, values, 6));
+    EXPECT_FALSE(ScanIndexAndFloats(kTime, kTime + sizeof kTime, &index, values, 6));
 }

@@ -1,0 +1,188 @@
+// Load time of SMD files: the viewer's reader on a NULLREF device against assimp's SMD importer
+// (no post-processing) on the same files in the same process, best of several runs.
+//   smd_load_bench [DATA_DIR]            generates stand-in files in DATA_DIR and measures
+//   smd_load_bench --generate DATA_DIR   only generates them
+// Measured: the default data (if generated), stand-ins of its size (a ~5,000-triangle reference
+// and 30-frame animations), the largest corpus file and a generated file of more than 10 MB.
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <chrono>
+#include <ctime>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "smd/smd_model.h"
+
+namespace {
+
+const int kNodes = 24;
+
+// A skeleton of kNodes nodes in a chain of limbs; bone lines for one frame.
+void WriteNodes(FILE* out) {
+    std::fprintf(out, "nodes\n");
+    for (int j = 0; j < kNodes; ++j) {
+        std::fprintf(out, "%d \"Bip01 Bone%02d\" %d\n", j, j, j == 0 ? -1 : (j - 1) / 2);
+    }
+    std::fprintf(out, "end\n");
+}
+
+void WriteBones(FILE* out, int frame) {
+    for (int j = 0; j < kNodes; ++j) {
+        const float angle = 0.05f * static_cast<float>(frame) + 0.1f * static_cast<float>(j);
+        std::fprintf(out, "%d %f %f %f %f %f %f\n", j, j == 0 ? 0.0f : 3.5f, 0.25f * static_cast<float>(j % 3),
+                     j == 0 ? 40.0f : 0.0f, 0.1f * std::sin(angle), 0.2f * std::cos(angle), 0.05f * angle);
+    }
+}
+
+void WriteReference(const std::string& path, int triangles) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    std::fprintf(out, "version 1\n");
+    WriteNodes(out);
+    std::fprintf(out, "skeleton\ntime 0\n");
+    WriteBones(out, 0);
+    std::fprintf(out, "end\ntriangles\n");
+    for (int t = 0; t < triangles; ++t) {
+        const int part = 6 * t / triangles;  // six runs of materials, as an exporter groups them
+        std::fprintf(out, "Red_%s.bmp\n", part % 3 == 0 ? "Skin" : (part % 3 == 1 ? "Body" : "Eye"));
+        for (int k = 0; k < 3; ++k) {
+            const float a = 0.001f * static_cast<float>(3 * t + k);
+            std::fprintf(out, "%d %f %f %f %f %f %f %f %f\n", (t + k) % kNodes, 20.0f * std::cos(a),
+                         20.0f * std::sin(a), 0.01f * static_cast<float>(t % 5000), std::cos(a), std::sin(a), 0.0f,
+                         0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+        }
+    }
+    std::fprintf(out, "end\n");
+    std::fclose(out);
+}
+
+void WriteAnimation(const std::string& path, int frames) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    std::fprintf(out, "version 1\n");
+    WriteNodes(out);
+    std::fprintf(out, "skeleton\n");
+    for (int f = 0; f < frames; ++f) {
+        std::fprintf(out, "time %d\n", f);
+        WriteBones(out, f);
+    }
+    std::fprintf(out, "end\n");
+    std::fclose(out);
+}
+
+// Wall-clock and thread processor time of one call; the machine is shared, so both are kept
+// and the best of several interleaved runs is reported.
+struct Timing {
+    double wall = 1e30;
+    double processor = 1e30;
+};
+
+double ThreadSeconds() {
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+template <typename Load>
+bool TimeLoad(Timing* timing, Load load) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double processorStart = ThreadSeconds();
+    const bool loaded = load();
+    const double processor = ThreadSeconds() - processorStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    timing->wall = wall < timing->wall ? wall : timing->wall;
+    timing->processor = processor < timing->processor ? processor : timing->processor;
+    return loaded;
+}
+
+IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = 1;
+    parameters.BackBufferHeight = 1;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.Windowed = TRUE;
+    IDirect3DDevice9* device = nullptr;
+    direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                           &parameters, &device);
+    return device;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool generateOnly = argc >= 3 && std::strcmp(argv[1], "--generate") == 0;
+    const std::string dataDirectory = generateOnly ? argv[2] : (argc >= 2 ? argv[1] : "smd_bench_data");
+    std::filesystem::create_directories(dataDirectory);
+    const std::string standInReference = dataDirectory + "/standin_ref_5000.smd";
+    const std::string standInAnimation = dataDirectory + "/standin_ani_30.smd";
+    const std::string large = dataDirectory + "/large_ref.smd";
+    WriteReference(standInReference, 5000);
+    WriteAnimation(standInAnimation, 30);
+    WriteReference(large, 50000);  // about 12 MB
+    if (generateOnly) {
+        return 0;
+    }
+
+    struct Entry {
+        std::string label;
+        std::string path;
+        bool animation;
+    };
+    std::vector<Entry> entries;
+    const std::string model = std::string(GLIM_RUN_DIR) + "/Model/SMD/Tobble_Red/";
+    const char* defaults[] = {"Ref_Red.smd", "Ani_Red(Attack).smd", "Ani_Red(Run).smd", "Ani_Red(Stun).smd"};
+    for (int i = 0; i < 4; ++i) {
+        if (std::filesystem::exists(model + defaults[i])) {
+            entries.push_back({std::string("default ") + defaults[i], model + defaults[i], i > 0});
+        }
+    }
+    entries.push_back({"stand-in reference, 5,000 triangles", standInReference, false});
+    entries.push_back({"stand-in animation, 30 frames", standInAnimation, true});
+    entries.push_back({"corpus WusonSMD.smd", std::string(GLIM_SOURCE_DIR) + "/tests/data/smd/corpus/WusonSMD.smd",
+                       false});
+    entries.push_back({"generated large reference", large, false});
+
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    IDirect3DDevice9* device = direct3d != nullptr ? CreateNullDevice(direct3d) : nullptr;
+    if (device == nullptr) {
+        std::fprintf(stderr, "cannot create a NULLREF device\n");
+        return 1;
+    }
+    std::printf("Best of interleaved runs; processor time of the loading thread (wall clock in brackets).\n");
+    std::printf("%-38s %9s %18s %18s %7s %9s\n", "file", "bytes", "ours ms", "assimp ms", "ratio", "ours MB/s");
+    bool allLoad = true;
+    for (const Entry& entry : entries) {
+        const double bytes = static_cast<double>(std::filesystem::file_size(entry.path));
+        const int runs = bytes > 4e6 ? 9 : 31;
+        Timing ours;
+        Timing assimp;
+        bool oursLoaded = true;
+        bool assimpLoaded = true;
+        for (int run = 0; run < runs; ++run) {
+            // Textures are not decoded: assimp's importer does not read them either.
+            SmdModel* model = new SmdModel();
+            model->loadTextures = false;
+            oursLoaded = TimeLoad(&ours, [&] {
+                return entry.animation ? model->LoadAnimation(entry.path.c_str())
+                                       : model->LoadReference(device, entry.path.c_str());
+            }) && oursLoaded;
+            delete model;
+            Assimp::Importer importer;
+            assimpLoaded = TimeLoad(&assimp, [&] { return importer.ReadFile(entry.path, 0) != nullptr; }) && assimpLoaded;
+        }
+        std::printf("%-38s %9.0f %8.3f (%7.3f) %8.3f (%7.3f) %6.2fx %9.1f%s%s\n", entry.label.c_str(), bytes,
+                    ours.processor * 1e3, ours.wall * 1e3, assimp.processor * 1e3, assimp.wall * 1e3,
+                    assimp.processor / ours.processor, bytes / ours.processor / 1e6,
+                    oursLoaded ? "" : "  (ours refused)", assimpLoaded ? "" : "  (assimp refused)");
+        allLoad = allLoad && oursLoaded;
+    }
+    device->Release();
+    direct3d->Release();
+    return allLoad ? 0 : 1;
+}

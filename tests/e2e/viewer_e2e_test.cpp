@@ -1,0 +1,273 @@
+// The viewer as a user meets it: glimvar-toon runs on its own Xvfb with the default data,
+// real key and pointer events reach it through the X server (XTest), and pictures of its
+// window show what they did: the camera line of the text after W, the light line after the
+// keypad's 8 (Num Lock off and on), wireframe after SPACE, the view turning with a
+// right-button drag. ESC, and in another run the window manager's close request, end it
+// with exit code 0. Every wait is bounded; the viewer and Xvfb are killed on every path.
+#include <sys/wait.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "x_session.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+const char kTitle[] = "[Quindle] GlimvarToon for HLSL";
+// Start-up loads fonts, textures, the model and compiles the effect on a software renderer.
+const seconds kStartTimeout(90);
+// The viewer renders a few frames per second on a loaded machine, fewer under sanitizers.
+const seconds kChangeTimeout(30);
+const seconds kExitTimeout(30);
+
+// Rows of the on-screen text: the camera position, then the light position.
+const int kCameraRowTop = 30;
+const int kLightRowTop = 50;
+const int kRowHeight = 20;
+// Rows below the seven lines of text, where the character is.
+const int kBelowText = 160;
+
+bool IsCyan(const unsigned char* p)
+{
+    return p[0] < 100 && p[1] > 180 && p[2] > 180;
+}
+
+bool IsRed(const unsigned char* p)
+{
+    return p[0] > 120 && p[1] < 90 && p[2] < 90;
+}
+
+bool IsClearBlue(const unsigned char* p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 255;
+}
+
+// Which pixels of one text row are cyan: the glyphs, whatever lies behind them.
+std::vector<bool> TextRow(const Screenshot& shot, int top)
+{
+    std::vector<bool> mask;
+    for (int y = top; y < top + kRowHeight; ++y)
+        for (int x = 0; x < shot.width; ++x) mask.push_back(IsCyan(shot.At(x, y)));
+    return mask;
+}
+
+int CountRed(const Screenshot& shot)
+{
+    int count = 0;
+    for (int y = kBelowText; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) count += IsRed(shot.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+// Mean x of the character's red pixels, or -1 without any.
+double RedCentreX(const Screenshot& shot)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = kBelowText; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (!IsRed(shot.At(x, y))) continue;
+            sum += x;
+            ++count;
+        }
+    }
+    return count == 0 ? -1 : sum / count;
+}
+
+// The character's area differs: a new frame of the animation has been presented.
+bool CharacterMoved(const Screenshot& before, const Screenshot& after)
+{
+    const size_t start = static_cast<size_t>(kBelowText) * before.width * 3;
+    return before.rgb.size() == after.rgb.size() &&
+           !std::equal(before.rgb.begin() + start, before.rgb.end(), after.rgb.begin() + start);
+}
+
+class ViewerOnX : public ::testing::Test {
+protected:
+    // Starts Xvfb and the viewer in the default data, and waits for its first frame with
+    // the character and the text.
+    void SetUp() override
+    {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name;
+        std::string error;
+        ASSERT_TRUE(x.Start(1280, 1024, logPrefix + "_xvfb.log", &error)) << error;
+        ASSERT_TRUE(viewer.Start({std::string(GLIM_BINARY_DIR) + "/glimvar-toon"}, GLIM_RUN_DIR,
+                                 {"DISPLAY=" + x.DisplayName()}, logPrefix + "_viewer.log"));
+
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        while (window == 0 && viewer.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+            window = x.FindViewableWindow(kTitle);
+            if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_NE(window, 0u) << "no viewable window \"" << kTitle << "\"" << ViewerStatus();
+        ASSERT_TRUE(WaitForPicture(
+            "the first frame",
+            [](const Screenshot& shot) {
+                const std::vector<bool> row = TextRow(shot, kCameraRowTop);
+                return std::count(row.begin(), row.end(), true) > 100 && CountRed(shot) > 10000;
+            },
+            kStartTimeout));
+        ASSERT_EQ(shot.width, 800);
+        ASSERT_EQ(shot.height, 600);
+    }
+
+    // Grabs the window until check accepts the picture, the viewer ends or time runs out.
+    // The last picture stays in shot; on failure it is also written beside the logs.
+    bool WaitForPicture(const std::string& what, const std::function<bool(const Screenshot&)>& check,
+                        seconds timeout = kChangeTimeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (x.Grab(window, &shot) && check(shot)) return true;
+            if (!viewer.IsRunning() || std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const std::string picture = logPrefix + "_last.png";
+        if (shot.width > 0) shot.WritePng(picture);
+        ADD_FAILURE() << "no picture showed " << what << " within " << timeout.count() << " s (last one: " << picture
+                      << ")" << ViewerStatus();
+        return false;
+    }
+
+    // Whether the viewer still runs, and what it printed.
+    std::string ViewerStatus()
+    {
+        std::ostringstream text;
+        text << (viewer.IsRunning() ? "; the viewer runs" : "; the viewer has ended");
+        std::ifstream log(logPrefix + "_viewer.log");
+        text << "; its output:\n" << log.rdbuf();
+        return text.str();
+    }
+
+    // Waits for the viewer to end; true when it exited normally with code 0.
+    bool ExitsWithZero()
+    {
+        int status = 0;
+        if (!viewer.WaitForExit(kExitTimeout, &status)) {
+            ADD_FAILURE() << "the viewer still runs " << kExitTimeout.count() << " s later" << ViewerStatus();
+            return false;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+        ADD_FAILURE() << "the viewer ended with "
+                      << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                            : "signal " + std::to_string(WTERMSIG(status)))
+                      << ViewerStatus();
+        return false;
+    }
+
+    // Declared in this order so that the viewer is killed before its X server.
+    XSession x;
+    ChildProcess viewer;
+    std::string logPrefix;
+    Window window = 0;
+    Screenshot shot;
+};
+
+TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_zero)
+{
+    x.Focus(window);
+
+    // Without input the two text rows stay as they are from frame to frame.
+    const Screenshot start = shot;
+    ASSERT_TRUE(WaitForPicture("the animation going on",
+                               [&](const Screenshot& now) { return CharacterMoved(start, now); }));
+    EXPECT_EQ(TextRow(shot, kCameraRowTop), TextRow(start, kCameraRowTop));
+    EXPECT_EQ(TextRow(shot, kLightRowTop), TextRow(start, kLightRowTop));
+
+    // W moves the camera: its row changes and the light row does not. The arrow key and the
+    // main row's 8, sent first, have no command: they must not move the light either.
+    const std::vector<bool> cameraAtStart = TextRow(shot, kCameraRowTop);
+    const std::vector<bool> lightAtStart = TextRow(shot, kLightRowTop);
+    x.Tap(XK_Up);
+    x.Tap(XK_8);
+    x.Tap(XK_w);
+    ASSERT_TRUE(WaitForPicture("the camera line after W",
+                               [&](const Screenshot& now) { return TextRow(now, kCameraRowTop) != cameraAtStart; }));
+    EXPECT_EQ(TextRow(shot, kLightRowTop), lightAtStart) << "the light line changed after Up, 8 and W";
+
+    // The keypad's 8 raises the light whatever the Num Lock state; the camera row stays.
+    const std::vector<bool> cameraAfterW = TextRow(shot, kCameraRowTop);
+    for (bool numLock : {false, true}) {
+        SCOPED_TRACE(numLock ? "Num Lock on" : "Num Lock off");
+        if (x.NumLockOn() != numLock) x.Tap(XK_Num_Lock);
+        ASSERT_EQ(x.NumLockOn(), numLock);
+        const std::vector<bool> lightBefore = TextRow(shot, kLightRowTop);
+        x.Tap(XK_KP_8);
+        ASSERT_TRUE(WaitForPicture("the light line after the keypad's 8", [&](const Screenshot& now) {
+            return TextRow(now, kLightRowTop) != lightBefore;
+        }));
+        EXPECT_EQ(TextRow(shot, kCameraRowTop), cameraAfterW);
+    }
+
+    // SPACE draws the character as wires, with the clear colour between them; a second
+    // SPACE makes it solid again.
+    const Screenshot solid = shot;
+    const int solidRed = CountRed(solid);
+    x.Tap(XK_space);
+    ASSERT_TRUE(WaitForPicture("wireframe after SPACE",
+                               [&](const Screenshot& now) { return CountRed(now) < solidRed * 2 / 3; }));
+    EXPECT_GT(CountRed(shot), 0);
+    int blueInside = 0;
+    for (int row = kBelowText; row < shot.height; ++row)
+        for (int column = 0; column < shot.width; ++column)
+            blueInside += IsClearBlue(shot.At(column, row)) && IsRed(solid.At(column, row)) ? 1 : 0;
+    EXPECT_GT(blueInside, 1000);
+    x.Tap(XK_space);
+    ASSERT_TRUE(WaitForPicture("solid again after a second SPACE",
+                               [&](const Screenshot& now) { return CountRed(now) > solidRed * 3 / 4; }));
+
+    // Dragging right with the right button turns the view to the right: the character moves
+    // left. The pointer enters from outside first, so that the window has the pointer.
+    const double centreBefore = RedCentreX(shot);
+    const std::vector<bool> cameraBeforeDrag = TextRow(shot, kCameraRowTop);
+    x.MovePointer(window, -20, -20);
+    x.MovePointer(window, 300, 300);
+    x.Button(3, true);
+    for (int step = 1; step <= 3; ++step) x.MovePointer(window, 300 + step * 10, 300);
+    x.Button(3, false);
+    ASSERT_TRUE(WaitForPicture("the character moving left after a right drag", [&](const Screenshot& now) {
+        return RedCentreX(now) >= 0 && RedCentreX(now) < centreBefore - 50;
+    }));
+    EXPECT_EQ(TextRow(shot, kCameraRowTop), cameraBeforeDrag) << "turning moved the camera";
+
+    // A drag whose release happens outside the window goes on: the release never reaches
+    // it, so moving over the client area afterwards, without a button, keeps turning the
+    // view. Press at 300, 20 pixels inside, out, release, back in at 320 and 20 more: the
+    // turns add up to a 40-pixel drag, and the character stays in view.
+    const double centreAfterDrag = RedCentreX(shot);
+    x.MovePointer(window, 300, 300);
+    x.Button(3, true);
+    x.MovePointer(window, 320, 300);
+    x.MovePointer(window, 900, 300);
+    x.Button(3, false);
+    x.MovePointer(window, 320, 300);
+    x.MovePointer(window, 340, 300);
+    ASSERT_TRUE(WaitForPicture("the drag going on after a release outside the window", [&](const Screenshot& now) {
+        return CountRed(now) > solidRed / 2 && RedCentreX(now) < centreAfterDrag - 60;
+    }));
+
+    x.Tap(XK_Escape);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+TEST_F(ViewerOnX, closing_the_window_exits_with_zero)
+{
+    x.SendDeleteWindow(window);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+}  // namespace
