@@ -38,13 +38,13 @@ const double kReciprocalPowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5
                                          1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
                                          1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
-bool ScanFloatWithLibrary(const char** cursor, const char* start, float* value) {
+// sscanf itself, for the forms the scanner leaves to it: the end of the number, or null.
+const char* ScanFloatWithLibrary(const char* start, float* value) {
     int consumed = 0;
     if (std::sscanf(start, "%f%n", value, &consumed) != 1) {
-        return false;
+        return nullptr;
     }
-    *cursor = start + consumed;
-    return true;
+    return start + consumed;
 }
 
 const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -218,14 +218,16 @@ bool ScanInt(const char** cursor, int* value) {
     return true;
 }
 
+namespace {
+
 // The mantissa m (at most 19 digits) is scaled by 10^e in double precision: m * 10^e for e >= 0
 // (exact operands, one correct rounding), m * (1 / 10^-e) otherwise (within two units of the
 // last place). Rounding that double to float gives the correctly rounded float unless the double
 // lies at, or for the reciprocal within a few units of, a point halfway between two floats;
 // those few cases divide exactly instead, and a double exactly halfway, like every form outside
-// the common ones, goes to sscanf.
-bool ScanFloat(const char** cursor, const char* limit, float* value) {
-    const char* start = SkipSpace(*cursor);
+// the common ones, goes to sscanf. Returns the end of the number, or null when nothing was read.
+inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value) {
+    const char* start = SkipSpace(cursor);
     const char* p = start;
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -244,16 +246,15 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
         mantissa = 0;
         end = ScanAnyDecimal(p, limit, &mantissa, &exponent);
         if (end == nullptr) {
-            return ScanFloatWithLibrary(cursor, start, value);
+            return ScanFloatWithLibrary(start, value);
         }
     }
     if (mantissa == 0) {
         *value = negative ? -0.0f : 0.0f;
-        *cursor = end;
-        return true;
+        return end;
     }
     if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
-        return ScanFloatWithLibrary(cursor, start, value);
+        return ScanFloatWithLibrary(start, value);
     }
     const uint64_t lowMask = (UINT64_C(1) << 29) - 1;  // the bits a float drops from a double
     const uint64_t half = UINT64_C(1) << 28;
@@ -269,14 +270,24 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
         }
     }
     if (scaled < FLT_MIN || scaled > FLT_MAX) {
-        return ScanFloatWithLibrary(cursor, start, value);
+        return ScanFloatWithLibrary(start, value);
     }
     std::memcpy(&bits, &scaled, sizeof bits);
     if ((bits & lowMask) == half) {
-        return ScanFloatWithLibrary(cursor, start, value);
+        return ScanFloatWithLibrary(start, value);
     }
     const float rounded = static_cast<float>(scaled);
     *value = negative ? -rounded : rounded;
+    return end;
+}
+
+}  // namespace
+
+bool ScanFloat(const char** cursor, const char* limit, float* value) {
+    const char* end = ScanFloatAt(*cursor, limit, value);
+    if (end == nullptr) {
+        return false;
+    }
     *cursor = end;
     return true;
 }
@@ -319,7 +330,8 @@ bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* 
         return false;
     }
     for (int i = 0; i < valueCount; ++i) {
-        if (!ScanFloat(&p, limit, &values[i])) {
+        p = ScanFloatAt(p, limit, &values[i]);
+        if (p == nullptr) {
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,12 +16,18 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
 
-// A scratch directory for this test executable, made on first use.
+// A scratch directory for this test executable, made on first use and removed at exit.
 inline std::string ScratchDirectory() {
     static const std::string directory = [] {
         std::filesystem::path path = std::filesystem::temp_directory_path() /
                                      ("glim_smd_tests_" + std::to_string(static_cast<long>(::getpid())));
         std::filesystem::create_directories(path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("glim_smd_tests_" + std::to_string(static_cast<long>(::getpid()))),
+                                        ignored);
+        });
         return path.string() + "/";
     }();
     return directory;
