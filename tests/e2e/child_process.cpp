@@ -41,6 +41,7 @@ bool ChildProcess::Start(const std::vector<std::string>& command, const std::str
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const std::string failure = "cannot run " + command[0] + "\n";
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) return false;
@@ -56,6 +57,7 @@ bool ChildProcess::Start(const std::vector<std::string>& command, const std::str
         dup2(output, 2);
         if (passedFd >= 0) fcntl(passedFd, F_SETFD, 0);
         execve(argv[0], argv.data(), envp.data());
+        if (write(2, failure.data(), failure.size()) < 0) _exit(127);
         _exit(127);
     }
     pid = child;
