@@ -3,17 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "platform/d3d9/d3d9_device.h"
 
-HRESULT BufferStorage::Allocate(UINT length)
+HRESULT BufferStorage::Allocate(UINT size)
 {
-    try {
-        bytes.assign(length, 0);
-    } catch (const std::bad_alloc&) {
+    uint8_t* zeroed = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    if (zeroed == nullptr) {
         return E_OUTOFMEMORY;
     }
+    bytes.reset(zeroed);
+    length = size;
     return D3D_OK;
 }
 
@@ -23,7 +23,6 @@ HRESULT BufferStorage::Lock(UINT offset, UINT size, void** data, DWORD flags)
         return D3DERR_INVALIDCALL;
     }
     *data = nullptr;
-    const UINT length = Length();
     if (offset > length || (size != 0 && size > length - offset)) {
         return D3DERR_INVALIDCALL;
     }
@@ -40,7 +39,7 @@ HRESULT BufferStorage::Lock(UINT offset, UINT size, void** data, DWORD flags)
         lockWrites = true;
     }
     lockCount++;
-    *data = bytes.data() + offset;
+    *data = bytes.get() + offset;
     return D3D_OK;
 }
 
@@ -69,10 +68,10 @@ void BufferStorage::Upload()
     if (glBuffer == 0) {
         glGenBuffers(1, &glBuffer);
         glBindBuffer(GL_COPY_WRITE_BUFFER, glBuffer);
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), bytes.get(), GL_DYNAMIC_DRAW);
     } else if (dirtyBegin < dirtyEnd) {
         glBindBuffer(GL_COPY_WRITE_BUFFER, glBuffer);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, bytes.data() + dirtyBegin);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, bytes.get() + dirtyBegin);
     }
     dirtyBegin = dirtyEnd = 0;
 }
@@ -84,7 +83,8 @@ void BufferStorage::Free(Device* device)
         glDeleteBuffers(1, &glBuffer);
     }
     glBuffer = 0;
-    std::vector<uint8_t>().swap(bytes);
+    bytes.reset();
+    length = 0;
 }
 
 VertexBuffer::VertexBuffer(Device* device_) : RefCounted("IDirect3DVertexBuffer9"), device(device_)

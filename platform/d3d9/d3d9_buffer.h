@@ -5,7 +5,8 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/d3d9/live_objects.h"
 
@@ -17,8 +18,8 @@ public:
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
     // Ends one lock; true in *changed when the bytes may have been written.
     HRESULT Unlock(bool* changed);
-    UINT Length() const { return static_cast<UINT>(bytes.size()); }
-    const uint8_t* Bytes() const { return bytes.data(); }
+    UINT Length() const { return length; }
+    const uint8_t* Bytes() const { return bytes.get(); }
     bool NeedsUpload() const { return dirtyBegin < dirtyEnd || glBuffer == 0; }
     // Creates the GL buffer on first use and uploads the dirty range. Needs the context current.
     void Upload();
@@ -27,7 +28,14 @@ public:
     void Free(Device* device);
 
 private:
-    std::vector<uint8_t> bytes;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // From calloc: a large copy is mapped zero pages that cost nothing until touched, so a
+    // buffer that is only ever written (or never locked, on a NULLREF device) is not cleared
+    // page by page first.
+    std::unique_ptr<uint8_t[], FreeBytes> bytes;
+    UINT length = 0;
     UINT dirtyBegin = 0;
     UINT dirtyEnd = 0;
     UINT lockCount = 0;

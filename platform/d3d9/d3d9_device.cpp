@@ -11,7 +11,6 @@
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
 #include "platform/d3d9/d3d9_vertex_declaration.h"
-#include "platform/win32/win32_platform.h"
 
 namespace {
 
@@ -111,7 +110,7 @@ HRESULT Device::Initialize(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* 
 HRESULT Device::InitializeGl(HWND window, const D3DPRESENT_PARAMETERS& parameters)
 {
     std::string error;
-    context = CreateGlContext(window ? Win32SdlWindow(window) : nullptr, &error);
+    context = CreateGlContext(window, &error);
     if (!context) {
         std::fprintf(stderr, "d3d9: CreateDevice: %s\n", error.c_str());
         return D3DERR_NOTAVAILABLE;

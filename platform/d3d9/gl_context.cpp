@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "platform/win32/win32_platform.h"
+
 const GlContext* GlContext::current = nullptr;
 
 namespace {
@@ -63,8 +65,9 @@ std::unique_ptr<GlContext> CreateSdlContext(SDL_Window* window, std::string* err
 
 }  // namespace
 
-std::unique_ptr<GlContext> CreateGlContext(SDL_Window* window, std::string* error)
+std::unique_ptr<GlContext> CreateGlContext(HWND hwnd, std::string* error)
 {
+    SDL_Window* window = hwnd ? Win32SdlWindow(hwnd) : nullptr;
     std::unique_ptr<GlContext> context = window ? CreateSdlContext(window, error) : CreateEglSurfacelessContext(error);
     if (context && !context->MakeCurrent()) {
         *error = "the new OpenGL context cannot be made current";

@@ -1,11 +1,15 @@
 // The OpenGL 3.3 core context behind a HAL device: on an SDL window when there is one,
 // otherwise on EGL's surfaceless Mesa platform (no display, nothing shown).
+//
+// CreateGlContext is where the Direct3D objects reach SDL and EGL: it lives in the library
+// glim_d3d9_hal, and a console program defines it instead as "no HAL device" (see
+// platform/CMakeLists.txt), so that it links neither.
 #pragma once
 
 #include <memory>
 #include <string>
 
-struct SDL_Window;
+#include "platform/win32/win32.h"
 
 class GlContext {
 public:
@@ -21,9 +25,9 @@ protected:
     static const GlContext* current;
 };
 
-// A context on the window, or a surfaceless one when window is null. Null on failure,
-// with the reason in *error.
-std::unique_ptr<GlContext> CreateGlContext(SDL_Window* window, std::string* error);
+// A context on the window's SDL window, or a surfaceless one when window is null or was made
+// without a display. Null on failure, with the reason in *error.
+std::unique_ptr<GlContext> CreateGlContext(HWND window, std::string* error);
 
 // The surfaceless EGL context alone (egl_context.cpp, apart from the GL headers).
 std::unique_ptr<GlContext> CreateEglSurfacelessContext(std::string* error);

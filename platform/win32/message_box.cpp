@@ -1,8 +1,9 @@
-// MessageBoxA: an SDL message box with a display, a line on stderr without one.
+// MessageBoxA: a box on the display when there is one (message_box_sdl.cpp), a line on
+// stderr without one.
 #include <atomic>
 #include <cstdio>
 
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/win32_core.h"
 
 namespace {
 std::atomic<MessageBoxObserver> messageBoxObserver{nullptr};
@@ -25,14 +26,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
     std::string utf8Text = Win32TextToUtf8(text);
     std::string utf8Caption = Win32TextToUtf8(caption);
-    if (Win32HasDisplay()) {
-        UINT icon = type & 0xF0;  // MB_ICONERROR 0x10, MB_ICONWARNING 0x30
-        Uint32 flags = icon == 0x10 ? SDL_MESSAGEBOX_ERROR
-                     : icon == 0x30 ? SDL_MESSAGEBOX_WARNING
-                                    : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), Win32SdlWindow(owner)) == 0)
-            return IDOK;
-    }
+    if (Win32ShowSystemMessageBox(owner, utf8Text, utf8Caption, type))
+        return IDOK;
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     return IDOK;
 }

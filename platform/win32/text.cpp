@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/win32_core.h"
 
 std::string Win32TextToUtf8(const char* text)
 {

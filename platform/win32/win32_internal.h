@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/win32/event_translation.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_core.h"
 
 // An HWND points at one of these while the window lives. Fields are touched only on the
 // thread that runs the windows; the registry of live windows is guarded for PostMessageA.
@@ -35,10 +35,6 @@ void Win32DropMessagesFor(HWND hwnd);
 
 // The SDL event type that PostMessageA pushes to wake a thread blocked in SDL_WaitEvent.
 uint32_t Win32WakeEventType();
-
-// The window system's text (code page 949, which includes ASCII) as UTF-8. Bytes that are
-// no CP949 become '?'. Null gives "".
-std::string Win32TextToUtf8(const char* text);
 
 // The program's own icon: a 32x32 picture drawn in code.
 SDL_Surface* Win32CreateAppIcon();
