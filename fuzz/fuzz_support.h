@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -37,16 +38,17 @@ inline IDirect3DDevice9* FuzzDevice()
     return device;
 }
 
-// A directory of this process's own under /tmp, ending in a slash.
+// A directory of this process's own under /tmp, ending in a slash; removed at exit.
 inline const std::string& ScratchDirectory()
 {
+    static char made[] = "/tmp/glim_fuzz_XXXXXX";  // plain storage: still there when the exit handler runs
     static const std::string directory = [] {
-        char pattern[] = "/tmp/glim_fuzz_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (mkdtemp(made) == nullptr) {
             std::perror("fuzz: mkdtemp");
             std::abort();
         }
-        return std::string(pattern) + "/";
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return std::string(made) + "/";
     }();
     return directory;
 }

@@ -41,8 +41,10 @@ bool IsCompleteBmp(std::span<const uint8_t> file) {
     const uint64_t width = core ? ReadLe16(file, 18) : ReadLe32(file, 18);
     const int32_t height = core ? int32_t(ReadLe16(file, 20)) : int32_t(ReadLe32(file, 22));
     const uint64_t bitCount = ReadLe16(file, core ? 24 : 28);
-    const uint32_t compression = core || file.size() < 34 ? 0 : ReadLe32(file, 30);
-    if (compression != 0 && compression != 3 && compression != 6) return true;  // stb checks the rest
+    // stb refuses RLE (1, 2) and the codes from 4 up; it reads every other code, negative
+    // ones included, as rows of pixels.
+    const int32_t compression = core || file.size() < 34 ? 0 : int32_t(ReadLe32(file, 30));
+    if (compression == 1 || compression == 2 || compression >= 4) return true;  // stb refuses these
     const uint64_t rowBytes = (width * bitCount + 31) / 32 * 4;
     const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
     return dataOffset + rowBytes * rows <= file.size();

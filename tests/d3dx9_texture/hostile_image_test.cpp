@@ -1,7 +1,8 @@
 // Small files that drove the image decoder into harm, found by fuzzing the texture loader:
 // a JPEG Huffman table of more than 256 symbols made it write past the end of the table,
-// and a PNG data chunk claiming more bytes than the file holds made it reserve that much.
-// Both are refused before decoding.
+// a PNG data chunk claiming more bytes than the file holds made it reserve that much, and
+// a BMP with a negative compression code was decoded at its full stated size from a few
+// bytes. All are refused before decoding.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,4 +84,18 @@ TEST(PngChunks, a_chunk_longer_than_the_file_is_refused_before_decoding) {
     const std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);
     EXPECT_FALSE(DecodeImageFile(noEnd, &untouched, &error));
     EXPECT_STREQ(error, "image data cut off");
+}
+
+TEST(BmpHeader, a_negative_compression_code_still_needs_all_its_rows) {
+    // 1088 x 8440 pixels of 24 bits, compression code -5, and 106 bytes where 27 MB belong:
+    // the decoder reads such a code as plain rows and would fill the missing ones with zeros.
+    std::vector<uint8_t> file = {'B', 'M', 0x36, 3, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                 40, 0, 0, 0, 0x40, 4, 0, 0, 0xF8, 0x20, 0, 0, 1, 0, 24, 0,
+                                 0xFB, 0xFF, 0xFF, 0xFF};
+    file.resize(160, 0xFF);
+    BgraImage image;
+    const char* error = nullptr;
+    EXPECT_FALSE(DecodeImageFile(file, &image, &error));
+    EXPECT_STREQ(error, "image data cut off");
+    EXPECT_EQ(image.width, 0u);
 }
