@@ -11,9 +11,6 @@ SmdNode::SmdNode() : parent(-1), name() {
     D3DXMatrixIdentity(&world);
 }
 
-SmdTriangle::SmdTriangle() : material(0), bones{0, 0, 0}, vertices() {
-}
-
 // ---- SmdMesh ----------------------------------------------------------------------------
 
 SmdMesh::SmdMesh()

@@ -50,7 +50,8 @@ struct SmdTriangle {
     int bones[3];
     SmdVertex vertices[3];
 
-    SmdTriangle();
+    // Inline, so that allocating millions of them compiles to a plain fill of zeros.
+    SmdTriangle() : material(0), bones{0, 0, 0}, vertices() {}
 };
 
 // One loaded reference file.

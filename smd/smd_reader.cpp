@@ -3,9 +3,13 @@
 // pass 1 counts so that storage is allocated once, pass 2 (after a rewind) fills it. Pass 2 writes into a
 // scratch record that moves into the model's slot only when the whole file has been read,
 // so a refused file leaves the store as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/win32/win32_platform.h"
 #include "smd/smd_model.h"
@@ -72,6 +76,38 @@ void PoseNode(SmdNode* nodes, int index, const float* values) {
     } else {
         D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
     }
+}
+
+// Copies buffer[start ..] into line up to and including the first line break among the
+// available bytes (all of them when there is none) and returns how many it copied. With SSE2
+// the search and the copy go 16 bytes at a time while they lie inside the read buffer; bytes
+// past the available ones may be copied too (line has SMD_LINE_SIZE bytes), never counted.
+size_t CopyLine(const char* buffer, size_t start, size_t available, char* line, bool* lineBreak) {
+    static_assert(SMD_LINE_SIZE % 16 == 0, "whole 16-byte pieces of a line fit the line buffer");
+    const char* from = buffer + start;
+    size_t copied = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; copied < available && start + copied + 16 <= SMD_READ_SIZE; copied += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + copied), piece);
+        const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, lineFeed)));
+        if (breaks != 0) {
+            const size_t at = copied + static_cast<size_t>(__builtin_ctz(breaks));
+            *lineBreak = at < available;
+            return *lineBreak ? at + 1 : available;
+        }
+    }
+    if (copied >= available) {
+        *lineBreak = false;
+        return available;
+    }
+#endif
+    const char* found = static_cast<const char*>(std::memchr(from + copied, '\n', available - copied));
+    const size_t length = found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
+    std::memcpy(line + copied, from + copied, length - copied);
+    *lineBreak = found != nullptr;
+    return length;
 }
 
 }  // namespace
@@ -150,7 +186,8 @@ int SmdModel::ParseFile(FILE* file, bool reference) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
-    SmdText* text = new (std::nothrow) SmdText;
+    // Zeroed, so that the bytes past what was read, which line copying may look at, are defined.
+    SmdText* text = new (std::nothrow) SmdText();
     if (text == nullptr) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return SMD_PARSE_MALFORMED;
@@ -362,19 +399,12 @@ bool SmdModel::ReadLine(SmdText* text) {
         if (text->lineComplete) {
             ++text->lineNumber;
         }
-        const char* start = text->buffer + text->start;
-        size_t length = text->end - text->start;
-        if (length > SMD_LINE_SIZE - 1) {
-            length = SMD_LINE_SIZE - 1;
-        }
-        const char* lineBreak = static_cast<const char*>(std::memchr(start, '\n', length));
-        if (lineBreak != nullptr) {
-            length = static_cast<size_t>(lineBreak - start) + 1;
-        }
-        std::memcpy(lineBuffer, start, length);
+        const size_t available = std::min<size_t>(text->end - text->start, SMD_LINE_SIZE - 1);
+        bool lineBreak = false;
+        const size_t length = CopyLine(text->buffer, text->start, available, lineBuffer, &lineBreak);
         lineBuffer[length] = '\0';
         text->start += length;
-        text->lineComplete = lineBreak != nullptr || (text->start >= text->end && text->endOfFile);
+        text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
         if (ScanWord(lineBuffer, word, nullptr)) {
             return true;
         }
