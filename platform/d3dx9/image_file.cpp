@@ -98,10 +98,23 @@ bool HasSoundHuffmanTables(std::span<const uint8_t> file) {
     return true;
 }
 
+// PNG: every chunk up to IEND lies inside the file. stb_image grows its buffer to a data
+// chunk's stated length before finding the bytes missing, so a 100-byte file could make it
+// reserve gigabytes; it refuses such files anyway, so this changes no result but the cost.
+bool IsCompletePng(std::span<const uint8_t> file) {
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const uint64_t length = uint64_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        if (length + 12 > file.size() - at) return false;
+        if (std::equal(file.begin() + at + 4, file.begin() + at + 8, "IEND")) return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
 bool IsComplete(std::span<const uint8_t> file) {
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return IsCompleteBmp(file);
-    if (file.size() >= 4 && std::equal(kPngSignature, kPngSignature + 4, file.begin())) return true;
+    if (file.size() >= 4 && std::equal(kPngSignature, kPngSignature + 4, file.begin())) return IsCompletePng(file);
     if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) return true;  // JPEG
     return IsCompleteTga(file);
 }

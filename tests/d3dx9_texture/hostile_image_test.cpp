@@ -1,5 +1,7 @@
-// A JPEG whose Huffman table declares more than 256 symbols made the decoder write past the
-// end of its table (found by fuzzing the texture loader). Such files are refused.
+// Small files that drove the image decoder into harm, found by fuzzing the texture loader:
+// a JPEG Huffman table of more than 256 symbols made it write past the end of the table,
+// and a PNG data chunk claiming more bytes than the file holds made it reserve that much.
+// Both are refused before decoding.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,4 +59,28 @@ TEST(JpegHuffmanTable, more_than_256_symbols_is_refused_before_decoding) {
 
     BgraImage good;
     EXPECT_TRUE(DecodeImageFile(ReadFixture("halves_16x8.jpg"), &good, &error)) << error;
+}
+
+TEST(PngChunks, a_chunk_longer_than_the_file_is_refused_before_decoding) {
+    const std::vector<uint8_t> good = ReadFixture("pattern_4x2_alpha.png");
+    ASSERT_GT(good.size(), 33u);
+    BgraImage image;
+    const char* error = nullptr;
+    ASSERT_TRUE(DecodeImageFile(good, &image, &error)) << error;
+
+    // The chunk after the header (signature 8 bytes, IHDR 25 bytes) claims 0x7FFFFF00 bytes.
+    std::vector<uint8_t> huge = good;
+    huge[33] = 0x7F;
+    huge[34] = 0xFF;
+    huge[35] = 0xFF;
+    huge[36] = 0x00;
+    BgraImage untouched;
+    EXPECT_FALSE(DecodeImageFile(huge, &untouched, &error));
+    EXPECT_STREQ(error, "image data cut off");
+    EXPECT_EQ(untouched.width, 0u);
+
+    // Without its IEND chunk the file is cut off too.
+    const std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);
+    EXPECT_FALSE(DecodeImageFile(noEnd, &untouched, &error));
+    EXPECT_STREQ(error, "image data cut off");
 }
