@@ -17,7 +17,8 @@ namespace {
 
 // The white space of isspace in the C locale.
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    // '\t', '\n', '\v', '\f' and '\r' are the codes 9 to 13: one comparison covers them.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 bool IsDigit(char c) {
@@ -123,9 +124,22 @@ const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
     if (next == 'e' || next == 'E' || next == 'x' || next == 'X') {
         return nullptr;
     }
-    const uint64_t integerPart = integerDigits > 0 ? LeadingDigitsValue(p, integerDigits) : 0;
-    const uint64_t fraction = places > 0 ? LeadingDigitsValue(p + integerDigits + 1, places) : 0;
-    *mantissa = integerPart * kIntegerPowersOfTen[places] + fraction;
+    const int digitCount = integerDigits + places;
+    if (digitCount <= 8) {
+        // The digits without the point, as one word: the integer digits from p, the fraction
+        // digits from p + 1 (byte k of that word is the character after p[k]).
+        uint64_t before = 0;
+        uint64_t after = 0;
+        std::memcpy(&before, p, sizeof before);
+        std::memcpy(&after, p + 1, sizeof after);
+        const uint64_t integerBytes = integerDigits == 8 ? ~UINT64_C(0) : (UINT64_C(1) << (8 * integerDigits)) - 1;
+        const uint64_t digits = (before & integerBytes) | (after & ~integerBytes);
+        *mantissa = EightDigitsValue((digits - UINT64_C(0x3030303030303030)) << (8 * (8 - digitCount)));
+    } else {
+        const uint64_t integerPart = integerDigits > 0 ? LeadingDigitsValue(p, integerDigits) : 0;
+        const uint64_t fraction = places > 0 ? LeadingDigitsValue(p + integerDigits + 1, places) : 0;
+        *mantissa = integerPart * kIntegerPowersOfTen[places] + fraction;
+    }
     *exponent = -places;
     return p + end;
 }

@@ -136,3 +136,16 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused) {
         EXPECT_NE(std::string::npos, output.find(expected)) << expected << "\n" << output;
     }
 }
+
+// smdcheck starts without the window system: the link leaves SDL, EGL and the font libraries out.
+TEST(Smdcheck, needs_no_window_gl_or_font_library) {
+    const std::string tool = (std::filesystem::path(GLIM_RUN_DIR).parent_path() / "smdcheck").string();
+    std::string needed;
+    if (RunCommand("readelf -d '" + tool + "' 2>/dev/null | grep NEEDED", &needed) != 0) {
+        GTEST_SKIP() << "smdcheck is not built, or readelf is missing";
+    }
+    EXPECT_NE(std::string::npos, needed.find("libc.so")) << needed;
+    for (const char* library : {"libSDL2", "libEGL", "libGL.", "libfreetype", "libfontconfig", "libX11"}) {
+        EXPECT_EQ(std::string::npos, needed.find(library)) << library << "\n" << needed;
+    }
+}
