@@ -7,7 +7,7 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-nanum
-  libstb-dev libpng-dev
+  libstb-dev libpng-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev assimp-utils
   xvfb xauth xdotool x11-utils libx11-dev libxtst-dev

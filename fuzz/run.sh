@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
 # in build-fuzz and runs each for SECONDS, one after the other, starting from its seed
-# corpus in fuzz/corpus/<target>/. The mutation seed is FUZZ_SEED (default 1), so that a run
-# is repeatable and CI does not pass or fail by chance; set another seed to explore further. New inputs go to build-fuzz/corpus/<target>/, findings
+# corpus in fuzz/corpus/<target>/. The mutation seed is FUZZ_SEED (default 1); set another
+# seed to explore further. New inputs go to build-fuzz/corpus/<target>/, findings
 # to build-fuzz/findings/. Exits non-zero when any target finds a fault.
 #
 #   fuzz/run.sh SECONDS [TARGET ...]      TARGET: smd_reader dds_reader texture_loader effect_parser
@@ -19,13 +19,6 @@ for target in $targets; do
   cmake --build build-fuzz -j "${FUZZ_BUILD_JOBS:-2}" --target "fuzz_$target"
 done
 
-# stb_image's JPEG decoder indexes outside its Huffman table on some corrupt data (an open
-# fault: fuzz/known/). With seed 1 the texture target first reaches such an input after about
-# 227,000 runs, so with that seed it stops at 120,000 until the JPEG path leaves stb_image.
-run_limit() {
-  if [ "$1" = texture_loader ] && [ "${FUZZ_SEED:-1}" = 1 ]; then echo "-runs=120000"; fi
-}
-
 mkdir -p build-fuzz/findings
 failed=""
 for target in $targets; do
@@ -33,7 +26,7 @@ for target in $targets; do
   log="build-fuzz/fuzz_$target.log"
   echo "fuzz_$target: ${seconds}s"
   if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "build-fuzz/fuzz_$target" -seed="${FUZZ_SEED:-1}" $(run_limit "$target") -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
+     "build-fuzz/fuzz_$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
        -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 \
        "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | sed "s/^/  /"

@@ -1,9 +1,13 @@
-// Image decoding through stb_image (compiled here, private to this file), conversion of
-// uncompressed DDS pixels, and the box filter of the mip chain.
+// Image decoding (JPEG through libjpeg-turbo, BMP, TGA and PNG through stb_image, compiled
+// here and private to this file), conversion of uncompressed DDS pixels, and the box filter
+// of the mip chain.
 #include "platform/d3dx9/image_file.h"
+
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 // Only the formats the loaders offer, from memory only, refusing oversized images before
 // any allocation.
@@ -12,7 +16,6 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -67,39 +70,6 @@ bool IsCompleteTga(std::span<const uint8_t> file) {
     return at <= file.size();
 }
 
-uint8_t ByteOrZero(std::span<const uint8_t> file, size_t at) { return at < file.size() ? file[at] : 0; }
-
-// stb_image builds each Huffman table of a JPEG DHT segment without checking that its
-// sixteen code counts add up to at most 256 symbols, and writes past the table when they
-// do. Walks the file's marker segments as stb reads them (bytes past the end read as zero,
-// entropy-coded data skipped up to the next marker) and refuses such a table first.
-bool HasSoundHuffmanTables(std::span<const uint8_t> file) {
-    size_t at = 0;  // stb takes any run of 0xFF bytes before the start-of-image marker
-    while (at + 1 < file.size()) {
-        const uint8_t marker = file[at + 1];
-        if (file[at] != 0xFF || marker == 0xFF) {
-            ++at;  // entropy-coded data, or a fill byte before a marker
-            continue;
-        }
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
-            at += 2;  // stuffed zero, TEM, restart, start and end of image: no length
-            continue;
-        }
-        const size_t length = size_t(ByteOrZero(file, at + 2)) << 8 | ByteOrZero(file, at + 3);
-        const size_t end = at + 2 + length;
-        if (marker == 0xC4) {
-            size_t symbols = 0;
-            for (size_t table = at + 4; table < end; table += 17 + symbols) {
-                symbols = 0;
-                for (size_t i = 1; i <= 16; ++i) symbols += ByteOrZero(file, table + i);
-                if (symbols > 256) return false;
-            }
-        }
-        at = std::max(end, at + 2);
-    }
-    return true;
-}
-
 // PNG: every chunk up to IEND lies inside the file. stb_image grows its buffer to a data
 // chunk's stated length before finding the bytes missing, so a 100-byte file could make it
 // reserve gigabytes; it refuses such files anyway, so this changes no result but the cost.
@@ -113,46 +83,64 @@ bool IsCompletePng(std::span<const uint8_t> file) {
     return false;
 }
 
+bool IsJpeg(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8; }
+
+bool Fail(const char* message, const char** error) {
+    if (error) *error = message;
+    return false;
+}
+
+// libjpeg-turbo checks its Huffman tables and the entropy-coded data, which stb_image's JPEG
+// decoder does not. Any warning (data cut off, corrupt data) refuses the file, as a cut-off
+// BMP or TGA is refused. The pixels go to a buffer that is not cleared first, so a tiny file
+// declaring a huge image costs address space, not memory, until it is refused.
+bool DecodeJpeg(std::span<const uint8_t> file, BgraImage* image, const char** error) {
+    const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+    if (!decoder) return Fail("JPEG decoder unavailable", error);
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    const auto length = static_cast<unsigned long>(file.size());
+    if (tjDecompressHeader3(decoder.get(), file.data(), length, &width, &height, &subsampling, &colorspace) != 0)
+        return Fail("damaged image data", error);
+    if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxEdge || uint32_t(height) > kImageMaxEdge)
+        return Fail("image size out of range", error);
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> pixels(tjAlloc(int(bytes)), tjFree);
+    if (!pixels) return Fail("image too large for memory", error);
+    if (tjDecompress2(decoder.get(), file.data(), length, pixels.get(), width, width * 4, height, TJPF_BGRA,
+                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
+        return Fail("damaged image data", error);
+    image->width = uint32_t(width);
+    image->height = uint32_t(height);
+    image->pixels.assign(pixels.get(), pixels.get() + bytes);
+    return true;
+}
+
 bool IsComplete(std::span<const uint8_t> file) {
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return IsCompleteBmp(file);
     if (file.size() >= 4 && std::equal(kPngSignature, kPngSignature + 4, file.begin())) return IsCompletePng(file);
-    if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) return true;  // JPEG
     return IsCompleteTga(file);
 }
 
 }  // namespace
 
 bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error) {
-    if (file.empty() || file.size() > size_t(INT_MAX)) {
-        if (error) *error = "no image data";
-        return false;
-    }
+    if (file.empty() || file.size() > size_t(INT_MAX)) return Fail("no image data", error);
+    if (IsJpeg(file)) return DecodeJpeg(file, image, error);
     int width = 0;
     int height = 0;
     int channels = 0;
     const int length = int(file.size());
-    if (file[0] == 0xFF && !HasSoundHuffmanTables(file)) {
-        if (error) *error = "JPEG Huffman table with more than 256 symbols";
-        return false;
-    }
-    if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels)) {
-        if (error) *error = "not a BMP, TGA, PNG or JPEG image";
-        return false;
-    }
-    if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxEdge || uint32_t(height) > kImageMaxEdge) {
-        if (error) *error = "image size out of range";
-        return false;
-    }
-    if (!IsComplete(file)) {
-        if (error) *error = "image data cut off";
-        return false;
-    }
+    if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels))
+        return Fail("not a BMP, TGA, PNG or JPEG image", error);
+    if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxEdge || uint32_t(height) > kImageMaxEdge)
+        return Fail("image size out of range", error);
+    if (!IsComplete(file)) return Fail("image data cut off", error);
     stbi_uc* rgba = stbi_load_from_memory(file.data(), length, &width, &height, &channels, 4);
-    if (!rgba) {
-        if (error) *error = "damaged image data";
-        return false;
-    }
+    if (!rgba) return Fail("damaged image data", error);
     image->width = uint32_t(width);
     image->height = uint32_t(height);
     image->pixels.resize(size_t(width) * size_t(height) * 4);

@@ -1,8 +1,9 @@
 // Small files that drove the image decoder into harm, found by fuzzing the texture loader:
 // a JPEG Huffman table of more than 256 symbols made it write past the end of the table,
-// a PNG data chunk claiming more bytes than the file holds made it reserve that much, and
-// a BMP with a negative compression code was decoded at its full stated size from a few
-// bytes. All are refused before decoding.
+// corrupt JPEG entropy-coded data made it index outside its Huffman table, a PNG data chunk
+// claiming more bytes than the file holds made it reserve that much, and a BMP with a
+// negative compression code was decoded at its full stated size from a few bytes. All are
+// refused, the image left as it was.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,27 +39,32 @@ std::vector<uint8_t> WithFirstTableCounts(uint8_t count) {
 
 }  // namespace
 
-TEST(JpegHuffmanTable, more_than_256_symbols_is_refused_before_decoding) {
-    BgraImage image;
-    image.width = 7;
-    const char* error = nullptr;
-    // 16 counts of 17 make 272 symbols.
-    EXPECT_FALSE(DecodeImageFile(WithFirstTableCounts(17), &image, &error));
-    EXPECT_STREQ(error, "JPEG Huffman table with more than 256 symbols");
-    EXPECT_EQ(image.width, 7u);
-    EXPECT_TRUE(image.pixels.empty());
-    // The decoder skips 0xFF fill bytes before the start marker, so such a file is a JPEG too.
-    std::vector<uint8_t> filled = WithFirstTableCounts(17);
-    filled.insert(filled.begin(), 0xFF);
-    EXPECT_FALSE(DecodeImageFile(filled, &image, &error));
-    EXPECT_STREQ(error, "JPEG Huffman table with more than 256 symbols");
-
-    // Exactly 256 symbols fit the decoder's table: the file gets past this check (and fails later).
-    error = nullptr;
-    DecodeImageFile(WithFirstTableCounts(16), &image, &error);
-    EXPECT_STRNE(error, "JPEG Huffman table with more than 256 symbols");
-
+TEST(JpegData, bad_huffman_tables_and_codes_are_refused) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"table of 272 symbols (16 counts of 17)", WithFirstTableCounts(17)},
+        {"the same after a 0xFF fill byte", [] {
+             std::vector<uint8_t> file = WithFirstTableCounts(17);
+             file.insert(file.begin(), 0xFF);
+             return file;
+         }()},
+        {"code outside the table (fuzzing input a)", ReadFixture("corrupt_huffman_code_a.jpg")},
+        {"code outside the table (fuzzing input b)", ReadFixture("corrupt_huffman_code_b.jpg")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        BgraImage image;
+        image.width = 7;
+        const char* error = nullptr;
+        EXPECT_FALSE(DecodeImageFile(c.bytes, &image, &error)) << c.name;
+        EXPECT_NE(error, nullptr) << c.name;
+        EXPECT_EQ(image.width, 7u) << c.name;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+    }
     BgraImage good;
+    const char* error = nullptr;
     EXPECT_TRUE(DecodeImageFile(ReadFixture("halves_16x8.jpg"), &good, &error)) << error;
 }
 
