@@ -38,7 +38,7 @@ TEST(CreateDeviceTest, refuses_bad_arguments_and_leaves_the_out_pointer_null)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        D3DPRESENT_PARAMETERS parameters = PresentParameters(8, 8);
+        D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(8, 8);
         parameters.AutoDepthStencilFormat = c.depthFormat;
         IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(&parameters);  // must be overwritten
         EXPECT_EQ(direct3d->CreateDevice(c.adapter, c.type, nullptr, c.flags, &parameters, &device), c.expected);
@@ -170,7 +170,7 @@ TEST(HeadlessBackBufferTest, zero_size_without_a_window_becomes_one_pixel_and_is
 {
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(direct3d, nullptr);
-    D3DPRESENT_PARAMETERS parameters = PresentParameters(0, 0);
+    D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(0, 0);
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
                                      &device),
@@ -196,7 +196,7 @@ TEST(HeadlessBackBufferTest, devices_made_one_after_another_and_side_by_side_eac
     IDirect3DDevice9* devices[2] = {};
     for (int round = 0; round < 2; round++) {
         for (IDirect3DDevice9*& device : devices) {
-            D3DPRESENT_PARAMETERS parameters = PresentParameters(4, 4);
+            D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(4, 4);
             ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                              &parameters, &device),
                       D3D_OK);

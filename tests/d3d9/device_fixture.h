@@ -8,32 +8,14 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_driver.h"
-
-inline D3DPRESENT_PARAMETERS PresentParameters(UINT width, UINT height)
-{
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = D3DFMT_UNKNOWN;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    parameters.EnableAutoDepthStencil = TRUE;
-    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return parameters;
-}
+#include "tests/support/headless_device.h"
 
 // A Direct3D object and one device on it, released in the right order.
 class DeviceTest : public ::testing::Test {
 protected:
     void CreateDevice(D3DDEVTYPE type, UINT width, UINT height)
     {
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters = PresentParameters(width, height);
-        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                         &parameters, &device),
-                  D3D_OK);
+        ASSERT_EQ(CreateHeadlessDevice(type, width, height, &direct3d, &device), D3D_OK);
         ASSERT_NE(device, nullptr);
     }
     void TearDown() override

@@ -78,7 +78,7 @@ TEST(LiveObjectReportTest, everything_released_leaves_nothing_live)
 {
     const LiveObjectReport before = GetLiveObjectReport();
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS parameters = PresentParameters(8, 8);
+    D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(8, 8);
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
                                      &device),

@@ -31,7 +31,7 @@ TEST(WindowPresentTest, present_shows_row_zero_of_the_back_buffer_at_the_top_of_
     ShowWindow(window, SW_SHOW);
 
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS parameters = PresentParameters(0, 0);  // the client size
+    D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(0, 0);  // the client size
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
                                      &device),

@@ -13,6 +13,7 @@
 
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "tests/support/headless_device.h"
 
 namespace {
 
@@ -66,19 +67,7 @@ protected:
     void SetUp() override {
         directory = std::filesystem::temp_directory_path() / ("glim_effect_" + std::to_string(getpid()));
         std::filesystem::create_directories(directory);
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = kSize;
-        parameters.BackBufferHeight = kSize;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device),
-                  S_OK);
+        ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_HAL, kSize, kSize, &direct3d, &device), S_OK);
         const D3DVERTEXELEMENT9 elements[] = {
             {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
             {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},

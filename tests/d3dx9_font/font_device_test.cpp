@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "tests/support/headless_device.h"
 
 namespace {
 
@@ -32,20 +33,7 @@ class FontOnDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         liveAtStart = GetLiveObjectReport().liveObjects;
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = kWidth;
-        parameters.BackBufferHeight = kHeight;
-        parameters.BackBufferFormat = D3DFMT_UNKNOWN;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device),
-                  D3D_OK);
+        ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_HAL, kWidth, kHeight, &direct3d, &device), D3D_OK);
         ASSERT_EQ(D3DXCreateFontA(device, 20, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial", &font),
                   D3D_OK);

@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/d3dx9_texture/dds_builder.h"
+#include "tests/support/headless_device.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, siz
 class TextureLoader : public ::testing::Test {
 protected:
     void SetUp() override {
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        ASSERT_EQ(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr,
-                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device),
-                  D3D_OK);
+        ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device), D3D_OK);
         liveAtStart = GetLiveObjectReport().liveObjects;
     }
     void TearDown() override {

@@ -21,6 +21,7 @@
 #include "smd/smd_model.h"
 #include "platform/d3dx9/dds_reader.h"
 #include "tests/d3dx9_texture/dds_builder.h"
+#include "tests/support/headless_device.h"
 
 namespace fs = std::filesystem;
 
@@ -163,19 +164,7 @@ protected:
 
     // A device of the given type, owned by the caller, with no window.
     void CreateDevice(D3DDEVTYPE type, IDirect3D9** direct3d, IDirect3DDevice9** device) {
-        *direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(*direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ((*direct3d)->CreateDevice(D3DADAPTER_DEFAULT, type, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                            &parameters, device),
-                  D3D_OK);
+        ASSERT_EQ(CreateHeadlessDevice(type, 64, 64, direct3d, device), D3D_OK);
     }
 
     fs::path scratch;

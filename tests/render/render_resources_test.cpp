@@ -15,6 +15,7 @@
 #include "graphics/safe_release.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/win32/win32_platform.h"
+#include "tests/support/headless_device.h"
 
 namespace {
 
@@ -34,19 +35,7 @@ struct ResourceFixture : ::testing::Test {
 
     void CreateDevice(D3DDEVTYPE type)
     {
-        app.graphics.direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(app.graphics.direct3d, nullptr);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 48;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(app.graphics.direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, nullptr,
-                                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                                      &app.graphics.device),
-                  D3D_OK);
+        ASSERT_EQ(CreateHeadlessDevice(type, 64, 48, &app.graphics.direct3d, &app.graphics.device), D3D_OK);
     }
     void TearDown() override
     {
