@@ -739,21 +739,24 @@ bool Device::CheckBindings(bool indexed) const
     return !indexed || (indexBuffer != nullptr && indexBuffer->IsAlive());
 }
 
-bool Device::VertexRangeFits(UINT firstVertex, UINT vertexCount) const
+uint64_t Device::VerticesInStreams() const
 {
-    const uint64_t lastVertex = static_cast<uint64_t>(firstVertex) + vertexCount - 1;
+    uint64_t vertices = UINT64_MAX;
     for (const VertexDeclaration::Attribute& attribute : declaration->attributes) {
         if (!attribute.used) {
             continue;
         }
         const StreamSource& stream = streams[attribute.stream];
-        const uint64_t end = stream.offset + attribute.offset + attribute.format.bytes +
-                             (stream.stride == 0 ? 0 : lastVertex * stream.stride);
-        if (end > stream.buffer->storage.Length()) {
-            return false;
+        const uint64_t firstEnd = static_cast<uint64_t>(stream.offset) + attribute.offset + attribute.format.bytes;
+        const uint64_t length = stream.buffer->storage.Length();
+        if (firstEnd > length) {
+            return 0;
+        }
+        if (stream.stride != 0) {
+            vertices = std::min(vertices, (length - firstEnd) / stream.stride + 1);
         }
     }
-    return true;
+    return vertices;
 }
 
 HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT first, UINT primitiveCount)
@@ -767,10 +770,21 @@ HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT f
     if (!HasGl()) {
         return D3D_OK;
     }
+    // The model's case: a draw continuing the pending batch with nothing changed since the batch
+    // began. The bindings were checked then; only the new range needs checking.
+    if (pending.active && !indexed && !pending.indexed && (dirty & ~kDirtyIndices) == 0 && pending.mode == mode &&
+        IsListMode(mode) && pending.first + pending.count == first) {
+        if (static_cast<uint64_t>(first) + count > pending.vertexLimit) {
+            return D3DERR_INVALIDCALL;
+        }
+        pending.count += count;
+        return D3D_OK;
+    }
     if (!CheckBindings(indexed)) {
         return D3D_OK;  // nothing to draw with: skipped, as a draw with a released resource is
     }
     // Out-of-range reads would reach past the GL buffers: refused before anything is drawn.
+    const uint64_t vertexLimit = VerticesInStreams();
     if (indexed) {
         const uint64_t endIndex = static_cast<uint64_t>(first) + count;
         if (endIndex * indexBuffer->IndexSize() > indexBuffer->storage.Length()) {
@@ -781,11 +795,10 @@ HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT f
         indexBuffer->IndexRange(first, count, &minIndex, &maxIndex);
         const int64_t lowest = static_cast<int64_t>(baseVertex) + minIndex;
         const int64_t highest = static_cast<int64_t>(baseVertex) + maxIndex;
-        if (lowest < 0 || highest > 0xFFFFFFFFll ||
-            !VertexRangeFits(static_cast<UINT>(lowest), static_cast<UINT>(highest - lowest + 1))) {
+        if (lowest < 0 || highest > 0xFFFFFFFFll || static_cast<uint64_t>(highest) >= vertexLimit) {
             return D3DERR_INVALIDCALL;
         }
-    } else if (!VertexRangeFits(first, count)) {
+    } else if (static_cast<uint64_t>(first) + count > vertexLimit) {
         return D3DERR_INVALIDCALL;
     }
     if (!merging) {
@@ -799,7 +812,7 @@ HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT f
     }
     FlushBatch();
     PrepareDraw(indexed);
-    pending = PendingDraw{true, indexed, mode, first, count, baseVertex};
+    pending = PendingDraw{true, indexed, mode, first, count, baseVertex, vertexLimit};
     if (!merging || !IsListMode(mode)) {
         FlushBatch();
     }

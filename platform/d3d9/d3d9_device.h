@@ -166,7 +166,8 @@ private:
     void ApplyBlend();
     void ApplyTextures();
     void ApplyVertexInput();
-    bool VertexRangeFits(UINT firstVertex, UINT vertexCount) const;
+    // How many vertices, from vertex 0, every stream the declaration uses can supply.
+    uint64_t VerticesInStreams() const;
     HRESULT Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT first, UINT primitiveCount);
     void ResetViewportToTarget();
 
@@ -226,6 +227,7 @@ private:
         UINT first;  // first vertex, or first index
         UINT count;
         INT baseVertex;
+        uint64_t vertexLimit;  // VerticesInStreams() when the batch began
     };
     PendingDraw pending = {};
     DriverCounters counters = {};
