@@ -68,9 +68,11 @@ TEST_F(BatchingTest, contiguous_triangle_draws_with_the_same_texture_reach_gl_as
     device->BeginScene();
     ResetDriverCounters(device);
     DrawPerTriangle(kTriangles);
+    // A continuing draw past the end of the buffer is refused; the batch keeps what it had.
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * kTriangles, 1), D3DERR_INVALIDCALL);
     device->EndScene();
     const DriverCounters counters = GetDriverCounters(device);
-    EXPECT_EQ(counters.drawCalls, static_cast<uint64_t>(kTriangles));
+    EXPECT_EQ(counters.drawCalls, static_cast<uint64_t>(kTriangles) + 1);
     EXPECT_EQ(counters.glDrawCalls, 1u);
 }
 
