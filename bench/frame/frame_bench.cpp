@@ -108,24 +108,29 @@ void RenderFloorFrame(App& app)
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-template <class RenderOne>
-FrameTimes MeasureFrames(IDirect3DDevice9* device, int frames, RenderOne renderOne)
-{
-    std::vector<double> submit;
-    std::vector<double> gpu;
-    for (int i = 0; i < frames; ++i) {
+// Processor and GPU times of single frames; their medians, since the machine is shared and
+// single frames can be disturbed.
+struct FrameSamples {
+    std::vector<double> submitMs;
+    std::vector<double> gpuMs;
+
+    template <class RenderOne>
+    void Add(IDirect3DDevice9* device, RenderOne renderOne)
+    {
         const Clock::time_point start = Clock::now();
         renderOne();
-        submit.push_back(MillisecondsSince(start));
+        submitMs.push_back(MillisecondsSince(start));
         const Clock::time_point finishStart = Clock::now();
         FinishFrame(device);
-        gpu.push_back(MillisecondsSince(finishStart));
+        gpuMs.push_back(MillisecondsSince(finishStart));
     }
-    // Medians: the machine is shared, so single frames can be disturbed.
-    std::sort(submit.begin(), submit.end());
-    std::sort(gpu.begin(), gpu.end());
-    return FrameTimes{submit[submit.size() / 2], gpu[gpu.size() / 2]};
-}
+    FrameTimes Medians()
+    {
+        std::sort(submitMs.begin(), submitMs.end());
+        std::sort(gpuMs.begin(), gpuMs.end());
+        return FrameTimes{submitMs[submitMs.size() / 2], gpuMs[gpuMs.size() / 2]};
+    }
+};
 
 // Skinning alone: every mesh skinned into its vertex buffer, vertices per second on one core.
 double MeasureSkinning(SmdModel* model, double* millisecondsPerSkin)
@@ -180,15 +185,28 @@ int main(int argc, char** argv)
     }
     FinishFrame(device);
 
+    // The frame and its floor alternate, so that both see the same load.
+    FrameSamples frameSamples;
+    FrameSamples floorSamples;
+    for (int i = 0; i < frames; ++i) {
+        frameSamples.Add(device, [&app] { app.RenderFrame(); });
+        floorSamples.Add(device, [&app] { RenderFloorFrame(app); });
+    }
+    const FrameTimes frame = frameSamples.Medians();
+    const FrameTimes floor = floorSamples.Medians();
+
     ResetDriverCounters(device);
-    const FrameTimes frame = MeasureFrames(device, frames, [&app] { app.RenderFrame(); });
+    app.RenderFrame();
     const DriverCounters counters = GetDriverCounters(device);
+    FinishFrame(device);
 
     SetDriverCaching(device, false);
-    const FrameTimes uncached = MeasureFrames(device, std::max(3, frames / 4), [&app] { app.RenderFrame(); });
+    FrameSamples uncachedSamples;
+    for (int i = 0; i < std::max(3, frames / 4); ++i) {
+        uncachedSamples.Add(device, [&app] { app.RenderFrame(); });
+    }
+    const FrameTimes uncached = uncachedSamples.Medians();
     SetDriverCaching(device, true);
-
-    const FrameTimes floor = MeasureFrames(device, frames, [&app] { RenderFloorFrame(app); });
 
     double skinMs = 0.0;
     const double verticesPerSecond = MeasureSkinning(app.model, &skinMs);
@@ -205,8 +223,8 @@ int main(int argc, char** argv)
     std::printf("  without caching/merge  %8.2f ms  (processor %.2f ms, GPU %.2f ms)\n",
                 uncached.submitMs + uncached.gpuMs, uncached.submitMs, uncached.gpuMs);
     std::printf("  per frame: %.0f DrawPrimitive calls -> %.0f GL draws, %.0f GL state calls\n",
-                static_cast<double>(counters.drawCalls) / frames, static_cast<double>(counters.glDrawCalls) / frames,
-                static_cast<double>(counters.glStateCalls) / frames);
+                static_cast<double>(counters.drawCalls), static_cast<double>(counters.glDrawCalls),
+                static_cast<double>(counters.glStateCalls));
     std::printf("  skinning               %8.1f M vertices/s on one core (%.3f ms per skin)\n",
                 verticesPerSecond / 1e6, skinMs);
     return 0;
