@@ -7,7 +7,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32.h"
 
-class SmdModel;
+struct SmdModel;
 
 class App {
 public:
