@@ -108,7 +108,7 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
 // anything but an exponent or a hexadecimal mark, read from 16 bytes at once: the digit and point
 // positions come from two comparisons, the values from the eight-digit combination. Returns the
 // end of the number, or null for any other form. At least 24 bytes from p must be readable.
-const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
+[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -284,9 +284,10 @@ namespace {
 }
 
 // "%f" from cursor. The plain form is read here, small enough to be inlined into the line
-// scanners: its values are zero or lie between 1e-8 and 1e16, so they need no range check, and
-// the rare double near a halfway point is left to ScanAnyFloat, which computes the same value
-// in the same way. Every other form goes there too.
+// scanners: its values are zero or lie between 1e-8 and 1e16, so they need no range check (and
+// zero, common and unpredictable, goes through the scaling unchanged, without a branch of its
+// own); the rare double near a halfway point is left to ScanAnyFloat, which computes the same
+// value in the same way. Every other form goes there too.
 [[gnu::always_inline]] inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value) {
     const char* start = SkipSpace(cursor);
     const char* p = start;
@@ -301,10 +302,6 @@ namespace {
         int exponent = 0;
         const char* end = ScanPlainDecimal(p, &mantissa, &exponent);
         if (end != nullptr) {
-            if (mantissa == 0) {
-                *value = negative ? -0.0f : 0.0f;
-                return end;
-            }
             const double scaled = static_cast<double>(mantissa) * kReciprocalPowersOfTen[-exponent];
             uint64_t bits = 0;
             std::memcpy(&bits, &scaled, sizeof bits);
