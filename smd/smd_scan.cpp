@@ -286,8 +286,8 @@ namespace {
 // "%f" from cursor. The plain form is read here, small enough to be inlined into the line
 // scanners: its values are zero or lie between 1e-8 and 1e16, so they need no range check (and
 // zero, common and unpredictable, goes through the scaling unchanged, without a branch of its
-// own); the rare double near a halfway point is left to ScanAnyFloat, which computes the same
-// value in the same way. Every other form goes there too.
+// own); a mantissa beyond 2^53 and the rare double near a halfway point are left to
+// ScanAnyFloat, which treats them as it treats every other form.
 [[gnu::always_inline]] inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value) {
     const char* start = SkipSpace(cursor);
     const char* p = start;
@@ -301,7 +301,7 @@ namespace {
         uint64_t mantissa = 0;
         int exponent = 0;
         const char* end = ScanPlainDecimal(p, &mantissa, &exponent);
-        if (end != nullptr) {
+        if (end != nullptr && mantissa <= (UINT64_C(1) << 53)) {
             const double scaled = static_cast<double>(mantissa) * kReciprocalPowersOfTen[-exponent];
             uint64_t bits = 0;
             std::memcpy(&bits, &scaled, sizeof bits);
