@@ -115,6 +115,7 @@ struct SmdText {
     size_t start;       // unread bytes are buffer[start .. end)
     size_t end;
     bool endOfFile;     // nothing more to read from the file beyond the buffer
+    bool wholeFile;     // the buffer holds the whole file, read in one piece from its start
     int lineNumber;     // line of the text now in lineBuffer
     bool lineComplete;  // the text now in lineBuffer ended with its line break (or the file's end)
     bool continuation;  // the text now in lineBuffer is the rest of a line longer than 255 characters

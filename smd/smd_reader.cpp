@@ -80,15 +80,16 @@ void PoseNode(SmdNode* nodes, int index, const float* values) {
 
 // Copies buffer[start ..] into line up to and including the first line break among the
 // available bytes (all of them when there is none) and returns how many it copied. With SSE2
-// the search and the copy go 16 bytes at a time while they lie inside the read buffer; bytes
-// past the available ones may be copied too (line has SMD_LINE_SIZE bytes), never counted.
-size_t CopyLine(const char* buffer, size_t start, size_t available, char* line, bool* lineBreak) {
+// the search and the copy go 16 bytes at a time while they lie before end, the end of what was
+// read; bytes past the available ones may be copied too (line has SMD_LINE_SIZE bytes), never
+// counted.
+size_t CopyLine(const char* buffer, size_t start, size_t end, size_t available, char* line, bool* lineBreak) {
     static_assert(SMD_LINE_SIZE % 16 == 0, "whole 16-byte pieces of a line fit the line buffer");
     const char* from = buffer + start;
     size_t copied = 0;
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; copied < available && start + copied + 16 <= SMD_READ_SIZE; copied += 16) {
+    for (; copied < available && start + copied + 16 <= end; copied += 16) {
         const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + copied), piece);
         const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, lineFeed)));
@@ -186,13 +187,14 @@ int SmdModel::ParseFile(FILE* file, bool reference) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
-    // Zeroed, so that the bytes past what was read, which line copying may look at, are defined.
-    SmdText* text = new (std::nothrow) SmdText();
+    // Not cleared: only bytes that were read are ever looked at.
+    SmdText* text = new (std::nothrow) SmdText;
     if (text == nullptr) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return SMD_PARSE_MALFORMED;
     }
     text->file = file;
+    text->wholeFile = false;
     Rewind(text);
     const int result = reference ? ParseReferenceText(text) : ParseAnimationText(text);
     delete[] defined;
@@ -368,13 +370,16 @@ bool SmdModel::CountPass(SmdText* text) {
 
 // ---- Lines ------------------------------------------------------------------------------
 
-// Back to the start of the file, as after the file was opened.
+// Back to the start of the file, as after the file was opened. A file that the buffer holds
+// whole is not read again.
 void SmdModel::Rewind(SmdText* text) {
-    std::fseek(text->file, 0, SEEK_SET);
-    std::clearerr(text->file);
     text->start = 0;
-    text->end = 0;
-    text->endOfFile = false;
+    if (!text->wholeFile) {
+        std::fseek(text->file, 0, SEEK_SET);
+        std::clearerr(text->file);
+        text->end = 0;
+        text->endOfFile = false;
+    }
     text->lineNumber = 0;
     text->lineComplete = true;
     text->continuation = false;
@@ -389,8 +394,10 @@ bool SmdModel::ReadLine(SmdText* text) {
             const size_t kept = text->end - text->start;
             std::memmove(text->buffer, text->buffer + text->start, kept);
             text->start = 0;
+            const bool fromStart = text->end == 0;
             text->end = kept + std::fread(text->buffer + kept, 1, SMD_READ_SIZE - kept, text->file);
             text->endOfFile = text->end < SMD_READ_SIZE;
+            text->wholeFile = fromStart && text->endOfFile;
         }
         if (text->start >= text->end) {
             return false;
@@ -401,7 +408,7 @@ bool SmdModel::ReadLine(SmdText* text) {
         }
         const size_t available = std::min<size_t>(text->end - text->start, SMD_LINE_SIZE - 1);
         bool lineBreak = false;
-        const size_t length = CopyLine(text->buffer, text->start, available, lineBuffer, &lineBreak);
+        const size_t length = CopyLine(text->buffer, text->start, text->end, available, lineBuffer, &lineBreak);
         lineBuffer[length] = '\0';
         text->start += length;
         text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);

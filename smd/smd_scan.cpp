@@ -48,6 +48,10 @@ const char* ScanFloatWithLibrary(const char* start, float* value) {
     return start + consumed;
 }
 
+// The bits that rounding a double to float drops, and their value exactly halfway.
+const uint64_t kDroppedBits = (UINT64_C(1) << 29) - 1;
+const uint64_t kHalfDropped = UINT64_C(1) << 28;
+
 const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of eight digits given as bytes 0..9, the first in the lowest byte.
@@ -104,7 +108,7 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
 // anything but an exponent or a hexadecimal mark, read from 16 bytes at once: the digit and point
 // positions come from two comparisons, the values from the eight-digit combination. Returns the
 // end of the number, or null for any other form. At least 24 bytes from p must be readable.
-const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
+[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -239,29 +243,15 @@ namespace {
 // last place). Rounding that double to float gives the correctly rounded float unless the double
 // lies at, or for the reciprocal within a few units of, a point halfway between two floats;
 // those few cases divide exactly instead, and a double exactly halfway, like every form outside
-// the common ones, goes to sscanf. Returns the end of the number, or null when nothing was read.
-inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value) {
-    const char* start = SkipSpace(cursor);
-    const char* p = start;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
+// the common ones, goes to sscanf. start is the number's sign or first digit, p its first
+// digit. Returns the end of the number, or null when nothing was read.
+[[gnu::noinline]] const char* ScanAnyFloat(const char* start, const char* p, const char* limit, bool negative,
+                                           float* value) {
     uint64_t mantissa = 0;
     int exponent = 0;
-    const char* end = nullptr;
-#if defined(__SSE2__)
-    if (limit - p >= 24) {
-        end = ScanPlainDecimal(p, &mantissa, &exponent);
-    }
-#endif
+    const char* end = ScanAnyDecimal(p, limit, &mantissa, &exponent);
     if (end == nullptr) {
-        mantissa = 0;
-        end = ScanAnyDecimal(p, limit, &mantissa, &exponent);
-        if (end == nullptr) {
-            return ScanFloatWithLibrary(start, value);
-        }
+        return ScanFloatWithLibrary(start, value);
     }
     if (mantissa == 0) {
         *value = negative ? -0.0f : 0.0f;
@@ -270,8 +260,6 @@ inline const char* ScanFloatAt(const char* cursor, const char* limit, float* val
     if (mantissa > (UINT64_C(1) << 53) || exponent < -22 || exponent > 22) {
         return ScanFloatWithLibrary(start, value);
     }
-    const uint64_t lowMask = (UINT64_C(1) << 29) - 1;  // the bits a float drops from a double
-    const uint64_t half = UINT64_C(1) << 28;
     double scaled = static_cast<double>(mantissa);
     uint64_t bits = 0;
     if (exponent >= 0) {
@@ -279,7 +267,7 @@ inline const char* ScanFloatAt(const char* cursor, const char* limit, float* val
     } else {
         scaled *= kReciprocalPowersOfTen[-exponent];
         std::memcpy(&bits, &scaled, sizeof bits);
-        if ((bits & lowMask) - (half - 4) <= 8) {
+        if ((bits & kDroppedBits) - (kHalfDropped - 4) <= 8) {
             scaled = static_cast<double>(mantissa) / kPowersOfTen[-exponent];
         }
     }
@@ -287,12 +275,46 @@ inline const char* ScanFloatAt(const char* cursor, const char* limit, float* val
         return ScanFloatWithLibrary(start, value);
     }
     std::memcpy(&bits, &scaled, sizeof bits);
-    if ((bits & lowMask) == half) {
+    if ((bits & kDroppedBits) == kHalfDropped) {
         return ScanFloatWithLibrary(start, value);
     }
     const float rounded = static_cast<float>(scaled);
     *value = negative ? -rounded : rounded;
     return end;
+}
+
+// "%f" from cursor. The plain form is read here, small enough to be inlined into the line
+// scanners: its values are zero or lie between 1e-8 and 1e16, so they need no range check (and
+// zero, common and unpredictable, goes through the scaling unchanged, without a branch of its
+// own); a mantissa beyond 2^53 and the rare double near a halfway point are left to
+// ScanAnyFloat, which treats them as it treats every other form.
+[[gnu::always_inline]] inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value) {
+    const char* start = SkipSpace(cursor);
+    const char* p = start;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+#if defined(__SSE2__)
+    if (limit - p >= 24) {
+        uint64_t mantissa = 0;
+        int exponent = 0;
+        const char* end = ScanPlainDecimal(p, &mantissa, &exponent);
+        if (end != nullptr && mantissa <= (UINT64_C(1) << 53)) {
+            const double scaled = static_cast<double>(mantissa) * kReciprocalPowersOfTen[-exponent];
+            uint64_t bits = 0;
+            std::memcpy(&bits, &scaled, sizeof bits);
+            if ((bits & kDroppedBits) - (kHalfDropped - 4) <= 8) {
+                return ScanAnyFloat(start, p, limit, negative, value);
+            }
+            const float rounded = static_cast<float>(scaled);
+            *value = negative ? -rounded : rounded;
+            return end;
+        }
+    }
+#endif
+    return ScanAnyFloat(start, p, limit, negative, value);
 }
 
 }  // namespace
