@@ -185,5 +185,6 @@ struct SmdModel {
     // Line reading and refusal, shared by the routines above.
     bool ReadLine(SmdText* text);
     bool ReadSectionLine(SmdText* text, const char* section);
+    bool ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end);
     bool Refuse(const SmdText* text, const char* reason);
 };

@@ -418,6 +418,28 @@ bool SmdModel::ReadLine(SmdText* text) {
     }
 }
 
+// One line of a "nodes" section: its index and parent, both in range for nodeCount nodes, and
+// its name in word; or *end for the section's "end" line. False when the file is refused.
+bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end) {
+    if (!ReadSectionLine(text, "nodes")) {
+        return false;
+    }
+    *end = IsKeyword(word, "end");
+    if (*end) {
+        return true;
+    }
+    if (!ScanNodeLine(lineBuffer, index, word, parent)) {
+        return Refuse(text, "node line is not: index \"name\" parent");
+    }
+    if (*index < 0 || *index >= nodeCount) {
+        return Refuse(text, "node index out of range");
+    }
+    if (*parent < -1 || *parent >= nodeCount || *parent == *index) {
+        return Refuse(text, "parent index out of range");
+    }
+    return true;
+}
+
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
 bool SmdModel::ReadSectionLine(SmdText* text, const char* section) {
@@ -526,27 +548,17 @@ bool SmdModel::CountTriangles(SmdText* text) {
 // ---- Pass 2: reference files ------------------------------------------------------------
 
 bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh) {
-    for (;;) {
-        if (!ReadSectionLine(text, "nodes")) {
-            return false;
-        }
-        if (IsKeyword(word, "end")) {
+    int index = 0;
+    int parent = 0;
+    bool end = false;
+    while (ReadNodeLine(text, mesh->nodeCount, &index, &parent, &end)) {
+        if (end) {
             return true;
-        }
-        int index = 0;
-        int parent = 0;
-        if (!ScanNodeLine(lineBuffer, &index, word, &parent)) {
-            return Refuse(text, "node line is not: index \"name\" parent");
-        }
-        if (index < 0 || index >= mesh->nodeCount) {
-            return Refuse(text, "node index out of range");
-        }
-        if (parent < -1 || parent >= mesh->nodeCount || parent == index) {
-            return Refuse(text, "parent index out of range");
         }
         std::memcpy(mesh->nodes[index].name, word, SMD_NAME_SIZE);
         mesh->nodes[index].parent = parent;
     }
+    return false;
 }
 
 bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
@@ -663,29 +675,19 @@ bool SmdModel::RemoveBindPose(SmdMesh* mesh) {
 // ---- Pass 2: animation files ------------------------------------------------------------
 
 bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation) {
-    for (;;) {
-        if (!ReadSectionLine(text, "nodes")) {
-            return false;
-        }
-        if (IsKeyword(word, "end")) {
+    int index = 0;
+    int parent = 0;
+    bool end = false;
+    while (ReadNodeLine(text, animation->nodeCount, &index, &parent, &end)) {
+        if (end) {
             return true;
-        }
-        int index = 0;
-        int parent = 0;
-        if (!ScanNodeLine(lineBuffer, &index, word, &parent)) {
-            return Refuse(text, "node line is not: index \"name\" parent");
-        }
-        if (index < 0 || index >= animation->nodeCount) {
-            return Refuse(text, "node index out of range");
-        }
-        if (parent < -1 || parent >= animation->nodeCount || parent == index) {
-            return Refuse(text, "parent index out of range");
         }
         for (int f = 0; f < animation->frameCount; ++f) {
             std::memcpy(animation->frames[f][index].name, word, SMD_NAME_SIZE);
             animation->frames[f][index].parent = parent;
         }
     }
+    return false;
 }
 
 // Each time line is followed by exactly one bone line per node, in any order, parents first.
