@@ -15,6 +15,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
+#include "tests/support/headless_device.h"
 
 // A scratch directory for this test executable, made on first use and removed at exit.
 inline std::string ScratchDirectory() {
@@ -77,23 +78,7 @@ private:
 // A NULLREF device: resources live in memory, nothing is drawn, no display is needed.
 class NullDevice {
 public:
-    NullDevice() {
-        direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        if (direct3d == nullptr) {
-            return;
-        }
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                               &parameters, &device);
-    }
+    NullDevice() { CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device); }
     ~NullDevice() {
         if (device != nullptr) {
             device->Release();
