@@ -117,6 +117,10 @@ IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
 
 int main(int argc, char** argv) {
     const bool generateOnly = argc >= 3 && std::strcmp(argv[1], "--generate") == 0;
+    if (argc >= 2 && argv[1][0] == '-' && !generateOnly) {
+        std::fprintf(stderr, "usage: smd_load_bench [DATA_DIR] | --generate DATA_DIR\n");
+        return 2;
+    }
     const std::string dataDirectory = generateOnly ? argv[2] : (argc >= 2 ? argv[1] : "smd_bench_data");
     std::filesystem::create_directories(dataDirectory);
     const std::string standInReference = dataDirectory + "/standin_ref_5000.smd";
