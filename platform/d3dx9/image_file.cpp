@@ -85,6 +85,10 @@ bool IsCompletePng(std::span<const uint8_t> file) {
 
 bool IsJpeg(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8; }
 
+bool EdgesInRange(int width, int height) {
+    return width > 0 && height > 0 && uint32_t(width) <= kImageMaxEdge && uint32_t(height) <= kImageMaxEdge;
+}
+
 bool Fail(const char* message, const char** error) {
     if (error) *error = message;
     return false;
@@ -104,8 +108,7 @@ bool DecodeJpeg(std::span<const uint8_t> file, BgraImage* image, const char** er
     const auto length = static_cast<unsigned long>(file.size());
     if (tjDecompressHeader3(decoder.get(), file.data(), length, &width, &height, &subsampling, &colorspace) != 0)
         return Fail("damaged image data", error);
-    if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxEdge || uint32_t(height) > kImageMaxEdge)
-        return Fail("image size out of range", error);
+    if (!EdgesInRange(width, height)) return Fail("image size out of range", error);
     const size_t bytes = size_t(width) * size_t(height) * 4;
     const std::unique_ptr<unsigned char, void (*)(unsigned char*)> pixels(tjAlloc(int(bytes)), tjFree);
     if (!pixels) return Fail("image too large for memory", error);
@@ -136,8 +139,7 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
     const int length = int(file.size());
     if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels))
         return Fail("not a BMP, TGA, PNG or JPEG image", error);
-    if (width <= 0 || height <= 0 || uint32_t(width) > kImageMaxEdge || uint32_t(height) > kImageMaxEdge)
-        return Fail("image size out of range", error);
+    if (!EdgesInRange(width, height)) return Fail("image size out of range", error);
     if (!IsComplete(file)) return Fail("image data cut off", error);
     stbi_uc* rgba = stbi_load_from_memory(file.data(), length, &width, &height, &channels, 4);
     if (!rgba) return Fail("damaged image data", error);
