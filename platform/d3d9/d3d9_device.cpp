@@ -759,6 +759,25 @@ uint64_t Device::VerticesInStreams() const
     return vertices;
 }
 
+// Out-of-range reads would reach past the GL buffers: a draw is refused unless its vertices,
+// or its indices and the vertices they name, lie inside the bound buffers.
+bool Device::DrawRangeFits(bool indexed, INT baseVertex, UINT first, UINT count, uint64_t vertexLimit) const
+{
+    if (!indexed) {
+        return static_cast<uint64_t>(first) + count <= vertexLimit;
+    }
+    const uint64_t endIndex = static_cast<uint64_t>(first) + count;
+    if (endIndex * indexBuffer->IndexSize() > indexBuffer->storage.Length()) {
+        return false;
+    }
+    UINT minIndex = 0;
+    UINT maxIndex = 0;
+    indexBuffer->IndexRange(first, count, &minIndex, &maxIndex);
+    const int64_t lowest = static_cast<int64_t>(baseVertex) + minIndex;
+    const int64_t highest = static_cast<int64_t>(baseVertex) + maxIndex;
+    return lowest >= 0 && highest <= 0xFFFFFFFFll && static_cast<uint64_t>(highest) < vertexLimit;
+}
+
 HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT first, UINT primitiveCount)
 {
     counters.drawCalls++;
@@ -770,11 +789,12 @@ HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT f
     if (!HasGl()) {
         return D3D_OK;
     }
-    // The model's case: a draw continuing the pending batch with nothing changed since the batch
-    // began. The bindings were checked then; only the new range needs checking.
-    if (pending.active && !indexed && !pending.indexed && (dirty & ~kDirtyIndices) == 0 && pending.mode == mode &&
-        IsListMode(mode) && pending.first + pending.count == first) {
-        if (static_cast<uint64_t>(first) + count > pending.vertexLimit) {
+    // A draw that continues the pending batch with nothing changed since the batch began (the
+    // model's one draw per triangle): its bindings were checked then, only its range is new.
+    const uint32_t relevant = indexed ? dirty : (dirty & ~kDirtyIndices);
+    if (pending.active && relevant == 0 && IsListMode(mode) && pending.indexed == indexed && pending.mode == mode &&
+        pending.baseVertex == baseVertex && pending.first + pending.count == first) {
+        if (!DrawRangeFits(indexed, baseVertex, first, count, pending.vertexLimit)) {
             return D3DERR_INVALIDCALL;
         }
         pending.count += count;
@@ -783,32 +803,12 @@ HRESULT Device::Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT f
     if (!CheckBindings(indexed)) {
         return D3D_OK;  // nothing to draw with: skipped, as a draw with a released resource is
     }
-    // Out-of-range reads would reach past the GL buffers: refused before anything is drawn.
     const uint64_t vertexLimit = VerticesInStreams();
-    if (indexed) {
-        const uint64_t endIndex = static_cast<uint64_t>(first) + count;
-        if (endIndex * indexBuffer->IndexSize() > indexBuffer->storage.Length()) {
-            return D3DERR_INVALIDCALL;
-        }
-        UINT minIndex = 0;
-        UINT maxIndex = 0;
-        indexBuffer->IndexRange(first, count, &minIndex, &maxIndex);
-        const int64_t lowest = static_cast<int64_t>(baseVertex) + minIndex;
-        const int64_t highest = static_cast<int64_t>(baseVertex) + maxIndex;
-        if (lowest < 0 || highest > 0xFFFFFFFFll || static_cast<uint64_t>(highest) >= vertexLimit) {
-            return D3DERR_INVALIDCALL;
-        }
-    } else if (static_cast<uint64_t>(first) + count > vertexLimit) {
+    if (!DrawRangeFits(indexed, baseVertex, first, count, vertexLimit)) {
         return D3DERR_INVALIDCALL;
     }
     if (!merging) {
         dirty = kDirtyAll;
-    }
-    const uint32_t relevant = indexed ? dirty : (dirty & ~kDirtyIndices);
-    if (pending.active && relevant == 0 && IsListMode(mode) && pending.indexed == indexed && pending.mode == mode &&
-        pending.baseVertex == baseVertex && pending.first + pending.count == first) {
-        pending.count += count;  // contiguous and nothing changed since the batch began
-        return D3D_OK;
     }
     FlushBatch();
     PrepareDraw(indexed);

@@ -168,6 +168,7 @@ private:
     void ApplyVertexInput();
     // How many vertices, from vertex 0, every stream the declaration uses can supply.
     uint64_t VerticesInStreams() const;
+    bool DrawRangeFits(bool indexed, INT baseVertex, UINT first, UINT count, uint64_t vertexLimit) const;
     HRESULT Draw(bool indexed, D3DPRIMITIVETYPE type, INT baseVertex, UINT first, UINT primitiveCount);
     void ResetViewportToTarget();
 
