@@ -4,6 +4,7 @@
 // scratch record that moves into the model's slot only when the whole file has been read,
 // so a refused file leaves the store as it was.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -52,19 +53,36 @@ bool IsSectionOpener(const char* word) {
     return IsKeyword(word, "nodes") || IsKeyword(word, "skeleton") || IsKeyword(word, "triangles");
 }
 
-// local = X * Y * Z * T: turned about x, then y, then z, then moved.
+// local = X * Y * Z * T: turned about x, then y, then z, then moved. Written out, the product
+// has at most two terms per entry, taken in the order the full matrix products add them, so the
+// values are theirs; adding 0 makes every zero +0, as sums with zero terms make it there.
 void BuildLocal(const float* values, D3DXMATRIX* local) {
-    D3DXMATRIX translation;
-    D3DXMATRIX rotationX;
-    D3DXMATRIX rotationY;
-    D3DXMATRIX rotationZ;
-    D3DXMatrixTranslation(&translation, values[0], values[1], values[2]);
-    D3DXMatrixRotationX(&rotationX, values[3]);
-    D3DXMatrixRotationY(&rotationY, values[4]);
-    D3DXMatrixRotationZ(&rotationZ, values[5]);
-    D3DXMatrixMultiply(local, &rotationX, &rotationY);
-    D3DXMatrixMultiply(local, local, &rotationZ);
-    D3DXMatrixMultiply(local, local, &translation);
+    const float cx = std::cos(values[3]);
+    const float sx = std::sin(values[3]);
+    const float cy = std::cos(values[4]);
+    const float sy = std::sin(values[4]);
+    const float cz = std::cos(values[5]);
+    const float sz = std::sin(values[5]);
+    // X * Y has the rows (cy, 0, -sy), (sx sy, cx, sx cy), (cx sy, -sx, cx cy).
+    const float sxsy = sx * sy;
+    const float cxsy = cx * sy;
+    D3DXMATRIX& m = *local;
+    m._11 = cy * cz + 0.0f;
+    m._12 = cy * sz + 0.0f;
+    m._13 = -sy + 0.0f;
+    m._14 = 0.0f;
+    m._21 = sxsy * cz + cx * -sz + 0.0f;
+    m._22 = sxsy * sz + cx * cz + 0.0f;
+    m._23 = sx * cy + 0.0f;
+    m._24 = 0.0f;
+    m._31 = cxsy * cz + -sx * -sz + 0.0f;
+    m._32 = cxsy * sz + -sx * cz + 0.0f;
+    m._33 = cx * cy + 0.0f;
+    m._34 = 0.0f;
+    m._41 = values[0] + 0.0f;
+    m._42 = values[1] + 0.0f;
+    m._43 = values[2] + 0.0f;
+    m._44 = 1.0f;
 }
 
 // A node's bind pose or key-frame pose: world = local for a root, else local * parent's world.
