@@ -1,11 +1,13 @@
 // Load time of SMD files: the viewer's reader on a NULLREF device against assimp's SMD importer
-// (no post-processing) on the same files in the same process, best of several runs.
+// (no post-processing) on the same files in the same process, best of several runs, with memory
+// kept by malloc between runs.
 //   smd_load_bench [DATA_DIR]            generates stand-in files in DATA_DIR and measures
 //   smd_load_bench --generate DATA_DIR   only generates them
 // Measured: the default data (if generated), stand-ins of its size (a ~5,000-triangle reference
 // and 30-frame animations), the largest corpus file and a generated file of more than 10 MB.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <ctime>
@@ -152,6 +154,12 @@ int main(int argc, char** argv) {
                        false});
     entries.push_back({"generated large reference", large, false});
 
+    // Freed memory stays with malloc, so that a repeated load reuses pages instead of faulting in
+    // new ones. With glibc's defaults, whether a run gets fresh pages depends on what the run
+    // before it freed, and a page fault costs microseconds here: assimp's time for the large file
+    // swung between 19 and 94 ms from that alone.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     IDirect3DDevice9* device = direct3d != nullptr ? CreateNullDevice(direct3d) : nullptr;
     if (device == nullptr) {
