@@ -276,12 +276,14 @@ nodes
 0 "root" -1
 1 "child" 0
 2 "turned" -1
+3 "any" -1
 end
 skeleton
 time 0
 0 1 0 0 0 0 1.5707963
 1 0 10 0 0 0 0
 2 0 0 0 1.5707963 1.5707963 0
+3 1.5 -2 3 0.3 -0.7 1.1
 end
 triangles
 A
@@ -300,6 +302,16 @@ end
     ExpectVector(-9, 0, 0, Apply(nodes[1].world, 0, 0, 0), "child world");
     // About x first, then about y: (0, 1, 0) -> (0, 0, 1) -> (1, 0, 0).
     ExpectVector(1, 0, 0, Apply(nodes[2].local, 0, 1, 0), "x before y");
+    // Any angles: exactly the product of the D3DX rotations and the move.
+    D3DXMATRIX expected;
+    D3DXMATRIX factor;
+    D3DXMatrixRotationX(&expected, 0.3f);
+    D3DXMatrixMultiply(&expected, &expected, D3DXMatrixRotationY(&factor, -0.7f));
+    D3DXMatrixMultiply(&expected, &expected, D3DXMatrixRotationZ(&factor, 1.1f));
+    D3DXMatrixMultiply(&expected, &expected, D3DXMatrixTranslation(&factor, 1.5f, -2.0f, 3.0f));
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(expected.m[k / 4][k % 4], nodes[3].local.m[k / 4][k % 4]) << "entry " << k;
+    }
     EXPECT_STREQ("child", nodes[1].name);
     EXPECT_EQ(0, nodes[1].parent);
     EXPECT_EQ(-1, nodes[0].parent);
