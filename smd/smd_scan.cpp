@@ -52,6 +52,14 @@ const char* ScanFloatWithLibrary(const char* start, float* value) {
 const uint64_t kDroppedBits = (UINT64_C(1) << 29) - 1;
 const uint64_t kHalfDropped = UINT64_C(1) << 28;
 
+// Whether a double lies within four units of its last place of a point halfway between two
+// floats, where a product with a rounded power of ten may round to the wrong float.
+bool NearHalfway(double scaled) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &scaled, sizeof bits);
+    return (bits & kDroppedBits) - (kHalfDropped - 4) <= 8;
+}
+
 const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of eight digits given as bytes 0..9, the first in the lowest byte.
@@ -266,8 +274,7 @@ namespace {
         scaled *= kPowersOfTen[exponent];
     } else {
         scaled *= kReciprocalPowersOfTen[-exponent];
-        std::memcpy(&bits, &scaled, sizeof bits);
-        if ((bits & kDroppedBits) - (kHalfDropped - 4) <= 8) {
+        if (NearHalfway(scaled)) {
             scaled = static_cast<double>(mantissa) / kPowersOfTen[-exponent];
         }
     }
@@ -303,9 +310,7 @@ namespace {
         const char* end = ScanPlainDecimal(p, &mantissa, &exponent);
         if (end != nullptr && mantissa <= (UINT64_C(1) << 53)) {
             const double scaled = static_cast<double>(mantissa) * kReciprocalPowersOfTen[-exponent];
-            uint64_t bits = 0;
-            std::memcpy(&bits, &scaled, sizeof bits);
-            if ((bits & kDroppedBits) - (kHalfDropped - 4) <= 8) {
+            if (NearHalfway(scaled)) {
                 return ScanAnyFloat(start, p, limit, negative, value);
             }
             const float rounded = static_cast<float>(scaled);
