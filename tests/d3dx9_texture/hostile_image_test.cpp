@@ -6,20 +6,14 @@
 // refused, the image left as it was.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/image_file.h"
+#include "image_test_support.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFixture(const char* name) {
-    std::ifstream in(std::string(GLIM_SOURCE_DIR) + "/tests/data/images/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The fixture with its first DHT segment cut to one table whose sixteen code counts are all
 // `count` (the segment's length says so; the bytes after it are skipped up to the next marker).
@@ -55,13 +49,7 @@ TEST(JpegData, bad_huffman_tables_and_codes_are_refused) {
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.name;
-        BgraImage image;
-        image.width = 7;
-        const char* error = nullptr;
-        EXPECT_FALSE(DecodeImageFile(c.bytes, &image, &error)) << c.name;
-        EXPECT_NE(error, nullptr) << c.name;
-        EXPECT_EQ(image.width, 7u) << c.name;
-        EXPECT_TRUE(image.pixels.empty()) << c.name;
+        ExpectRefusedAndUnchanged(c.bytes, c.name);
     }
     BgraImage good;
     const char* error = nullptr;

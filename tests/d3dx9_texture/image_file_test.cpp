@@ -6,18 +6,12 @@
 //   halves_16x8.jpg: left half red, right half blue; ramp_5x3.png: grey 0, 17, 34, ... by row.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/d3dx9/image_file.h"
+#include "image_test_support.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFixture(const char* name) {
-    std::ifstream in(std::string(GLIM_SOURCE_DIR) + "/tests/data/images/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The pattern's pixels as R, G, B, top row first.
 const uint8_t kPatternRgb[8][3] = {{255, 0, 0}, {0, 255, 0},  {0, 0, 255},    {255, 255, 255},
@@ -92,13 +86,7 @@ TEST(ImageFile, undecodable_or_oversized_data_is_refused_and_leaves_the_image_al
         {"TGA header only", std::vector<uint8_t>(tga.begin(), tga.begin() + 18)},
     };
     for (const auto& c : cases) {
-        BgraImage image;
-        image.width = 9;
-        const char* error = nullptr;
-        EXPECT_FALSE(DecodeImageFile(c.bytes, &image, &error)) << c.name;
-        EXPECT_NE(error, nullptr) << c.name;
-        EXPECT_EQ(image.width, 9u) << c.name;
-        EXPECT_TRUE(image.pixels.empty()) << c.name;
+        ExpectRefusedAndUnchanged(c.bytes, c.name);
     }
 }
 
