@@ -110,6 +110,7 @@ struct SmdDiagnostic {
 
 // A file read through a fixed buffer, line by line as fgets with a 256-byte buffer would.
 #define SMD_READ_SIZE 65536
+#define SMD_LINE_READ_AHEAD 128
 struct SmdText {
     FILE* file;
     size_t start;       // unread bytes are buffer[start .. end)
@@ -119,7 +120,10 @@ struct SmdText {
     int lineNumber;     // line of the text now in lineBuffer
     bool lineComplete;  // the text now in lineBuffer ended with its line break (or the file's end)
     bool continuation;  // the text now in lineBuffer is the rest of a line longer than 255 characters
-    char buffer[SMD_READ_SIZE];
+    size_t lineStart;   // the text now in lineBuffer is buffer[lineStart .. lineStart + lineLength)
+    size_t lineLength;
+    // Past the read bytes, so that a line can be read in place with wide loads.
+    char buffer[SMD_READ_SIZE + SMD_LINE_READ_AHEAD];
 };
 
 // The store.
@@ -185,6 +189,7 @@ struct SmdModel {
     // Line reading and refusal, shared by the routines above.
     bool ReadLine(SmdText* text);
     bool ReadSectionLine(SmdText* text, const char* section);
+    bool ScanNumberLine(const SmdText* text, int* index, float* values, int valueCount);
     bool ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end);
     bool Refuse(const SmdText* text, const char* reason);
 };

@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/win32/win32_platform.h"
+#include "smd/smd_line_scan_avx512.h"
 #include "smd/smd_model.h"
 #include "smd/smd_scan.h"
 
@@ -428,6 +429,8 @@ bool SmdModel::ReadLine(SmdText* text) {
         bool lineBreak = false;
         const size_t length = CopyLine(text->buffer, text->start, text->end, available, lineBuffer, &lineBreak);
         lineBuffer[length] = '\0';
+        text->lineStart = text->start;
+        text->lineLength = lineBreak ? length : 0;
         text->start += length;
         text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
         if (ScanWord(lineBuffer, word, nullptr)) {
@@ -470,6 +473,15 @@ bool SmdModel::ReadSectionLine(SmdText* text, const char* section) {
         return Refuse(text, "line longer than 255 characters");
     }
     return true;
+}
+
+// A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
+// and its line break (a line copied into lineBuffer just now would be read back before the copy
+// reaches the cache), else number by number from lineBuffer.
+bool SmdModel::ScanNumberLine(const SmdText* text, int* index, float* values, int valueCount) {
+    return (text->lineLength != 0 &&
+            ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount)) ||
+           ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
@@ -596,7 +608,7 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
         }
         int index = 0;
         float values[6];
-        if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &index, values, 6)) {
+        if (!ScanNumberLine(text, &index, values, 6)) {
             return Refuse(text, "bone line is not: index x y z rx ry rz");
         }
         if (index < 0 || index >= mesh->nodeCount) {
@@ -644,7 +656,7 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
             }
             int bone = 0;
             float values[8];
-            if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &bone, values, 8)) {
+            if (!ScanNumberLine(text, &bone, values, 8)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
             if (bone < 0 || bone >= mesh->nodeCount) {
@@ -741,7 +753,7 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
             }
             int index = 0;
             float values[6];
-            if (!ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, &index, values, 6)) {
+            if (!ScanNumberLine(text, &index, values, 6)) {
                 return Refuse(text,
                               "bone line is not: index x y z rx ry rz (a key frame needs one bone line per node)");
             }

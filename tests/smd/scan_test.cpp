@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "smd/smd_line_scan_avx512.h"
 #include "smd/smd_scan.h"
 
 namespace {
@@ -160,4 +161,113 @@ TEST(SmdScan, integers_words_and_node_lines) {
     EXPECT_FALSE(ScanIndexAndFloats(kShort, kShort + sizeof kShort, &index, values, 8));
     EXPECT_FALSE(ScanIndexAndFloats(kEnd, kEnd + sizeof kEnd, &index, values, 6));
     EXPECT_FALSE(ScanIndexAndFloats(kTime, kTime + sizeof kTime, &index, values, 6));
+}
+
+namespace {
+
+// A bone or vertex line read whole, as the reader reads it in its read buffer: the line ends
+// with its line break and the next line's bytes (here digits and points) follow it. Whatever
+// the whole-line scan takes must equal the number-by-number scan of the same line. Returns
+// whether the whole-line scan took it.
+bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount) {
+    char inPlace[256];
+    std::memset(inPlace, '5', sizeof inPlace);
+    for (size_t i = 1; i < sizeof inPlace; i += 3) {
+        inPlace[i] = '.';
+    }
+    const size_t length = std::min(text.size(), sizeof inPlace - 1);
+    std::memcpy(inPlace, text.data(), length);
+    char copied[256] = {};
+    std::memcpy(copied, text.data(), length);
+    int wholeIndex = 0;
+    int expectedIndex = 0;
+    float whole[8] = {};
+    float expected[8] = {};
+    const bool taken = ScanPlainNumberLine(inPlace, length, &wholeIndex, whole, valueCount);
+    const bool read = ScanIndexAndFloats(copied, copied + sizeof copied, &expectedIndex, expected, valueCount);
+    if (taken) {
+        EXPECT_TRUE(read) << "'" << text << "'";
+        EXPECT_EQ(expectedIndex, wholeIndex) << "'" << text << "'";
+        EXPECT_EQ(0, std::memcmp(expected, whole, sizeof(float) * static_cast<size_t>(valueCount)))
+            << "'" << text << "' " << valueCount << " values";
+    }
+    return taken;
+}
+
+}  // namespace
+
+TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning) {
+    struct Case {
+        const char* text;
+        int valueCount;
+        bool plain;  // taken whole where the processor can
+    };
+    const Case cases[] = {
+        {"1 0.000000 8.435200 73.386665 0.000000 0.278652 0.960392 0.000000 0.916667\n", 8, true},
+        {"0 0.163313 0.268688 0.540615 0.321888 0.000550 -0.946777 0.000000 1.000000 0\r\n", 8, true},
+        {"  12\t-0.000000  1234567.1234567 -9.9 0.5 0.25 0.125\n", 6, true},
+        {"0  4.642112 0.000006 0.109110  0.194769 0.000000 -0.980834  0.367188 0.382813 1 0 1.000000\n", 8, true},
+        {"3 1.5 -2.0 3.0 0.3 -0.7 1.1 trailing words\n", 6, true},
+        {"-7 1.0 2.0 3.0 4.0 5.0 6.0\n", 6, true},
+        {"1 12345678.5 0.0 0.0 0.0 0.0 0.0\n", 6, false},   // eight integer digits
+        {"1 0.12345678 0.0 0.0 0.0 0.0 0.0\n", 6, false},   // eight places
+        {"1 5 0.0 0.0 0.0 0.0 0.0\n", 6, false},            // a number without a point
+        {"1 .5 0.0 0.0 0.0 0.0 0.0\n", 6, false},           // nor digits before it
+        {"1 5. 0.0 0.0 0.0 0.0 0.0\n", 6, false},           // nor after it
+        {"1 +5.0 0.0 0.0 0.0 0.0 0.0\n", 6, false},
+        {"1 1.5e3 0.0 0.0 0.0 0.0 0.0\n", 6, false},
+        {"1 0.5-0.5 0.0 0.0 0.0 0.0\n", 6, false},           // two numbers without white space
+        {"1 0.5 0.0 0.0 0.0 0.0 x0.0\n", 6, false},
+        {"1 0.5 0.0 0.0 0.0 0.0 --0.0\n", 6, false},
+        {"1 0.5 0.0 0.0 0.0 0.0 0.0.0\n", 6, false},
+        {"1.5 0.0 0.0 0.0 0.0 0.0 0.0\n", 6, false},         // the index ends at a point
+        {"1 0.5 0.0 0.0 0.0 0.0\n", 6, false},               // a number short: the next line's points
+        {"1 0.5 0.0 0.0 0.0 0.0 0.", 6, false},              // the last number runs to the line's end
+        {"x 0.5 0.0 0.0 0.0 0.0 0.0\n", 6, false},
+        {"end\n", 6, false},
+        {"time 1\n", 6, false},
+        {"1                                                            "
+         "                                                 0.5 0.0 0.0 0.0 0.0 0.0\n",
+         6, false},  // past the 128 bytes read
+        {"1 0.500000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
+         "0.000000 0.000000 0.000000 0.000000 5.0\n",
+         8, true},
+    };
+    for (const Case& c : cases) {
+        const bool taken = ExpectWholeLineLikeNumberByNumber(c.text, c.valueCount);
+        EXPECT_EQ(c.plain && PlainNumberLineScanAvailable(), taken) << "'" << c.text << "'";
+    }
+
+    // Random lines of the plain form with one or two bytes changed.
+    std::mt19937_64 random(99);
+    const char changes[] = {' ', '\t', '-', '+', '0', '7', '.', 'e', '\r', '\n', 'x', '\0'};
+    int taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = std::to_string(random() % 40);
+        const int valueCount = random() % 2 == 0 ? 6 : 8;
+        for (int v = 0; v < valueCount; ++v) {
+            text += random() % 8 == 0 ? "  " : " ";
+            if (random() % 3 == 0) {
+                text += '-';
+            }
+            for (int d = 1 + static_cast<int>(random() % 8); d > 0; --d) {
+                text += static_cast<char>('0' + random() % 10);
+            }
+            text += '.';
+            for (int d = random() % 2 == 0 ? 6 : static_cast<int>(random() % 9); d > 0; --d) {
+                text += static_cast<char>('0' + random() % 10);
+            }
+        }
+        text += random() % 2 == 0 ? "\n" : " 0\r\n";
+        for (int change = static_cast<int>(random() % 3); change > 0; --change) {
+            text[random() % text.size()] = changes[random() % sizeof changes];
+        }
+        taken += ExpectWholeLineLikeNumberByNumber(text, valueCount) ? 1 : 0;
+        if (HasFailure()) {
+            return;
+        }
+    }
+    if (PlainNumberLineScanAvailable()) {
+        EXPECT_GT(taken, 10000);
+    }
 }
