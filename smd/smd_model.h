@@ -117,11 +117,14 @@ struct SmdText {
     size_t end;
     bool endOfFile;     // nothing more to read from the file beyond the buffer
     bool wholeFile;     // the buffer holds the whole file, read in one piece from its start
-    int lineNumber;     // line of the text now in lineBuffer
-    bool lineComplete;  // the text now in lineBuffer ended with its line break (or the file's end)
-    bool continuation;  // the text now in lineBuffer is the rest of a line longer than 255 characters
-    size_t lineStart;   // the text now in lineBuffer is buffer[lineStart .. lineStart + lineLength)
+    // The current line: buffer[lineStart .. lineStart + lineLength).
+    size_t lineStart;
     size_t lineLength;
+    int lineNumber;     // its line number
+    bool lineBreak;     // it ends with its line break
+    bool lineComplete;  // it ends its line (with the line break or the file's end)
+    bool continuation;  // it is the rest of a line longer than 255 characters
+    bool lineCopied;    // lineBuffer holds it
     // Past the read bytes, so that a line can be read in place with wide loads.
     char buffer[SMD_READ_SIZE + SMD_LINE_READ_AHEAD];
 };
@@ -189,7 +192,8 @@ struct SmdModel {
     // Line reading and refusal, shared by the routines above.
     bool ReadLine(SmdText* text);
     bool ReadSectionLine(SmdText* text, const char* section);
-    bool ScanNumberLine(const SmdText* text, int* index, float* values, int valueCount);
+    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount);
+    const char* LineText(SmdText* text);
     bool ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end);
     bool Refuse(const SmdText* text, const char* reason);
 };

@@ -97,37 +97,52 @@ void PoseNode(SmdNode* nodes, int index, const float* values) {
     }
 }
 
-// Copies buffer[start ..] into line up to and including the first line break among the
-// available bytes (all of them when there is none) and returns how many it copied. With SSE2
-// the search and the copy go 16 bytes at a time while they lie before end, the end of what was
-// read; bytes past the available ones may be copied too (line has SMD_LINE_SIZE bytes), never
-// counted.
-size_t CopyLine(const char* buffer, size_t start, size_t end, size_t available, char* line, bool* lineBreak) {
-    static_assert(SMD_LINE_SIZE % 16 == 0, "whole 16-byte pieces of a line fit the line buffer");
+// Whether two names (zero-ended, in arrays of SMD_NAME_SIZE bytes) are equal: strcmp, but with
+// no call and 16 bytes at a time, as every triangle compares its material name twice.
+bool SameName(const char* a, const char* b) {
+#if defined(__SSE2__)
+    static_assert(SMD_NAME_SIZE % 16 == 0, "names are compared in whole 16-byte pieces");
+    for (int at = 0; at < SMD_NAME_SIZE; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+        if ((differ | ends) != 0) {
+            // Equal when a ends before the first byte that differs.
+            return ends != 0 && (differ == 0 || __builtin_ctz(ends) < __builtin_ctz(differ));
+        }
+    }
+    return true;
+#else
+    return std::strcmp(a, b) == 0;
+#endif
+}
+
+// The length of the line at buffer[start ..]: up to and including the first line break among
+// the available bytes (all of them when there is none). With SSE2 the search goes 16 bytes at a
+// time while they lie before end, the end of what was read.
+size_t FindLineEnd(const char* buffer, size_t start, size_t end, size_t available, bool* lineBreak) {
     const char* from = buffer + start;
-    size_t copied = 0;
+    size_t searched = 0;
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; copied < available && start + copied + 16 <= end; copied += 16) {
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + copied), piece);
+    for (; searched < available && start + searched + 16 <= end; searched += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + searched));
         const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, lineFeed)));
         if (breaks != 0) {
-            const size_t at = copied + static_cast<size_t>(__builtin_ctz(breaks));
+            const size_t at = searched + static_cast<size_t>(__builtin_ctz(breaks));
             *lineBreak = at < available;
             return *lineBreak ? at + 1 : available;
         }
     }
-    if (copied >= available) {
+    if (searched >= available) {
         *lineBreak = false;
         return available;
     }
 #endif
-    const char* found = static_cast<const char*>(std::memchr(from + copied, '\n', available - copied));
-    const size_t length = found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
-    std::memcpy(line + copied, from + copied, length - copied);
+    const char* found = static_cast<const char*>(std::memchr(from + searched, '\n', available - searched));
     *lineBreak = found != nullptr;
-    return length;
+    return found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
 }
 
 }  // namespace
@@ -232,7 +247,7 @@ int SmdModel::ParseFile(FILE* file, bool reference) {
 bool SmdModel::CheckVersion(SmdText* text) {
     word[0] = '\0';
     number = 0;
-    if (!ReadLine(text) || !ScanWordNumber(lineBuffer, word, &number)) {
+    if (!ReadLine(text) || !ScanWordNumber(LineText(text), word, &number)) {
         return IsKeyword(word, "version");
     }
     return IsKeyword(word, "version") || number == 1;
@@ -404,8 +419,8 @@ void SmdModel::Rewind(SmdText* text) {
     text->continuation = false;
 }
 
-// Reads the next piece of text as fgets with lineBuffer would (up to the line break, at most
-// 255 characters) and takes its first word. Pieces holding only white space (blank lines,
+// Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
+// most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
 // the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
 bool SmdModel::ReadLine(SmdText* text) {
     for (;;) {
@@ -427,16 +442,30 @@ bool SmdModel::ReadLine(SmdText* text) {
         }
         const size_t available = std::min<size_t>(text->end - text->start, SMD_LINE_SIZE - 1);
         bool lineBreak = false;
-        const size_t length = CopyLine(text->buffer, text->start, text->end, available, lineBuffer, &lineBreak);
-        lineBuffer[length] = '\0';
+        const size_t length = FindLineEnd(text->buffer, text->start, text->end, available, &lineBreak);
         text->lineStart = text->start;
-        text->lineLength = lineBreak ? length : 0;
+        text->lineLength = length;
+        text->lineBreak = lineBreak;
+        text->lineCopied = false;
         text->start += length;
         text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
-        if (ScanWord(lineBuffer, word, nullptr)) {
+        const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, word)
+                                     : ScanWord(LineText(text), word, nullptr);
+        if (found) {
             return true;
         }
     }
+}
+
+// The current line in lineBuffer, zero-ended, as fgets would have left it; copied when first
+// asked for, as most lines are read where they lie in the read buffer.
+const char* SmdModel::LineText(SmdText* text) {
+    if (!text->lineCopied) {
+        std::memcpy(lineBuffer, text->buffer + text->lineStart, text->lineLength);
+        lineBuffer[text->lineLength] = '\0';
+        text->lineCopied = true;
+    }
+    return lineBuffer;
 }
 
 // One line of a "nodes" section: its index and parent, both in range for nodeCount nodes, and
@@ -449,7 +478,7 @@ bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* paren
     if (*end) {
         return true;
     }
-    if (!ScanNodeLine(lineBuffer, index, word, parent)) {
+    if (!ScanNodeLine(LineText(text), index, word, parent)) {
         return Refuse(text, "node line is not: index \"name\" parent");
     }
     if (*index < 0 || *index >= nodeCount) {
@@ -476,12 +505,11 @@ bool SmdModel::ReadSectionLine(SmdText* text, const char* section) {
 }
 
 // A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
-// and its line break (a line copied into lineBuffer just now would be read back before the copy
-// reaches the cache), else number by number from lineBuffer.
-bool SmdModel::ScanNumberLine(const SmdText* text, int* index, float* values, int valueCount) {
-    return (text->lineLength != 0 &&
+// and its line break, else number by number from lineBuffer.
+bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount) {
+    return (text->lineBreak &&
             ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount)) ||
-           ScanIndexAndFloats(lineBuffer, lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+           ScanIndexAndFloats(LineText(text), lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
@@ -555,7 +583,7 @@ bool SmdModel::CountTriangles(SmdText* text) {
         if (IsKeyword(word, "end")) {
             return true;
         }
-        if (std::strcmp(word, previous) != 0) {
+        if (!SameName(word, previous)) {
             if (countedMaterials == SMD_MAX_MATERIALS) {
                 return Refuse(text, "more than 128 material names");
             }
@@ -640,10 +668,10 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
         }
         SmdTriangle* triangle = &mesh->triangles[storedTriangles];
         // The last equal entry wins; a name equal to the previous triangle's maps the same way.
-        if (std::strcmp(word, lookedUp) != 0) {
+        if (!SameName(word, lookedUp)) {
             lookedUpMaterial = 0;
             for (int k = 0; k < countedMaterials; ++k) {
-                if (std::strcmp(materialNames[k], word) == 0) {
+                if (SameName(materialNames[k], word)) {
                     lookedUpMaterial = k;
                 }
             }
@@ -735,7 +763,7 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
         if (!IsKeyword(word, "time")) {
             continue;
         }
-        if (!ScanWordNumber(lineBuffer, word, &number)) {
+        if (!ScanWordNumber(LineText(text), word, &number)) {
             return Refuse(text, "time line without a frame number");
         }
         if (number < 0 || number >= animation->frameCount) {

@@ -218,6 +218,34 @@ bool ScanWord(const char* line, char* word, const char** rest) {
     return length > 0;
 }
 
+bool ScanFirstWord(const char* line, size_t length, char* word) {
+    size_t at = 0;
+    while (at < length && IsSpace(line[at])) {
+        ++at;
+    }
+    if (at == length || line[at] == '\0') {
+        word[0] = '\0';
+        return false;
+    }
+#if defined(__SSE2__)
+    // The word ends at the first white space or zero byte; the line break is one of them.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
+        _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab));
+    const unsigned endBits = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (endBits != 0) {
+        const int wordLength = __builtin_ctz(endBits);
+        const __m128i inWord = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(wordLength)),
+                                              _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(word), _mm_and_si128(bytes, inWord));
+        return true;
+    }
+#endif
+    return ScanWord(line + at, word, nullptr);
+}
+
 bool ScanInt(const char** cursor, int* value) {
     const char* p = SkipSpace(*cursor);
     bool negative = false;

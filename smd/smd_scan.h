@@ -2,9 +2,16 @@
 // "%79s" for a word, "%d" and "%f" for numbers, and the node format.
 #pragma once
 
+#include <cstddef>
+
 // Skips leading white space and copies the next word, cut at 79 characters, into word
 // (80 bytes). False, with word empty, when the line holds only white space.
 bool ScanWord(const char* line, char* word, const char** rest);
+
+// ScanWord on the length bytes at line, which end with the line's break, read where they lie:
+// the 16 bytes from the word's start must be readable. Words of up to 15 characters are stored
+// 16 bytes at once, the zeros after them included.
+bool ScanFirstWord(const char* line, size_t length, char* word);
 
 // "%d": white space, an optional sign, decimal digits. Values beyond the int range
 // saturate at INT_MIN or INT_MAX. Advances *cursor past what was read.

@@ -271,3 +271,23 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning) {
         EXPECT_GT(taken, 10000);
     }
 }
+
+TEST(SmdScan, first_word_read_in_place_matches_scan_word) {
+    const std::string cases[] = {
+        "end\n", "  \tRed_Skin.bmp\r\n", "123456789012345 x\n", "1234567890123456\n", std::string(79, 'w') + "\n",
+        std::string(100, 'w') + " 1\n", " \t\r\n", "\n", std::string("ab\0cd\n", 6), std::string("  \0x\n", 5),
+        "time\t12\n", "0 0.163313 0.268688\n",
+    };
+    for (const std::string& text : cases) {
+        // The next line's bytes follow the line break, as in the read buffer.
+        std::string inPlace = text + "tail of the next line, with words";
+        char expected[80];
+        std::memset(expected, '?', sizeof expected);
+        char actual[80];
+        std::memset(actual, '!', sizeof actual);
+        const bool expectedFound = ScanWord(text.c_str(), expected, nullptr);
+        const bool actualFound = ScanFirstWord(inPlace.data(), text.size(), actual);
+        EXPECT_EQ(expectedFound, actualFound) << "'" << text << "'";
+        EXPECT_STREQ(expected, actual) << "'" << text << "'";
+    }
+}
