@@ -95,9 +95,10 @@ SMD_AVX512 bool ScanWithAvx512(const char* line, size_t length, int* index, floa
         return false;
     }
 
-    // The positions of the first points after the index, one to a byte.
+    // The positions of the first points, one to a byte.
     const __m512i pointCharacter = _mm512_set1_epi8('.');
-    const __mmask64 pointLow = _mm512_cmpeq_epi8_mask(low, pointCharacter) & (~UINT64_C(0) << start);
+    // (Before the index's end there are only white space, a sign and digits.)
+    const __mmask64 pointLow = _mm512_cmpeq_epi8_mask(low, pointCharacter);
     const __mmask64 pointHigh = _mm512_cmpeq_epi8_mask(high, pointCharacter);
     const int lowPoints = __builtin_popcountll(pointLow);
     if (lowPoints + __builtin_popcountll(pointHigh) < valueCount) {

@@ -109,7 +109,8 @@ struct SmdDiagnostic {
 };
 
 // A file read through a fixed buffer, line by line as fgets with a 256-byte buffer would.
-#define SMD_READ_SIZE 65536
+// Large reads: on these machines each read call costs several microseconds besides its copy.
+#define SMD_READ_SIZE 262144
 #define SMD_LINE_READ_AHEAD 128
 struct SmdText {
     FILE* file;

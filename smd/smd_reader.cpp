@@ -221,7 +221,7 @@ int SmdModel::ParseFile(FILE* file, bool reference) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
-    // Not cleared: only bytes that were read are ever looked at.
+    // Not cleared: bytes past those read may be loaded by the wide line reads, never used.
     SmdText* text = new (std::nothrow) SmdText;
     if (text == nullptr) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};

@@ -634,7 +634,7 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
     // Lines of varying length, so that line breaks fall on every offset of the buffer's edge.
     std::string content = "version 1\r\nnodes\r\n0 \"root\" -1\r\nend\r\nskeleton\r\ntime 0\r\n0 0 0 0 0 0 0\r\nend\r\n";
     content += "triangles\r\n";
-    const int triangles = 3000;
+    const int triangles = 12000;
     for (int t = 0; t < triangles; ++t) {
         content += "M" + std::to_string(t / 500 % 2) + std::string(t % 7, ' ') + "\r\n";
         for (int k = 0; k < 3; ++k) {
@@ -643,7 +643,7 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
         }
     }
     content += "end\r\n";
-    ASSERT_GT(content.size(), 3u * 65536u);
+    ASSERT_GT(content.size(), 3u * SMD_READ_SIZE);
     ASSERT_TRUE(LoadReference(content)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
     const SmdMesh& mesh = model.meshes[0];
     ASSERT_EQ(triangles, mesh.triangleCount);
@@ -654,7 +654,8 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
         ASSERT_EQ(2.0f, triangle.vertices[1].position.y) << t;
         ASSERT_EQ(1.0f, triangle.vertices[2].position.y) << t;
         ASSERT_EQ(0.5f, triangle.vertices[2].position.z) << t;
-        ASSERT_EQ(t / 500 % 2 == 0 ? 4 : 5, triangle.material) << t;  // runs M0 M1 M0 M1 M0 M1
+        // Runs M0 M1 M0 M1 ... of 500 triangles: the last entry of each name wins.
+        ASSERT_EQ(t / 500 % 2 == 0 ? triangles / 500 - 2 : triangles / 500 - 1, triangle.material) << t;
     }
     EXPECT_EQ(10 + 4 * triangles, model.diagnostic.lineNumber);  // the closing "end"
 }
