@@ -191,8 +191,8 @@ struct SmdModel {
     bool RemoveBindPose(SmdMesh* mesh);
     bool SkipSection(SmdText* text, const char* section);
     // Line reading and refusal, shared by the routines above.
-    bool ReadLine(SmdText* text);
-    bool ReadSectionLine(SmdText* text, const char* section);
+    bool ReadLine(SmdText* text, bool numberLine = false);
+    bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
     bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount);
     const char* LineText(SmdText* text);
     bool ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end);

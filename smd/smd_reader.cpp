@@ -422,7 +422,9 @@ void SmdModel::Rewind(SmdText* text) {
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
 // most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
 // the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
-bool SmdModel::ReadLine(SmdText* text) {
+// For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
+// is left empty: such a line is neither blank nor a keyword, and its word is not needed.
+bool SmdModel::ReadLine(SmdText* text, bool numberLine) {
     for (;;) {
         if (text->end - text->start < SMD_LINE_SIZE - 1 && !text->endOfFile) {
             const size_t kept = text->end - text->start;
@@ -449,6 +451,11 @@ bool SmdModel::ReadLine(SmdText* text) {
         text->lineCopied = false;
         text->start += length;
         text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
+        const char first = text->buffer[text->lineStart];
+        if (numberLine && lineBreak && ((first >= '0' && first <= '9') || first == '-')) {
+            word[0] = '\0';
+            return true;
+        }
         const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, word)
                                      : ScanWord(LineText(text), word, nullptr);
         if (found) {
@@ -492,8 +499,8 @@ bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* paren
 
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
-bool SmdModel::ReadSectionLine(SmdText* text, const char* section) {
-    if (!ReadLine(text)) {
+bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLine) {
+    if (!ReadLine(text, numberLine)) {
         char reason[96];
         std::snprintf(reason, sizeof reason, "the file ends inside the %s section (no \"end\" line)", section);
         return Refuse(text, reason);
@@ -550,7 +557,7 @@ bool SmdModel::CountNodes(SmdText* text) {
 bool SmdModel::CountFrames(SmdText* text) {
     int blockLines = -1;  // lines after the last time line; -1 before the first
     for (;;) {
-        if (!ReadSectionLine(text, "skeleton")) {
+        if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
         const bool end = IsKeyword(word, "end");
@@ -592,7 +599,7 @@ bool SmdModel::CountTriangles(SmdText* text) {
             ++countedMaterials;
         }
         for (int k = 0; k < 3; ++k) {
-            if (!ReadSectionLine(text, "triangles")) {
+            if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
             if (IsKeyword(word, "end")) {
@@ -628,7 +635,7 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
         return true;
     }
     for (;;) {
-        if (!ReadSectionLine(text, "skeleton")) {
+        if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
         if (IsKeyword(word, "end")) {
@@ -679,7 +686,7 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
         }
         triangle->material = lookedUpMaterial;
         for (int line = 0; line < 3; ++line) {
-            if (!ReadSectionLine(text, "triangles")) {
+            if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
             int bone = 0;
@@ -776,7 +783,7 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
         std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
         SmdNode* nodes = animation->frames[number];
         for (int n = 0; n < animation->nodeCount; ++n) {
-            if (!ReadSectionLine(text, "skeleton")) {
+            if (!ReadSectionLine(text, "skeleton", true)) {
                 return false;
             }
             int index = 0;
