@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "smd/smd_decimal.h"
 #include "smd/smd_scan.h"
 
 #if defined(__x86_64__)
@@ -27,10 +28,6 @@ namespace {
 
 const int kMaxValues = 8;
 
-// The bits that rounding a double to float drops, and their value exactly halfway.
-const int64_t kDroppedBits = (INT64_C(1) << 29) - 1;
-const int64_t kHalfDropped = INT64_C(1) << 28;
-
 // Byte constants: i, i / 8 (the lane of byte i), and the offsets of a lane's bytes from its
 // point on either side.
 struct alignas(64) ByteTable {
@@ -48,9 +45,6 @@ constexpr ByteTable kByteIndex = MakeTable(0);
 constexpr ByteTable kLaneOfByte = MakeTable(1);
 constexpr ByteTable kBeforePoint = MakeTable(2);
 constexpr ByteTable kAfterPoint = MakeTable(3);
-
-alignas(64) const int64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-alignas(64) const double kReciprocalPowersOfTen[8] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 
 SMD_AVX512 inline __m512i Load(const void* from) {
     return _mm512_loadu_si512(from);
@@ -152,27 +146,31 @@ SMD_AVX512 bool ScanWithAvx512(const char* line, size_t length, int* index, floa
     const __m512i integerShift = _mm512_sub_epi64(sixtyFour, integerBits);
     const __m512i integerValue =
         EightDigitsValue(_mm512_sllv_epi64(_mm512_srlv_epi64(beforeDigits, integerShift), integerShift));
-    const __m512i fractionValue = EightDigitsValue(_mm512_sllv_epi64(afterDigits, _mm512_sub_epi64(sixtyFour, placeBits)));
-    const __m512i mantissa = _mm512_add_epi64(
-        _mm512_mullo_epi64(integerValue, _mm512_permutexvar_epi64(places, Load(kPowersOfTen))), fractionValue);
-    const __m512d scaled =
-        _mm512_mul_pd(_mm512_cvtepu64_pd(mantissa), _mm512_permutexvar_pd(places, _mm512_load_pd(kReciprocalPowersOfTen)));
-    const __m512i dropped = _mm512_and_si512(_mm512_castpd_si512(scaled), _mm512_set1_epi64(kDroppedBits));
-    plain &= _mm512_cmpgt_epu64_mask(_mm512_sub_epi64(dropped, _mm512_set1_epi64(kHalfDropped - 4)),
-                                     _mm512_set1_epi64(8));
+    const __m512i fractionValue =
+        EightDigitsValue(_mm512_sllv_epi64(afterDigits, _mm512_sub_epi64(sixtyFour, placeBits)));
+    const __m512i powerOfTen = _mm512_permutexvar_epi64(places, Load(kIntegerPowersOfTen));
+    const __m512i mantissa = _mm512_add_epi64(_mm512_mullo_epi64(integerValue, powerOfTen), fractionValue);
+    const __m512d reciprocal = _mm512_permutexvar_pd(places, _mm512_loadu_pd(kReciprocalPowersOfTen));
+    const __m512d scaled = _mm512_mul_pd(_mm512_cvtepu64_pd(mantissa), reciprocal);
+    const __m512i droppedBits = _mm512_set1_epi64(static_cast<long long>(kDroppedBits));
+    const __m512i windowStart = _mm512_set1_epi64(static_cast<long long>(kHalfDropped - 4));
+    const __m512i dropped = _mm512_and_si512(_mm512_castpd_si512(scaled), droppedBits);
+    plain &= _mm512_cmpgt_epu64_mask(_mm512_sub_epi64(dropped, windowStart), _mm512_set1_epi64(8));
     if (plain != lanes) {
         return false;
     }
 
     // Between the index and the last number's end, every byte that is not white space must
     // belong to a number (and the last number's end must lie among the bytes read).
-    const __m512i wordEnd = _mm512_add_epi64(_mm512_and_si512(point, _mm512_set1_epi64(0xFF)), _mm512_add_epi64(places, one));
-    const int end = static_cast<int>(
-        _mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(valueCount - 1), wordEnd))));
+    const __m512i pointAt = _mm512_and_si512(point, _mm512_set1_epi64(0xFF));
+    const __m512i wordEnd = _mm512_add_epi64(pointAt, _mm512_add_epi64(places, one));
+    const __m512i lastEnd = _mm512_permutexvar_epi64(_mm512_set1_epi64(valueCount - 1), wordEnd);
+    const int end = static_cast<int>(_mm_cvtsi128_si64(_mm512_castsi512_si128(lastEnd)));
     if (end > 127) {
         return false;
     }
-    const __m512i wordLength = _mm512_add_epi64(_mm512_add_epi64(integerDigits, negative), _mm512_add_epi64(places, one));
+    const __m512i wordLength =
+        _mm512_add_epi64(_mm512_add_epi64(integerDigits, negative), _mm512_add_epi64(places, one));
     const int64_t wordBytes = _mm512_mask_reduce_add_epi64(lanes, wordLength);
     const uint64_t fromStart = ~UINT64_C(0) << start;
     const uint64_t beforeEndLow = end >= 64 ? ~UINT64_C(0) : (UINT64_C(1) << end) - 1;

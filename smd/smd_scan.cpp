@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "smd/smd_decimal.h"
 #include "smd/smd_model.h"
 
 namespace {
@@ -32,13 +33,6 @@ const char* SkipSpace(const char* p) {
     return p;
 }
 
-// Powers of ten that a double holds exactly, and the doubles nearest to their reciprocals.
-const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-const double kReciprocalPowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                         1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-
 // sscanf itself, for the forms the scanner leaves to it: the end of the number, or null.
 const char* ScanFloatWithLibrary(const char* start, float* value) {
     int consumed = 0;
@@ -48,10 +42,6 @@ const char* ScanFloatWithLibrary(const char* start, float* value) {
     return start + consumed;
 }
 
-// The bits that rounding a double to float drops, and their value exactly halfway.
-const uint64_t kDroppedBits = (UINT64_C(1) << 29) - 1;
-const uint64_t kHalfDropped = UINT64_C(1) << 28;
-
 // Whether a double lies within four units of its last place of a point halfway between two
 // floats, where a product with a rounded power of ten may round to the wrong float.
 bool NearHalfway(double scaled) {
@@ -59,8 +49,6 @@ bool NearHalfway(double scaled) {
     std::memcpy(&bits, &scaled, sizeof bits);
     return (bits & kDroppedBits) - (kHalfDropped - 4) <= 8;
 }
-
-const uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of eight digits given as bytes 0..9, the first in the lowest byte.
 uint64_t EightDigitsValue(uint64_t v) {
