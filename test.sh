@@ -1,16 +1,20 @@
 #!/bin/sh
-# Sets up, builds and runs every test: the normal build, then the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) of the library and the whole suite.
+# Sets up and checks everything: the format of every source file (.clang-format), the normal
+# build with warnings as errors and every test, the sanitizer build (AddressSanitizer +
+# UndefinedBehaviorSanitizer) and the whole suite again, then every fuzz target for 60 s.
 set -eu
 cd "$(dirname "$0")"
 ./setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja >/dev/null
+# Unformatted code fails the run before anything is built.
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run -Werror
+
+cmake -S . -B build -G Ninja -DGLIM_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DGLIM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -G Ninja -DGLIM_WERROR=ON -DGLIM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 # Any report fails: ASan and UBSan abort the test, LeakSanitizer makes its exit status
 # non-zero; its suppressions cover third-party libraries only.

@@ -19,8 +19,9 @@ static const char kCameraMoveHelp[] = "[Camera\xC0\xCC\xB5\xBF] W/A/S/D [Roll] Q
 // "[Camera회전] 마우스 R 버튼"
 static const char kCameraTurnHelp[] = "[Camera\xC8\xB8\xC0\xFC] \xB8\xB6\xBF\xEC\xBD\xBA R \xB9\xF6\xC6\xB0";
 // "[Light이동] [X이동]NUM8/NUM5 [Y이동]NUM4/NUM6 [Z이동]NUM7/NUM9"
-static const char kLightMoveHelp[] = "[Light\xC0\xCC\xB5\xBF] [X\xC0\xCC\xB5\xBF]NUM8/NUM5 [Y\xC0\xCC\xB5\xBF]NUM4/NUM6 "
-                                     "[Z\xC0\xCC\xB5\xBF]NUM7/NUM9";
+static const char kLightMoveHelp[] =
+    "[Light\xC0\xCC\xB5\xBF] [X\xC0\xCC\xB5\xBF]NUM8/NUM5 [Y\xC0\xCC\xB5\xBF]NUM4/NUM6 "
+    "[Z\xC0\xCC\xB5\xBF]NUM7/NUM9";
 static const char kFillModeHelp[] = "[WIRE/SOLID] SPACE BAR";
 
 // Each line is formatted into the 128-byte buffer with snprintf: a value too large to fit is

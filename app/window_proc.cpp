@@ -16,22 +16,12 @@ LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CREATE:
     case WM_ACTIVATEAPP:
     case WM_INITMENU:
-    case WM_MOUSEWHEEL:
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_SIZE:
-        OnSize(LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    case WM_ACTIVATE:
-        active = LOWORD(wParam) != 0;
-        return 0;
-    case WM_KEYDOWN:
-        OnKeyDown(window, wParam, lParam);
-        return 0;
-    case WM_COMMAND:
-        return OnCommand();
+    case WM_MOUSEWHEEL: return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_ACTIVATE: active = LOWORD(wParam) != 0; return 0;
+    case WM_KEYDOWN: OnKeyDown(window, wParam, lParam); return 0;
+    case WM_COMMAND: return OnCommand();
     case WM_RBUTTONDOWN:
         if (!rightDragging) {
             dragLastX = x;
@@ -56,8 +46,7 @@ LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             graphics.RebuildView();
         }
         return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -67,31 +56,52 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM)
     D3DVECTOR& light = graphics.light.Position;
 
     switch (virtualKey) {
-    case VK_ESCAPE:
-        PostQuitMessage(0);
-        break;
+    case VK_ESCAPE: PostQuitMessage(0); break;
     case VK_SPACE:
         fillMode = fillMode == D3DFILL_SOLID ? D3DFILL_WIREFRAME : D3DFILL_SOLID;
         if (graphics.device != nullptr) {
             graphics.device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
         }
         break;
-    case 'W': camera.Walk(kCameraStep); graphics.RebuildView(); break;
-    case 'S': camera.Walk(-kCameraStep); graphics.RebuildView(); break;
-    case 'A': camera.Strafe(-kCameraStep); graphics.RebuildView(); break;
-    case 'D': camera.Strafe(kCameraStep); graphics.RebuildView(); break;
-    case 'R': camera.Rise(kCameraStep); graphics.RebuildView(); break;
-    case 'F': camera.Rise(-kCameraStep); graphics.RebuildView(); break;
-    case 'Q': camera.Roll(kRollStep); graphics.RebuildView(); break;
-    case 'E': camera.Roll(-kRollStep); graphics.RebuildView(); break;
+    case 'W':
+        camera.Walk(kCameraStep);
+        graphics.RebuildView();
+        break;
+    case 'S':
+        camera.Walk(-kCameraStep);
+        graphics.RebuildView();
+        break;
+    case 'A':
+        camera.Strafe(-kCameraStep);
+        graphics.RebuildView();
+        break;
+    case 'D':
+        camera.Strafe(kCameraStep);
+        graphics.RebuildView();
+        break;
+    case 'R':
+        camera.Rise(kCameraStep);
+        graphics.RebuildView();
+        break;
+    case 'F':
+        camera.Rise(-kCameraStep);
+        graphics.RebuildView();
+        break;
+    case 'Q':
+        camera.Roll(kRollStep);
+        graphics.RebuildView();
+        break;
+    case 'E':
+        camera.Roll(-kRollStep);
+        graphics.RebuildView();
+        break;
     case VK_NUMPAD4: light.x -= kLightStep; break;
     case VK_NUMPAD6: light.x += kLightStep; break;
     case VK_NUMPAD5: light.y -= kLightStep; break;
     case VK_NUMPAD8: light.y += kLightStep; break;
     case VK_NUMPAD7: light.z -= kLightStep; break;
     case VK_NUMPAD9: light.z += kLightStep; break;
-    default:
-        break;
+    default: break;
     }
 }
 

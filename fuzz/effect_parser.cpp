@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = WriteScratchFile("effect.fx", data, size);
     ID3DXEffect* effect = nullptr;
     ID3DXBuffer* messages = nullptr;
-    if (SUCCEEDED(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,
-                                            &effect, &messages))) {
+    if (SUCCEEDED(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, D3DXSHADER_DEBUG, nullptr, &effect,
+                                            &messages))) {
         effect->Release();
     }
     if (messages != nullptr) {

@@ -27,9 +27,9 @@ inline IDirect3DDevice9* FuzzDevice()
         parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
         parameters.Windowed = TRUE;
         IDirect3DDevice9* made = nullptr;
-        if (direct3d == nullptr || FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr,
-                                                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
-                                                                 &made))) {
+        if (direct3d == nullptr ||
+            FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr,
+                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &made))) {
             std::fprintf(stderr, "fuzz: no NULLREF device\n");
             std::abort();
         }

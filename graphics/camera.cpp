@@ -50,9 +50,18 @@ D3DXMATRIX Camera::BuildViewMatrix()
     D3DXVec3Normalize(&right, &right);
 
     D3DXMATRIX view;
-    view._11 = right.x; view._12 = up.x; view._13 = look.x; view._14 = 0.0f;
-    view._21 = right.y; view._22 = up.y; view._23 = look.y; view._24 = 0.0f;
-    view._31 = right.z; view._32 = up.z; view._33 = look.z; view._34 = 0.0f;
+    view._11 = right.x;
+    view._12 = up.x;
+    view._13 = look.x;
+    view._14 = 0.0f;
+    view._21 = right.y;
+    view._22 = up.y;
+    view._23 = look.y;
+    view._24 = 0.0f;
+    view._31 = right.z;
+    view._32 = up.z;
+    view._33 = look.z;
+    view._34 = 0.0f;
     view._41 = -D3DXVec3Dot(&right, &position);
     view._42 = -D3DXVec3Dot(&up, &position);
     view._43 = -D3DXVec3Dot(&look, &position);

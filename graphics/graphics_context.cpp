@@ -91,8 +91,8 @@ HRESULT GraphicsContext::Create(HWND window, int backBufferWidth, int backBuffer
                                     ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                     : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 
-    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, behaviorFlags,
-                                      &presentParameters, &device))) {
+    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, behaviorFlags, &presentParameters,
+                                      &device))) {
         device = nullptr;
         return E_FAIL;
     }

@@ -22,8 +22,8 @@ static void SetPassStates(IDirect3DDevice9* device, BOOL depth)
 
 // The off-screen viewport follows the client size, clamped to the target it draws into so
 // that a resized or minimised window never gives an empty or oversized viewport.
-static D3DVIEWPORT9 OffscreenViewport(int clientWidth, int clientHeight, IDirect3DTexture9* target,
-                                      int backBufferWidth, int backBufferHeight)
+static D3DVIEWPORT9 OffscreenViewport(int clientWidth, int clientHeight, IDirect3DTexture9* target, int backBufferWidth,
+                                      int backBufferHeight)
 {
     UINT targetWidth = static_cast<UINT>(std::max(backBufferWidth, 1));
     UINT targetHeight = static_cast<UINT>(std::max(backBufferHeight, 1));

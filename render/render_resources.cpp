@@ -57,8 +57,12 @@ HRESULT App::CreateSkyIndexBuffer()
     WORD* indices = static_cast<WORD*>(data);
     for (WORD face = 0; face < 6; ++face) {
         const WORD b = static_cast<WORD>(face * 4);
-        const WORD faceIndices[6] = {b, static_cast<WORD>(b + 1), static_cast<WORD>(b + 2),
-                                     static_cast<WORD>(b + 1), static_cast<WORD>(b + 3), static_cast<WORD>(b + 2)};
+        const WORD faceIndices[6] = {b,
+                                     static_cast<WORD>(b + 1),
+                                     static_cast<WORD>(b + 2),
+                                     static_cast<WORD>(b + 1),
+                                     static_cast<WORD>(b + 3),
+                                     static_cast<WORD>(b + 2)};
         std::memcpy(indices + face * 6, faceIndices, sizeof(faceIndices));
     }
     skyIndexBuffer->Unlock();

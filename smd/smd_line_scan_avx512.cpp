@@ -33,7 +33,8 @@ const int kMaxValues = 8;
 struct alignas(64) ByteTable {
     signed char bytes[64];
 };
-constexpr ByteTable MakeTable(int kind) {
+constexpr ByteTable MakeTable(int kind)
+{
     ByteTable table{};
     for (int i = 0; i < 64; ++i) {
         const int values[] = {i, i / 8, i % 8 - 8, i % 8 + 1};
@@ -46,18 +47,18 @@ constexpr ByteTable kLaneOfByte = MakeTable(1);
 constexpr ByteTable kBeforePoint = MakeTable(2);
 constexpr ByteTable kAfterPoint = MakeTable(3);
 
-SMD_AVX512 inline __m512i Load(const void* from) {
-    return _mm512_loadu_si512(from);
-}
+SMD_AVX512 inline __m512i Load(const void* from) { return _mm512_loadu_si512(from); }
 
 // isspace in the C locale: ' ' and the codes 9 to 13.
-SMD_AVX512 inline __mmask64 SpaceBytes(__m512i bytes) {
+SMD_AVX512 inline __mmask64 SpaceBytes(__m512i bytes)
+{
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('\t')), _mm512_set1_epi8('\r' - '\t'));
 }
 
 // Per 64-bit lane: the number its eight digit values write, the first byte the most significant.
-SMD_AVX512 inline __m512i EightDigitsValue(__m512i digits) {
+SMD_AVX512 inline __m512i EightDigitsValue(__m512i digits)
+{
     const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
     const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
     return _mm512_add_epi64(_mm512_mul_epu32(quads, _mm512_set1_epi64(10000)), _mm512_srli_epi64(quads, 32));
@@ -65,11 +66,13 @@ SMD_AVX512 inline __m512i EightDigitsValue(__m512i digits) {
 
 // The bytes of low:high that index picks; an index with its top bit set (before the line or
 // past byte 127) gives a zero byte.
-SMD_AVX512 inline __m512i Gather(__m512i low, __m512i high, __m512i index) {
+SMD_AVX512 inline __m512i Gather(__m512i low, __m512i high, __m512i index)
+{
     return _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(index), low, index, high);
 }
 
-SMD_AVX512 bool ScanWithAvx512(const char* line, size_t length, int* index, float* values, int valueCount) {
+SMD_AVX512 bool ScanWithAvx512(const char* line, size_t length, int* index, float* values, int valueCount)
+{
     const char* cursor = line;
     if (!ScanInt(&cursor, index)) {
         return false;
@@ -175,8 +178,8 @@ SMD_AVX512 bool ScanWithAvx512(const char* line, size_t length, int* index, floa
     const uint64_t fromStart = ~UINT64_C(0) << start;
     const uint64_t beforeEndLow = end >= 64 ? ~UINT64_C(0) : (UINT64_C(1) << end) - 1;
     const uint64_t beforeEndHigh = end > 64 ? (UINT64_C(1) << (end - 64)) - 1 : 0;
-    const int nonSpace = __builtin_popcountll(~spaceLow & fromStart & beforeEndLow) +
-                         __builtin_popcountll(~spaceHigh & beforeEndHigh);
+    const int nonSpace =
+        __builtin_popcountll(~spaceLow & fromStart & beforeEndLow) + __builtin_popcountll(~spaceHigh & beforeEndHigh);
     if (nonSpace != wordBytes) {
         return false;
     }
@@ -187,7 +190,8 @@ SMD_AVX512 bool ScanWithAvx512(const char* line, size_t length, int* index, floa
     return true;
 }
 
-bool Avx512Available() {
+bool Avx512Available()
+{
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd") &&
@@ -197,24 +201,22 @@ bool Avx512Available() {
 
 }  // namespace
 
-bool PlainNumberLineScanAvailable() {
+bool PlainNumberLineScanAvailable()
+{
     static const bool available = Avx512Available();
     return available;
 }
 
-bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* values, int valueCount) {
+bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* values, int valueCount)
+{
     return PlainNumberLineScanAvailable() && valueCount <= kMaxValues &&
            ScanWithAvx512(line, length, index, values, valueCount);
 }
 
 #else
 
-bool PlainNumberLineScanAvailable() {
-    return false;
-}
+bool PlainNumberLineScanAvailable() { return false; }
 
-bool ScanPlainNumberLine(const char*, size_t, int*, float*, int) {
-    return false;
-}
+bool ScanPlainNumberLine(const char*, size_t, int*, float*, int) { return false; }
 
 #endif

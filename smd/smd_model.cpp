@@ -6,7 +6,8 @@
 #include <new>
 #include <utility>
 
-SmdNode::SmdNode() : parent(-1), name() {
+SmdNode::SmdNode() : parent(-1), name()
+{
     D3DXMatrixIdentity(&local);
     D3DXMatrixIdentity(&world);
 }
@@ -21,10 +22,12 @@ SmdMesh::SmdMesh()
       triangles(nullptr),
       materialPaths(),
       textureCount(0),
-      textures(nullptr) {
+      textures(nullptr)
+{
 }
 
-SmdMesh::~SmdMesh() {
+SmdMesh::~SmdMesh()
+{
     delete[] nodes;
     delete[] triangles;
     if (vertexBuffer != nullptr) {
@@ -40,7 +43,8 @@ SmdMesh::~SmdMesh() {
     }
 }
 
-bool SmdMesh::AllocateNodes(int count) {
+bool SmdMesh::AllocateNodes(int count)
+{
     if (count <= 0) {
         return false;
     }
@@ -54,7 +58,8 @@ bool SmdMesh::AllocateNodes(int count) {
     return true;
 }
 
-bool SmdMesh::AllocateTriangles(int count) {
+bool SmdMesh::AllocateTriangles(int count)
+{
     if (count <= 0) {
         return false;
     }
@@ -71,7 +76,8 @@ bool SmdMesh::AllocateTriangles(int count) {
 // NOTE: a path that does not fit in 79 characters is cut in materialPaths but never loaded:
 // the cut path could name another file. Loading stops there, as at any other failure.
 bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory,
-                            const char names[][SMD_NAME_SIZE]) {
+                            const char names[][SMD_NAME_SIZE])
+{
     if (count <= 0 || count > SMD_MAX_MATERIALS) {
         return false;
     }
@@ -109,7 +115,8 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     return true;
 }
 
-void SmdMesh::Swap(SmdMesh* other) {
+void SmdMesh::Swap(SmdMesh* other)
+{
     std::swap(vertexBuffer, other->vertexBuffer);
     std::swap(nodeCount, other->nodeCount);
     std::swap(nodes, other->nodes);
@@ -122,15 +129,14 @@ void SmdMesh::Swap(SmdMesh* other) {
 
 // ---- SmdAnimation -----------------------------------------------------------------------
 
-SmdAnimation::SmdAnimation()
-    : frameCount(0), nodeCount(0), frames(nullptr), blend(0.0f), currentFrame(0), nextFrame(0) {
+SmdAnimation::SmdAnimation() : frameCount(0), nodeCount(0), frames(nullptr), blend(0.0f), currentFrame(0), nextFrame(0)
+{
 }
 
-SmdAnimation::~SmdAnimation() {
-    ReleaseFrames();
-}
+SmdAnimation::~SmdAnimation() { ReleaseFrames(); }
 
-bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_) {
+bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
+{
     if (frameCount_ <= 0 || nodeCount_ <= 0) {
         return false;
     }
@@ -156,7 +162,8 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_) {
 }
 
 // Frees every frame array that exists (a failed allocation leaves later entries null).
-void SmdAnimation::ReleaseFrames() {
+void SmdAnimation::ReleaseFrames()
+{
     if (frames == nullptr) {
         return;
     }
@@ -167,7 +174,8 @@ void SmdAnimation::ReleaseFrames() {
     frames = nullptr;
 }
 
-void SmdAnimation::SwapFrames(SmdAnimation* other) {
+void SmdAnimation::SwapFrames(SmdAnimation* other)
+{
     std::swap(frameCount, other->frameCount);
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
@@ -196,10 +204,12 @@ SmdModel::SmdModel()
       countedBoneLines(0),
       shortBlockLine(0),
       storedTriangles(0),
-      defined(nullptr) {
+      defined(nullptr)
+{
 }
 
-SmdModel::~SmdModel() {
+SmdModel::~SmdModel()
+{
     delete[] meshes;
     delete[] animations;
 }

@@ -16,9 +16,9 @@
 
 // Results of ParseReference and ParseAnimation.
 #define SMD_PARSE_LOADED 0
-#define SMD_PARSE_NOT_SMD 1     // version check failed
-#define SMD_PARSE_WRONG_KIND 2  // kind check failed
-#define SMD_PARSE_MALFORMED 3   // data the reader cannot store without misreading it
+#define SMD_PARSE_NOT_SMD 1        // version check failed
+#define SMD_PARSE_WRONG_KIND 2     // kind check failed
+#define SMD_PARSE_MALFORMED 3      // data the reader cannot store without misreading it
 #define SMD_LOAD_NOT_STARTED (-1)  // file not opened, no free slot, or path too long
 
 // One vertex as it lies in a vertex buffer: the layout of the effect's vertex input.
@@ -36,10 +36,10 @@ static_assert(offsetof(SmdVertex, v) == 28);
 
 // One skeleton node, of a mesh or of one key frame of an animation.
 struct SmdNode {
-    int parent;       // index in the same node array, -1 for a root
-    char name[128];   // at most 79 characters stored
-    D3DXMATRIX local; // relative to the parent
-    D3DXMATRIX world; // local for a root, else local * parent's world
+    int parent;        // index in the same node array, -1 for a root
+    char name[128];    // at most 79 characters stored
+    D3DXMATRIX local;  // relative to the parent
+    D3DXMATRIX world;  // local for a root, else local * parent's world
 
     SmdNode();
 };
@@ -73,8 +73,7 @@ struct SmdMesh {
     bool AllocateNodes(int count);
     bool AllocateTriangles(int count);
     // With a null device no texture is loaded: the paths are set and every entry stays empty.
-    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory,
-                       const char names[][SMD_NAME_SIZE]);
+    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE]);
     bool Skin();
     // Exchanges every field with another mesh (a loaded mesh moves into its slot this way).
     void Swap(SmdMesh* other);
@@ -114,10 +113,10 @@ struct SmdDiagnostic {
 #define SMD_LINE_READ_AHEAD 128
 struct SmdText {
     FILE* file;
-    size_t start;       // unread bytes are buffer[start .. end)
+    size_t start;  // unread bytes are buffer[start .. end)
     size_t end;
-    bool endOfFile;     // nothing more to read from the file beyond the buffer
-    bool wholeFile;     // the buffer holds the whole file, read in one piece from its start
+    bool endOfFile;  // nothing more to read from the file beyond the buffer
+    bool wholeFile;  // the buffer holds the whole file, read in one piece from its start
     // The current line: buffer[lineStart .. lineStart + lineLength).
     size_t lineStart;
     size_t lineLength;

@@ -5,7 +5,8 @@
 namespace {
 
 // Element-wise blend of two matrices: (1 - blend) * a + blend * b.
-void BlendMatrices(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b, float blend) {
+void BlendMatrices(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b, float blend)
+{
     const float keep = 1.0f - blend;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -17,7 +18,8 @@ void BlendMatrices(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b, fl
 }  // namespace
 
 bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int startFrame, int endFrame, float speed,
-                              int animationIndex, unsigned char useEffectTextures, ID3DXEffect* effect) {
+                              int animationIndex, unsigned char useEffectTextures, ID3DXEffect* effect)
+{
     if (animationIndex >= SMD_MAX_ANIMATIONS) {
         return false;
     }
@@ -96,7 +98,8 @@ bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int st
 
 // Writes every triangle's vertices, moved by the current world matrix of their bones, into the
 // vertex buffer; the stored bone-space vertices are never changed.
-bool SmdMesh::Skin() {
+bool SmdMesh::Skin()
+{
     void* data = nullptr;
     if (FAILED(vertexBuffer->Lock(0, 0, &data, 0))) {
         return false;

@@ -28,7 +28,8 @@ const char kErrorCaption[] = "Error";
 // Files of at least 1 GB are refused, so that every count fits an int with room to spare.
 const long kMaxFileSize = 1L << 30;
 
-bool FileSizeAccepted(FILE* file) {
+bool FileSizeAccepted(FILE* file)
+{
     if (std::fseek(file, 0, SEEK_END) != 0) {
         return false;
     }
@@ -37,7 +38,8 @@ bool FileSizeAccepted(FILE* file) {
 }
 
 // ASCII keywords compared without regard to case.
-bool IsKeyword(const char* word, const char* keyword) {
+bool IsKeyword(const char* word, const char* keyword)
+{
     for (; *keyword != '\0'; ++word, ++keyword) {
         char c = *word;
         if (c >= 'A' && c <= 'Z') {
@@ -50,14 +52,16 @@ bool IsKeyword(const char* word, const char* keyword) {
     return *word == '\0';
 }
 
-bool IsSectionOpener(const char* word) {
+bool IsSectionOpener(const char* word)
+{
     return IsKeyword(word, "nodes") || IsKeyword(word, "skeleton") || IsKeyword(word, "triangles");
 }
 
 // local = X * Y * Z * T: turned about x, then y, then z, then moved. Written out, the product
 // has at most two terms per entry, taken in the order the full matrix products add them, so the
 // values are theirs; adding 0 makes every zero +0, as sums with zero terms make it there.
-void BuildLocal(const float* values, D3DXMATRIX* local) {
+void BuildLocal(const float* values, D3DXMATRIX* local)
+{
     const float cx = std::cos(values[3]);
     const float sx = std::sin(values[3]);
     const float cy = std::cos(values[4]);
@@ -87,7 +91,8 @@ void BuildLocal(const float* values, D3DXMATRIX* local) {
 }
 
 // A node's bind pose or key-frame pose: world = local for a root, else local * parent's world.
-void PoseNode(SmdNode* nodes, int index, const float* values) {
+void PoseNode(SmdNode* nodes, int index, const float* values)
+{
     SmdNode* node = &nodes[index];
     BuildLocal(values, &node->local);
     if (node->parent == -1) {
@@ -99,7 +104,8 @@ void PoseNode(SmdNode* nodes, int index, const float* values) {
 
 // Whether two names (zero-ended, in arrays of SMD_NAME_SIZE bytes) are equal: strcmp, but with
 // no call and 16 bytes at a time, as every triangle compares its material name twice.
-bool SameName(const char* a, const char* b) {
+bool SameName(const char* a, const char* b)
+{
 #if defined(__SSE2__)
     static_assert(SMD_NAME_SIZE % 16 == 0, "names are compared in whole 16-byte pieces");
     for (int at = 0; at < SMD_NAME_SIZE; at += 16) {
@@ -121,7 +127,8 @@ bool SameName(const char* a, const char* b) {
 // The length of the line at buffer[start ..]: up to and including the first line break among
 // the available bytes (all of them when there is none). With SSE2 the search goes 16 bytes at a
 // time while they lie before end, the end of what was read.
-size_t FindLineEnd(const char* buffer, size_t start, size_t end, size_t available, bool* lineBreak) {
+size_t FindLineEnd(const char* buffer, size_t start, size_t end, size_t available, bool* lineBreak)
+{
     const char* from = buffer + start;
     size_t searched = 0;
 #if defined(__SSE2__)
@@ -149,7 +156,8 @@ size_t FindLineEnd(const char* buffer, size_t start, size_t end, size_t availabl
 
 // ---- Loading ----------------------------------------------------------------------------
 
-bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path) {
+bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
+{
     diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
     device = device_;
     const size_t pathLength = std::strlen(path);
@@ -185,7 +193,8 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path) {
     return result == SMD_PARSE_LOADED;
 }
 
-bool SmdModel::LoadAnimation(const char* path) {
+bool SmdModel::LoadAnimation(const char* path)
+{
     diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
     if (animationCount >= SMD_MAX_ANIMATIONS) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d animation slots are in use",
@@ -207,16 +216,13 @@ bool SmdModel::LoadAnimation(const char* path) {
     return result == SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseReference(FILE* file) {
-    return ParseFile(file, true);
-}
+int SmdModel::ParseReference(FILE* file) { return ParseFile(file, true); }
 
-int SmdModel::ParseAnimation(FILE* file) {
-    return ParseFile(file, false);
-}
+int SmdModel::ParseAnimation(FILE* file) { return ParseFile(file, false); }
 
 // Both passes over an open file, through a read buffer that lives only while the file is read.
-int SmdModel::ParseFile(FILE* file, bool reference) {
+int SmdModel::ParseFile(FILE* file, bool reference)
+{
     if (!FileSizeAccepted(file)) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
@@ -244,7 +250,8 @@ int SmdModel::ParseFile(FILE* file, bool reference) {
 // ---- The two passes ---------------------------------------------------------------------
 
 // Version check: "version" (any case) with any number, or any word with the number 1.
-bool SmdModel::CheckVersion(SmdText* text) {
+bool SmdModel::CheckVersion(SmdText* text)
+{
     word[0] = '\0';
     number = 0;
     if (!ReadLine(text) || !ScanWordNumber(LineText(text), word, &number)) {
@@ -253,7 +260,8 @@ bool SmdModel::CheckVersion(SmdText* text) {
     return IsKeyword(word, "version") || number == 1;
 }
 
-int SmdModel::ParseReferenceText(SmdText* text) {
+int SmdModel::ParseReferenceText(SmdText* text)
+{
     countedNodes = 0;
     countedFrames = 0;
     countedMaterials = 0;
@@ -316,7 +324,8 @@ int SmdModel::ParseReferenceText(SmdText* text) {
     return SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseAnimationText(SmdText* text) {
+int SmdModel::ParseAnimationText(SmdText* text)
+{
     countedNodes = 0;
     countedFrames = 0;
     countedMaterials = 0;
@@ -378,7 +387,8 @@ int SmdModel::ParseAnimationText(SmdText* text) {
 }
 
 // Pass 1 over everything after the version line.
-bool SmdModel::CountPass(SmdText* text) {
+bool SmdModel::CountPass(SmdText* text)
+{
     countedBoneLines = 0;
     shortBlockLine = 0;
     while (ReadLine(text)) {
@@ -406,7 +416,8 @@ bool SmdModel::CountPass(SmdText* text) {
 
 // Back to the start of the file, as after the file was opened. A file that the buffer holds
 // whole is not read again.
-void SmdModel::Rewind(SmdText* text) {
+void SmdModel::Rewind(SmdText* text)
+{
     text->start = 0;
     if (!text->wholeFile) {
         std::fseek(text->file, 0, SEEK_SET);
@@ -424,7 +435,8 @@ void SmdModel::Rewind(SmdText* text) {
 // the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
 // For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
-bool SmdModel::ReadLine(SmdText* text, bool numberLine) {
+bool SmdModel::ReadLine(SmdText* text, bool numberLine)
+{
     for (;;) {
         if (text->end - text->start < SMD_LINE_SIZE - 1 && !text->endOfFile) {
             const size_t kept = text->end - text->start;
@@ -466,7 +478,8 @@ bool SmdModel::ReadLine(SmdText* text, bool numberLine) {
 
 // The current line in lineBuffer, zero-ended, as fgets would have left it; copied when first
 // asked for, as most lines are read where they lie in the read buffer.
-const char* SmdModel::LineText(SmdText* text) {
+const char* SmdModel::LineText(SmdText* text)
+{
     if (!text->lineCopied) {
         std::memcpy(lineBuffer, text->buffer + text->lineStart, text->lineLength);
         lineBuffer[text->lineLength] = '\0';
@@ -477,7 +490,8 @@ const char* SmdModel::LineText(SmdText* text) {
 
 // One line of a "nodes" section: its index and parent, both in range for nodeCount nodes, and
 // its name in word; or *end for the section's "end" line. False when the file is refused.
-bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end) {
+bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end)
+{
     if (!ReadSectionLine(text, "nodes")) {
         return false;
     }
@@ -499,7 +513,8 @@ bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* paren
 
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
-bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLine) {
+bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
+{
     if (!ReadLine(text, numberLine)) {
         char reason[96];
         std::snprintf(reason, sizeof reason, "the file ends inside the %s section (no \"end\" line)", section);
@@ -513,21 +528,24 @@ bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLi
 
 // A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
 // and its line break, else number by number from lineBuffer.
-bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount) {
+bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount)
+{
     return (text->lineBreak &&
             ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount)) ||
            ScanIndexAndFloats(LineText(text), lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
-bool SmdModel::Refuse(const SmdText* text, const char* reason) {
+bool SmdModel::Refuse(const SmdText* text, const char* reason)
+{
     diagnostic.result = SMD_PARSE_MALFORMED;
     diagnostic.lineNumber = text->lineNumber;
     std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "%s", reason);
     return false;
 }
 
-bool SmdModel::SkipSection(SmdText* text, const char* section) {
+bool SmdModel::SkipSection(SmdText* text, const char* section)
+{
     for (;;) {
         if (!ReadSectionLine(text, section)) {
             return false;
@@ -540,7 +558,8 @@ bool SmdModel::SkipSection(SmdText* text, const char* section) {
 
 // ---- Pass 1 -----------------------------------------------------------------------------
 
-bool SmdModel::CountNodes(SmdText* text) {
+bool SmdModel::CountNodes(SmdText* text)
+{
     for (;;) {
         if (!ReadSectionLine(text, "nodes")) {
             return false;
@@ -554,7 +573,8 @@ bool SmdModel::CountNodes(SmdText* text) {
 
 // Counts time lines and the lines between them; notes the first key frame that holds fewer
 // lines than there are nodes.
-bool SmdModel::CountFrames(SmdText* text) {
+bool SmdModel::CountFrames(SmdText* text)
+{
     int blockLines = -1;  // lines after the last time line; -1 before the first
     for (;;) {
         if (!ReadSectionLine(text, "skeleton", true)) {
@@ -581,7 +601,8 @@ bool SmdModel::CountFrames(SmdText* text) {
 }
 
 // Collects material names, collapsing runs of equal names (A A B A gives A, B, A).
-bool SmdModel::CountTriangles(SmdText* text) {
+bool SmdModel::CountTriangles(SmdText* text)
+{
     char previous[SMD_NAME_SIZE] = "";
     for (;;) {
         if (!ReadSectionLine(text, "triangles")) {
@@ -612,7 +633,8 @@ bool SmdModel::CountTriangles(SmdText* text) {
 
 // ---- Pass 2: reference files ------------------------------------------------------------
 
-bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh) {
+bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh)
+{
     int index = 0;
     int parent = 0;
     bool end = false;
@@ -626,7 +648,8 @@ bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh) {
     return false;
 }
 
-bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
+bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh)
+{
     // The first line is the file's single time line, skipped unread.
     if (!ReadSectionLine(text, "skeleton")) {
         return false;
@@ -659,7 +682,8 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh) {
 }
 
 // Vertex lines a, b, c are stored as vertices a, c, b (the winding reversed), v as 1 - v.
-bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
+bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
+{
     static const int kStoredVertex[3] = {0, 2, 1};
     char lookedUp[SMD_NAME_SIZE] = "";
     int lookedUpMaterial = 0;
@@ -711,7 +735,8 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh) {
 
 // Expresses every vertex in the space of its bone: the inverse of the bone's bind-pose world
 // applied to position and normal. Each node's inverse is computed once.
-bool SmdModel::RemoveBindPose(SmdMesh* mesh) {
+bool SmdModel::RemoveBindPose(SmdMesh* mesh)
+{
     D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
     if (inverses == nullptr) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
@@ -739,7 +764,8 @@ bool SmdModel::RemoveBindPose(SmdMesh* mesh) {
 
 // ---- Pass 2: animation files ------------------------------------------------------------
 
-bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation) {
+bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
+{
     int index = 0;
     int parent = 0;
     bool end = false;
@@ -757,7 +783,8 @@ bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation) {
 
 // Each time line is followed by exactly one bone line per node, in any order, parents first.
 // defined holds a flag per node (for the block being read) and then one per frame.
-bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation) {
+bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
+{
     unsigned char* nodeDefined = defined;
     unsigned char* frameDefined = defined + animation->nodeCount;
     for (;;) {

@@ -17,16 +17,16 @@
 namespace {
 
 // The white space of isspace in the C locale.
-bool IsSpace(char c) {
+bool IsSpace(char c)
+{
     // '\t', '\n', '\v', '\f' and '\r' are the codes 9 to 13: one comparison covers them.
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-const char* SkipSpace(const char* p) {
+const char* SkipSpace(const char* p)
+{
     while (IsSpace(*p)) {
         ++p;
     }
@@ -34,7 +34,8 @@ const char* SkipSpace(const char* p) {
 }
 
 // sscanf itself, for the forms the scanner leaves to it: the end of the number, or null.
-const char* ScanFloatWithLibrary(const char* start, float* value) {
+const char* ScanFloatWithLibrary(const char* start, float* value)
+{
     int consumed = 0;
     if (std::sscanf(start, "%f%n", value, &consumed) != 1) {
         return nullptr;
@@ -44,14 +45,16 @@ const char* ScanFloatWithLibrary(const char* start, float* value) {
 
 // Whether a double lies within four units of its last place of a point halfway between two
 // floats, where a product with a rounded power of ten may round to the wrong float.
-bool NearHalfway(double scaled) {
+bool NearHalfway(double scaled)
+{
     uint64_t bits = 0;
     std::memcpy(&bits, &scaled, sizeof bits);
     return (bits & kDroppedBits) - (kHalfDropped - 4) <= 8;
 }
 
 // The value of eight digits given as bytes 0..9, the first in the lowest byte.
-uint64_t EightDigitsValue(uint64_t v) {
+uint64_t EightDigitsValue(uint64_t v)
+{
     v = v * 10 + (v >> 8);
     v = ((v & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x000F424000000064) +
          ((v >> 16) & UINT64_C(0x000000FF000000FF)) * UINT64_C(0x0000271000000001)) >>
@@ -60,7 +63,8 @@ uint64_t EightDigitsValue(uint64_t v) {
 }
 
 // The value of the count (1 to 8) digits at q; eight bytes from q must be readable.
-uint64_t LeadingDigitsValue(const char* q, int count) {
+uint64_t LeadingDigitsValue(const char* q, int count)
+{
     uint64_t chunk = 0;
     std::memcpy(&chunk, q, sizeof chunk);
     // Bytes past the digits may borrow from later bytes only; the shift drops them.
@@ -70,7 +74,8 @@ uint64_t LeadingDigitsValue(const char* q, int count) {
 // Appends the run of decimal digits at p to *mantissa (which wraps beyond 19 digits; callers
 // count the digits) and returns the end of the run. Eight bytes at a time while they lie
 // before limit: the digits are found and combined with a few multiplications.
-const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
+const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa)
+{
     uint64_t m = *mantissa;
     while (limit - p >= 8) {
         uint64_t chunk = 0;
@@ -104,7 +109,8 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
 // anything but an exponent or a hexadecimal mark, read from 16 bytes at once: the digit and point
 // positions come from two comparisons, the values from the eight-digit combination. Returns the
 // end of the number, or null for any other form. At least 24 bytes from p must be readable.
-[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent) {
+[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent)
+{
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -148,7 +154,8 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa) {
 // Any decimal form: digits, point, digits, exponent. Returns the end of the number, or null when
 // sscanf must decide (no digits, hexadecimal, infinity, NaN, an exponent without digits, or
 // more than 19 digits).
-const char* ScanAnyDecimal(const char* p, const char* limit, uint64_t* mantissa, int* exponent) {
+const char* ScanAnyDecimal(const char* p, const char* limit, uint64_t* mantissa, int* exponent)
+{
     const char* integerStart = p;
     p = ReadDigits(p, limit, mantissa);
     int digits = static_cast<int>(p - integerStart);
@@ -192,7 +199,8 @@ const char* ScanAnyDecimal(const char* p, const char* limit, uint64_t* mantissa,
 
 }  // namespace
 
-bool ScanWord(const char* line, char* word, const char** rest) {
+bool ScanWord(const char* line, char* word, const char** rest)
+{
     const char* p = SkipSpace(line);
     int length = 0;
     while (p[length] != '\0' && !IsSpace(p[length]) && length < SMD_NAME_SIZE - 1) {
@@ -206,7 +214,8 @@ bool ScanWord(const char* line, char* word, const char** rest) {
     return length > 0;
 }
 
-bool ScanFirstWord(const char* line, size_t length, char* word) {
+bool ScanFirstWord(const char* line, size_t length, char* word)
+{
     size_t at = 0;
     while (at < length && IsSpace(line[at])) {
         ++at;
@@ -234,7 +243,8 @@ bool ScanFirstWord(const char* line, size_t length, char* word) {
     return ScanWord(line + at, word, nullptr);
 }
 
-bool ScanInt(const char** cursor, int* value) {
+bool ScanInt(const char** cursor, int* value)
+{
     const char* p = SkipSpace(*cursor);
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -270,7 +280,8 @@ namespace {
 // the common ones, goes to sscanf. start is the number's sign or first digit, p its first
 // digit. Returns the end of the number, or null when nothing was read.
 [[gnu::noinline]] const char* ScanAnyFloat(const char* start, const char* p, const char* limit, bool negative,
-                                           float* value) {
+                                           float* value)
+{
     uint64_t mantissa = 0;
     int exponent = 0;
     const char* end = ScanAnyDecimal(p, limit, &mantissa, &exponent);
@@ -311,7 +322,8 @@ namespace {
 // zero, common and unpredictable, goes through the scaling unchanged, without a branch of its
 // own); a mantissa beyond 2^53 and the rare double near a halfway point are left to
 // ScanAnyFloat, which treats them as it treats every other form.
-[[gnu::always_inline]] inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value) {
+[[gnu::always_inline]] inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value)
+{
     const char* start = SkipSpace(cursor);
     const char* p = start;
     bool negative = false;
@@ -340,7 +352,8 @@ namespace {
 
 }  // namespace
 
-bool ScanFloat(const char** cursor, const char* limit, float* value) {
+bool ScanFloat(const char** cursor, const char* limit, float* value)
+{
     const char* end = ScanFloatAt(*cursor, limit, value);
     if (end == nullptr) {
         return false;
@@ -349,7 +362,8 @@ bool ScanFloat(const char** cursor, const char* limit, float* value) {
     return true;
 }
 
-bool ScanWordNumber(const char* line, char* word, int* number) {
+bool ScanWordNumber(const char* line, char* word, int* number)
+{
     const char* rest = nullptr;
     if (!ScanWord(line, word, &rest)) {
         return false;
@@ -357,7 +371,8 @@ bool ScanWordNumber(const char* line, char* word, int* number) {
     return ScanInt(&rest, number);
 }
 
-bool ScanNodeLine(const char* line, int* index, char* name, int* parent) {
+bool ScanNodeLine(const char* line, int* index, char* name, int* parent)
+{
     const char* p = line;
     if (!ScanInt(&p, index)) {
         return false;
@@ -381,7 +396,8 @@ bool ScanNodeLine(const char* line, int* index, char* name, int* parent) {
     return ScanInt(&p, parent);
 }
 
-bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* values, int valueCount) {
+bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* values, int valueCount)
+{
     const char* p = line;
     if (!ScanInt(&p, index)) {
         return false;

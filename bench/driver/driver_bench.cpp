@@ -36,8 +36,8 @@ struct Scene {
         parameters.EnableAutoDepthStencil = TRUE;
         parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
         if (direct3d == nullptr ||
-            FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                          &parameters, &device))) {
+            FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
+                                          &device))) {
             return false;
         }
         const D3DVERTEXELEMENT9 elements[] = {

@@ -172,8 +172,7 @@ int main(int argc, char** argv)
     unsetenv("WAYLAND_DISPLAY");
 
     App& app = App::Instance();
-    if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL) || app.effect == nullptr ||
-        app.model->meshCount == 0) {
+    if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL) || app.effect == nullptr || app.model->meshCount == 0) {
         std::fprintf(stderr, "glimvar-frame-bench: start-up failed in %s\n", dataDirectory.c_str());
         return 2;
     }
@@ -214,9 +213,10 @@ int main(int argc, char** argv)
     const double frameMs = frame.submitMs + frame.gpuMs;
     const double floorMs = floor.submitMs + floor.gpuMs;
     std::printf("data: %s, %d triangles, 800x600, median of %d frames\n", dataDirectory.c_str(), triangles, frames);
-    std::printf("  RenderFrame            %8.2f ms  (processor %.2f ms: animation + skinning %.2f ms, "
-                "submission %.2f ms; GPU %.2f ms)\n",
-                frameMs, frame.submitMs, 3.0 * skinMs, frame.submitMs - 3.0 * skinMs, frame.gpuMs);
+    std::printf(
+        "  RenderFrame            %8.2f ms  (processor %.2f ms: animation + skinning %.2f ms, "
+        "submission %.2f ms; GPU %.2f ms)\n",
+        frameMs, frame.submitMs, 3.0 * skinMs, frame.submitMs - 3.0 * skinMs, frame.gpuMs);
     std::printf("  floor (1 draw a pass)  %8.2f ms  (processor %.2f ms, GPU %.2f ms)\n", floorMs, floor.submitMs,
                 floor.gpuMs);
     std::printf("  ratio to floor         %8.2f\n", frameMs / floorMs);
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
     std::printf("  per frame: %.0f DrawPrimitive calls -> %.0f GL draws, %.0f GL state calls\n",
                 static_cast<double>(counters.drawCalls), static_cast<double>(counters.glDrawCalls),
                 static_cast<double>(counters.glStateCalls));
-    std::printf("  skinning               %8.1f M vertices/s on one core (%.3f ms per skin)\n",
-                verticesPerSecond / 1e6, skinMs);
+    std::printf("  skinning               %8.1f M vertices/s on one core (%.3f ms per skin)\n", verticesPerSecond / 1e6,
+                skinMs);
     return 0;
 }

@@ -29,13 +29,15 @@ struct HudText {
     std::vector<char32_t> text;
     CoverageBitmap bitmap;
 
-    bool Open() {
+    bool Open()
+    {
         FontFile primary;
         FontFile fallback;
         return FindFontFiles("Arial", 700, false, &primary, &fallback) &&
                rasterizer.Open(primary, fallback, kCellHeight);
     }
-    void DrawFrame() {
+    void DrawFrame()
+    {
         int y = 10;
         for (const char* line : kHudLines) {
             const size_t bytes = std::strlen(line);
@@ -48,19 +50,22 @@ struct HudText {
     }
 };
 
-void BM_HudFrameWarm(benchmark::State& state) {
+void BM_HudFrameWarm(benchmark::State& state)
+{
     HudText hud;
     if (!hud.Open()) {
         state.SkipWithError("no font");
         return;
     }
     hud.DrawFrame();
-    for (auto _ : state) hud.DrawFrame();
+    for (auto _ : state)
+        hud.DrawFrame();
     state.counters["glyphs_rendered"] = double(hud.rasterizer.RenderedGlyphCount());
 }
 BENCHMARK(BM_HudFrameWarm);
 
-void BM_HudFrameCold(benchmark::State& state) {
+void BM_HudFrameCold(benchmark::State& state)
+{
     for (auto _ : state) {
         HudText hud;
         if (!hud.Open()) {

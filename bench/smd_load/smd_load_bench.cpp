@@ -26,7 +26,8 @@ namespace {
 const int kNodes = 24;
 
 // A skeleton of kNodes nodes in a chain of limbs; bone lines for one frame.
-void WriteNodes(FILE* out) {
+void WriteNodes(FILE* out)
+{
     std::fprintf(out, "nodes\n");
     for (int j = 0; j < kNodes; ++j) {
         std::fprintf(out, "%d \"Bip01 Bone%02d\" %d\n", j, j, j == 0 ? -1 : (j - 1) / 2);
@@ -34,7 +35,8 @@ void WriteNodes(FILE* out) {
     std::fprintf(out, "end\n");
 }
 
-void WriteBones(FILE* out, int frame) {
+void WriteBones(FILE* out, int frame)
+{
     for (int j = 0; j < kNodes; ++j) {
         const float angle = 0.05f * static_cast<float>(frame) + 0.1f * static_cast<float>(j);
         std::fprintf(out, "%d %f %f %f %f %f %f\n", j, j == 0 ? 0.0f : 3.5f, 0.25f * static_cast<float>(j % 3),
@@ -42,7 +44,8 @@ void WriteBones(FILE* out, int frame) {
     }
 }
 
-void WriteReference(const std::string& path, int triangles) {
+void WriteReference(const std::string& path, int triangles)
+{
     FILE* out = std::fopen(path.c_str(), "w");
     std::fprintf(out, "version 1\n");
     WriteNodes(out);
@@ -63,7 +66,8 @@ void WriteReference(const std::string& path, int triangles) {
     std::fclose(out);
 }
 
-void WriteAnimation(const std::string& path, int frames) {
+void WriteAnimation(const std::string& path, int frames)
+{
     FILE* out = std::fopen(path.c_str(), "w");
     std::fprintf(out, "version 1\n");
     WriteNodes(out);
@@ -83,14 +87,16 @@ struct Timing {
     double processor = 1e30;
 };
 
-double ThreadSeconds() {
+double ThreadSeconds()
+{
     timespec now = {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 template <typename Load>
-bool TimeLoad(Timing* timing, Load load) {
+bool TimeLoad(Timing* timing, Load load)
+{
     const auto wallStart = std::chrono::steady_clock::now();
     const double processorStart = ThreadSeconds();
     const bool loaded = load();
@@ -101,7 +107,8 @@ bool TimeLoad(Timing* timing, Load load) {
     return loaded;
 }
 
-IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
+IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d)
+{
     D3DPRESENT_PARAMETERS parameters = {};
     parameters.BackBufferWidth = 1;
     parameters.BackBufferHeight = 1;
@@ -117,7 +124,8 @@ IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const bool generateOnly = argc >= 3 && std::strcmp(argv[1], "--generate") == 0;
     if (argc >= 2 && argv[1][0] == '-' && !generateOnly) {
         std::fprintf(stderr, "usage: smd_load_bench [DATA_DIR] | --generate DATA_DIR\n");
@@ -150,8 +158,8 @@ int main(int argc, char** argv) {
     }
     entries.push_back({"stand-in reference, 5,000 triangles", standInReference, false});
     entries.push_back({"stand-in animation, 30 frames", standInAnimation, true});
-    entries.push_back({"corpus WusonSMD.smd", std::string(GLIM_SOURCE_DIR) + "/tests/data/smd/corpus/WusonSMD.smd",
-                       false});
+    entries.push_back(
+        {"corpus WusonSMD.smd", std::string(GLIM_SOURCE_DIR) + "/tests/data/smd/corpus/WusonSMD.smd", false});
     entries.push_back({"generated large reference", large, false});
 
     // Freed memory stays with malloc, so that a repeated load reuses pages instead of faulting in
@@ -180,13 +188,16 @@ int main(int argc, char** argv) {
             // Textures are not decoded: assimp's importer does not read them either.
             SmdModel* model = new SmdModel();
             model->loadTextures = false;
-            oursLoaded = TimeLoad(&ours, [&] {
-                return entry.animation ? model->LoadAnimation(entry.path.c_str())
-                                       : model->LoadReference(device, entry.path.c_str());
-            }) && oursLoaded;
+            oursLoaded = TimeLoad(&ours,
+                                  [&] {
+                                      return entry.animation ? model->LoadAnimation(entry.path.c_str())
+                                                             : model->LoadReference(device, entry.path.c_str());
+                                  }) &&
+                         oursLoaded;
             delete model;
             Assimp::Importer importer;
-            assimpLoaded = TimeLoad(&assimp, [&] { return importer.ReadFile(entry.path, 0) != nullptr; }) && assimpLoaded;
+            assimpLoaded =
+                TimeLoad(&assimp, [&] { return importer.ReadFile(entry.path, 0) != nullptr; }) && assimpLoaded;
         }
         std::printf("%-38s %9.0f %8.3f (%7.3f) %8.3f (%7.3f) %6.2fx %9.1f%s%s\n", entry.label.c_str(), bytes,
                     ours.processor * 1e3, ours.wall * 1e3, assimp.processor * 1e3, assimp.wall * 1e3,

@@ -7,10 +7,7 @@
 #include "platform/win32/win32_core.h"
 
 // No window is ever created here, so no handle names one (as for a destroyed window).
-BOOL GetClientRect(HWND, LPRECT)
-{
-    return FALSE;
-}
+BOOL GetClientRect(HWND, LPRECT) { return FALSE; }
 
 // CreateDevice(D3DDEVTYPE_HAL) then fails with D3DERR_NOTAVAILABLE and this reason on stderr.
 std::unique_ptr<GlContext> CreateGlContext(HWND, std::string* error)
@@ -20,7 +17,4 @@ std::unique_ptr<GlContext> CreateGlContext(HWND, std::string* error)
 }
 
 // MessageBoxA writes the caption and text to stderr.
-bool Win32ShowSystemMessageBox(HWND, const std::string&, const std::string&, UINT)
-{
-    return false;
-}
+bool Win32ShowSystemMessageBox(HWND, const std::string&, const std::string&, UINT) { return false; }

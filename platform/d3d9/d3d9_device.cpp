@@ -358,23 +358,16 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value)
     }
     switch (State) {
     case D3DRS_FILLMODE:
-    case D3DRS_CULLMODE:
-        MarkDirty(kDirtyRaster);
-        break;
+    case D3DRS_CULLMODE: MarkDirty(kDirtyRaster); break;
     case D3DRS_ZENABLE:
     case D3DRS_ZWRITEENABLE:
-    case D3DRS_ZFUNC:
-        MarkDirty(kDirtyDepth);
-        break;
+    case D3DRS_ZFUNC: MarkDirty(kDirtyDepth); break;
     case D3DRS_ALPHABLENDENABLE:
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
     case D3DRS_BLENDOP:
-    case D3DRS_COLORWRITEENABLE:
-        MarkDirty(kDirtyBlend);
-        break;
-    default:
-        break;  // stored only: nothing in GL follows it
+    case D3DRS_COLORWRITEENABLE: MarkDirty(kDirtyBlend); break;
+    default: break;  // stored only: nothing in GL follows it
     }
     renderStates[State] = Value;
     return D3D_OK;
@@ -403,11 +396,8 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
     case D3DSAMP_ADDRESSW:
     case D3DSAMP_MAGFILTER:
     case D3DSAMP_MINFILTER:
-    case D3DSAMP_MIPFILTER:
-        MarkDirty(kDirtyTextures);
-        break;
-    default:
-        break;
+    case D3DSAMP_MIPFILTER: MarkDirty(kDirtyTextures); break;
+    default: break;
     }
     samplerStates[Sampler][Type] = Value;
     return D3D_OK;
@@ -536,8 +526,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT For
     return D3D_OK;
 }
 
-HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
-                                        IDirect3DVertexDeclaration9** ppDecl)
+HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements, IDirect3DVertexDeclaration9** ppDecl)
 {
     if (ppDecl == nullptr) {
         return D3DERR_INVALIDCALL;
@@ -716,8 +705,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, 
     return Draw(false, PrimitiveType, 0, StartVertex, PrimitiveCount);
 }
 
-HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT, UINT,
-                                     UINT startIndex, UINT primCount)
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT, UINT, UINT startIndex,
+                                     UINT primCount)
 {
     return Draw(true, PrimitiveType, BaseVertexIndex, startIndex, primCount);
 }
@@ -905,8 +894,8 @@ void Device::ApplyTargets()
 void Device::ApplyViewport()
 {
     // Row 0 is the top (upper-left clip origin), so Direct3D's Y is GL's y unchanged.
-    cache.Viewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y),
-                   static_cast<GLsizei>(viewport.Width), static_cast<GLsizei>(viewport.Height));
+    cache.Viewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y), static_cast<GLsizei>(viewport.Width),
+                   static_cast<GLsizei>(viewport.Height));
     cache.DepthRange(viewport.MinZ, viewport.MaxZ);
 }
 
@@ -954,10 +943,10 @@ void Device::ApplyTextures()
         cache.BindTexture(stage, binding.target, name);
         cache.BindSampler(stage, samplers[stage]);
         const DWORD* states = samplerStates[stage];
-        cache.SamplerParameters(stage, samplers[stage],
-                                DecodeMinFilter(states[D3DSAMP_MINFILTER], states[D3DSAMP_MIPFILTER]),
-                                DecodeMagFilter(states[D3DSAMP_MAGFILTER]), DecodeAddressMode(states[D3DSAMP_ADDRESSU]),
-                                DecodeAddressMode(states[D3DSAMP_ADDRESSV]), DecodeAddressMode(states[D3DSAMP_ADDRESSW]));
+        cache.SamplerParameters(
+            stage, samplers[stage], DecodeMinFilter(states[D3DSAMP_MINFILTER], states[D3DSAMP_MIPFILTER]),
+            DecodeMagFilter(states[D3DSAMP_MAGFILTER]), DecodeAddressMode(states[D3DSAMP_ADDRESSU]),
+            DecodeAddressMode(states[D3DSAMP_ADDRESSV]), DecodeAddressMode(states[D3DSAMP_ADDRESSW]));
     }
 }
 

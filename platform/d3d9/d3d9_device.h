@@ -97,10 +97,7 @@ public:
     // True for a HAL device whose GL context still exists; false for NULLREF and after release.
     bool HasGl() const { return context != nullptr; }
     // Makes this device's context current; false without GL.
-    bool MakeCurrent()
-    {
-        return context != nullptr && context->MakeCurrent();
-    }
+    bool MakeCurrent() { return context != nullptr && context->MakeCurrent(); }
     GlStateCache& Cache() { return cache; }
     bool HasS3tc() const { return hasS3tc; }
 
@@ -140,9 +137,9 @@ private:
     enum DirtyGroup : uint32_t {
         kDirtyTargets = 1u << 0,
         kDirtyViewport = 1u << 1,
-        kDirtyRaster = 1u << 2,       // fill mode, cull mode, scissor off
-        kDirtyDepth = 1u << 3,        // z enable, z write, z func
-        kDirtyBlend = 1u << 4,        // blend enable, factors, operation, colour write mask
+        kDirtyRaster = 1u << 2,  // fill mode, cull mode, scissor off
+        kDirtyDepth = 1u << 3,   // z enable, z write, z func
+        kDirtyBlend = 1u << 4,   // blend enable, factors, operation, colour write mask
         kDirtyProgram = 1u << 5,
         kDirtyProgramValues = 1u << 6,
         kDirtyTextures = 1u << 7,     // textures and sampler states
@@ -201,7 +198,7 @@ private:
 
     // ---- GL side: all destroyed before context ----
     GLuint vertexArray = 0;
-    GLuint renderFramebuffer = 0;   // attachments follow renderTarget and depthStencil
+    GLuint renderFramebuffer = 0;      // attachments follow renderTarget and depthStencil
     GLuint backBufferFramebuffer = 0;  // the back buffer alone, read by Present and read-back
     GLuint samplers[D3D_MAX_SAMPLERS] = {};
     GlAttachment colorAttachment = {};

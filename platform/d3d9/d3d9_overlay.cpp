@@ -101,7 +101,8 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
 
     // Pixels of the target to clip space; row 0 is the top, clip y = +1.
     const float left = 2.0f * static_cast<float>(x) / static_cast<float>(targetWidth) - 1.0f;
-    const float right = 2.0f * static_cast<float>(static_cast<int64_t>(x) + width) / static_cast<float>(targetWidth) - 1.0f;
+    const float right =
+        2.0f * static_cast<float>(static_cast<int64_t>(x) + width) / static_cast<float>(targetWidth) - 1.0f;
     const float top = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(targetHeight);
     const float bottom =
         1.0f - 2.0f * static_cast<float>(static_cast<int64_t>(y) + height) / static_cast<float>(targetHeight);

@@ -10,47 +10,26 @@ namespace {
 UINT FloatCount(DriverParameterType type)
 {
     switch (type) {
-    case DRIVER_PARAM_FLOAT:
-        return 1;
-    case DRIVER_PARAM_FLOAT2:
-        return 2;
-    case DRIVER_PARAM_FLOAT3:
-        return 3;
-    case DRIVER_PARAM_FLOAT4:
-        return 4;
-    case DRIVER_PARAM_MATRIX:
-        return 16;
-    default:
-        return 0;
+    case DRIVER_PARAM_FLOAT: return 1;
+    case DRIVER_PARAM_FLOAT2: return 2;
+    case DRIVER_PARAM_FLOAT3: return 3;
+    case DRIVER_PARAM_FLOAT4: return 4;
+    case DRIVER_PARAM_MATRIX: return 16;
+    default: return 0;
     }
 }
 
 bool DecodeUniformType(GLenum type, DriverParameterType* parameterType)
 {
     switch (type) {
-    case GL_FLOAT:
-        *parameterType = DRIVER_PARAM_FLOAT;
-        return true;
-    case GL_FLOAT_VEC2:
-        *parameterType = DRIVER_PARAM_FLOAT2;
-        return true;
-    case GL_FLOAT_VEC3:
-        *parameterType = DRIVER_PARAM_FLOAT3;
-        return true;
-    case GL_FLOAT_VEC4:
-        *parameterType = DRIVER_PARAM_FLOAT4;
-        return true;
-    case GL_FLOAT_MAT4:
-        *parameterType = DRIVER_PARAM_MATRIX;
-        return true;
-    case GL_SAMPLER_2D:
-        *parameterType = DRIVER_PARAM_SAMPLER_2D;
-        return true;
-    case GL_SAMPLER_CUBE:
-        *parameterType = DRIVER_PARAM_SAMPLER_CUBE;
-        return true;
-    default:
-        return false;
+    case GL_FLOAT: *parameterType = DRIVER_PARAM_FLOAT; return true;
+    case GL_FLOAT_VEC2: *parameterType = DRIVER_PARAM_FLOAT2; return true;
+    case GL_FLOAT_VEC3: *parameterType = DRIVER_PARAM_FLOAT3; return true;
+    case GL_FLOAT_VEC4: *parameterType = DRIVER_PARAM_FLOAT4; return true;
+    case GL_FLOAT_MAT4: *parameterType = DRIVER_PARAM_MATRIX; return true;
+    case GL_SAMPLER_2D: *parameterType = DRIVER_PARAM_SAMPLER_2D; return true;
+    case GL_SAMPLER_CUBE: *parameterType = DRIVER_PARAM_SAMPLER_CUBE; return true;
+    default: return false;
     }
 }
 
@@ -172,8 +151,8 @@ void DriverProgram::ReadParameters()
             parameter.samplerStage = static_cast<int>(samplers.size());
             parameter.location = -1;
             samplers.push_back(SamplerBinding{parameter.samplerStage, parameterType == DRIVER_PARAM_SAMPLER_CUBE
-                                                                         ? GLenum(GL_TEXTURE_CUBE_MAP)
-                                                                         : GLenum(GL_TEXTURE_2D)});
+                                                                          ? GLenum(GL_TEXTURE_CUBE_MAP)
+                                                                          : GLenum(GL_TEXTURE_2D)});
             cache.UseProgram(glProgram);
             glUniform1i(location, parameter.samplerStage);
         }
@@ -234,23 +213,12 @@ void DriverProgram::UploadValues(GlStateCache& cache)
         }
         const GLint location = parameters[i].location;
         switch (parameters[i].type) {
-        case DRIVER_PARAM_FLOAT:
-            glUniform1fv(location, 1, value.data);
-            break;
-        case DRIVER_PARAM_FLOAT2:
-            glUniform2fv(location, 1, value.data);
-            break;
-        case DRIVER_PARAM_FLOAT3:
-            glUniform3fv(location, 1, value.data);
-            break;
-        case DRIVER_PARAM_FLOAT4:
-            glUniform4fv(location, 1, value.data);
-            break;
-        case DRIVER_PARAM_MATRIX:
-            glUniformMatrix4fv(location, 1, GL_FALSE, value.data);
-            break;
-        default:
-            break;
+        case DRIVER_PARAM_FLOAT: glUniform1fv(location, 1, value.data); break;
+        case DRIVER_PARAM_FLOAT2: glUniform2fv(location, 1, value.data); break;
+        case DRIVER_PARAM_FLOAT3: glUniform3fv(location, 1, value.data); break;
+        case DRIVER_PARAM_FLOAT4: glUniform4fv(location, 1, value.data); break;
+        case DRIVER_PARAM_MATRIX: glUniformMatrix4fv(location, 1, GL_FALSE, value.data); break;
+        default: break;
         }
         cache.stateCalls++;
         value.dirty = false;

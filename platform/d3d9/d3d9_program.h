@@ -18,8 +18,8 @@ class Device;
 
 class DriverProgram final : public RefCounted<IDriverProgram> {
 public:
-    static HRESULT Create(Device* device, const char* vertexSource, const char* fragmentSource,
-                          DriverProgram** program, std::string* log);
+    static HRESULT Create(Device* device, const char* vertexSource, const char* fragmentSource, DriverProgram** program,
+                          std::string* log);
 
     UINT GetParameterCount() override { return static_cast<UINT>(parameters.size()); }
     const DriverParameter* GetParameter(UINT index) override;

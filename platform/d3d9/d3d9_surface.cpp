@@ -17,24 +17,18 @@ HRESULT Surface::CreateRenderbuffer(Device* device, bool implicit, UINT width, U
     GLenum internalFormat = GL_RGBA8;
     switch (format) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        break;
-    case D3DFMT_D16:
-        internalFormat = GL_DEPTH_COMPONENT16;
-        break;
+    case D3DFMT_X8R8G8B8: break;
+    case D3DFMT_D16: internalFormat = GL_DEPTH_COMPONENT16; break;
     case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-        internalFormat = GL_DEPTH24_STENCIL8;
-        break;
-    default:
-        return D3DERR_INVALIDCALL;
+    case D3DFMT_D24X8: internalFormat = GL_DEPTH24_STENCIL8; break;
+    default: return D3DERR_INVALIDCALL;
     }
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) {
         return D3DERR_INVALIDCALL;
     }
     Surface* created = new Surface(device, implicit);
-    created->desc = D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
-                                    width, height};
+    created->desc =
+        D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, width, height};
     if (device->MakeCurrent()) {
         glGenRenderbuffers(1, &created->renderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, created->renderbuffer);

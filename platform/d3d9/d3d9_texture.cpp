@@ -35,8 +35,7 @@ HRESULT TextureStorage::Initialize(Device* device_, UINT width_, UINT height_, U
         return D3DERR_INVALIDCALL;
     }
     const bool renderTarget = (usage_ & D3DUSAGE_RENDERTARGET) != 0;
-    if (renderTarget &&
-        (pool_ != D3DPOOL_DEFAULT || (format_ != D3DFMT_A8R8G8B8 && format_ != D3DFMT_X8R8G8B8))) {
+    if (renderTarget && (pool_ != D3DPOOL_DEFAULT || (format_ != D3DFMT_A8R8G8B8 && format_ != D3DFMT_X8R8G8B8))) {
         return D3DERR_INVALIDCALL;
     }
     const UINT fullChain = FullChainLength(width_, height_);
@@ -55,9 +54,10 @@ HRESULT TextureStorage::Initialize(Device* device_, UINT width_, UINT height_, U
         if (!renderTarget) {
             for (UINT face = 0; face < faces; face++) {
                 for (UINT level = 0; level < levels; level++) {
-                    At(face, level).bytes.assign(static_cast<size_t>(TextureRowPitch(info, LevelWidth(level))) *
-                                                     TextureRowCount(info, LevelHeight(level)),
-                                                 0);
+                    At(face, level)
+                        .bytes.assign(static_cast<size_t>(TextureRowPitch(info, LevelWidth(level))) *
+                                          TextureRowCount(info, LevelHeight(level)),
+                                      0);
                 }
             }
         }
@@ -161,13 +161,13 @@ void TextureStorage::UploadLevel(UINT face, UINT level)
         glTexImage2D(target, static_cast<GLint>(level), info.internalFormat, levelWidth, levelHeight, 0, info.format,
                      info.type, data);
     } else if (device->HasS3tc()) {
-        glCompressedTexImage2D(target, static_cast<GLint>(level), static_cast<GLenum>(info.internalFormat),
-                               levelWidth, levelHeight, 0, static_cast<GLsizei>(sub.bytes.size()), data);
+        glCompressedTexImage2D(target, static_cast<GLint>(level), static_cast<GLenum>(info.internalFormat), levelWidth,
+                               levelHeight, 0, static_cast<GLsizei>(sub.bytes.size()), data);
     } else {
         std::vector<uint8_t> rgba(static_cast<size_t>(levelWidth) * levelHeight * 4);
         DecodeDxt(format, sub.bytes.data(), LevelWidth(level), LevelHeight(level), rgba.data());
-        glTexImage2D(target, static_cast<GLint>(level), GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rgba.data());
+        glTexImage2D(target, static_cast<GLint>(level), GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
     }
     sub.dirty = false;
 }
@@ -265,10 +265,7 @@ void Texture2D::Destroy()
     device->Release();
 }
 
-CubeTexture::CubeTexture(Device* device_) : RefCounted("IDirect3DCubeTexture9"), device(device_)
-{
-    device->AddRef();
-}
+CubeTexture::CubeTexture(Device* device_) : RefCounted("IDirect3DCubeTexture9"), device(device_) { device->AddRef(); }
 
 HRESULT CubeTexture::GetDevice(IDirect3DDevice9** ppDevice)
 {

@@ -16,8 +16,8 @@ class Device;
 class TextureStorage {
 public:
     // Checks the description and allocates the CPU copy (or, on GL, the render target).
-    HRESULT Initialize(Device* device, UINT width, UINT height, UINT levels, UINT faces, DWORD usage,
-                       D3DFORMAT format, D3DPOOL pool);
+    HRESULT Initialize(Device* device, UINT width, UINT height, UINT levels, UINT faces, DWORD usage, D3DFORMAT format,
+                       D3DPOOL pool);
     UINT LevelCount() const { return levels; }
     GLenum Target() const { return faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     HRESULT GetLevelDesc(UINT level, D3DRESOURCETYPE type, D3DSURFACE_DESC* desc) const;

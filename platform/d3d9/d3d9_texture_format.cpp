@@ -19,23 +19,32 @@ bool GetTextureFormatInfo(D3DFORMAT format, TextureFormatInfo* info)
     case D3DFMT_A8:
         *info = {false, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
         return true;
-    case D3DFMT_L8:
-        *info = {false, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}};
-        return true;
+    case D3DFMT_L8: *info = {false, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}}; return true;
     case D3DFMT_DXT1:
-        *info = {true, 8, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE,
+        *info = {true,
+                 8,
+                 GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+                 GL_RGBA,
+                 GL_UNSIGNED_BYTE,
                  {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
         return true;
     case D3DFMT_DXT3:
-        *info = {true, 16, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_RGBA, GL_UNSIGNED_BYTE,
+        *info = {true,
+                 16,
+                 GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
+                 GL_RGBA,
+                 GL_UNSIGNED_BYTE,
                  {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
         return true;
     case D3DFMT_DXT5:
-        *info = {true, 16, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_RGBA, GL_UNSIGNED_BYTE,
+        *info = {true,
+                 16,
+                 GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
+                 GL_RGBA,
+                 GL_UNSIGNED_BYTE,
                  {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -84,8 +93,8 @@ void DecodeColorBlock(const uint8_t* block, bool dxt1, uint8_t out[16][4])
     }
     palette[2][3] = 255;
     palette[3][3] = fourColors ? 255 : 0;
-    uint32_t indices = static_cast<uint32_t>(block[4]) | (block[5] << 8) | (block[6] << 16) |
-                       (static_cast<uint32_t>(block[7]) << 24);
+    uint32_t indices =
+        static_cast<uint32_t>(block[4]) | (block[5] << 8) | (block[6] << 16) | (static_cast<uint32_t>(block[7]) << 24);
     for (int pixel = 0; pixel < 16; pixel++) {
         std::memcpy(out[pixel], palette[(indices >> (2 * pixel)) & 3], 4);
     }

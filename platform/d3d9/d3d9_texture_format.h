@@ -9,12 +9,12 @@
 #include "platform/d3d9/d3d9.h"
 
 struct TextureFormatInfo {
-    bool compressed;    // 4x4 blocks instead of pixels
-    UINT unitBytes;     // bytes of one pixel, or of one 4x4 block when compressed
+    bool compressed;  // 4x4 blocks instead of pixels
+    UINT unitBytes;   // bytes of one pixel, or of one 4x4 block when compressed
     GLint internalFormat;
-    GLenum format;      // glTexImage2D format and type of the uncompressed data
+    GLenum format;  // glTexImage2D format and type of the uncompressed data
     GLenum type;
-    GLint swizzle[4];   // what R, G, B, A of the sampled value come from
+    GLint swizzle[4];  // what R, G, B, A of the sampled value come from
 };
 
 // False for a format that textures of this driver cannot hold.

@@ -14,16 +14,11 @@ int AttributeLocation(const D3DVERTEXELEMENT9& element)
         return -1;
     }
     switch (element.Usage) {
-    case D3DDECLUSAGE_POSITION:
-        return 0;
-    case D3DDECLUSAGE_NORMAL:
-        return 1;
-    case D3DDECLUSAGE_TEXCOORD:
-        return 2;
-    case D3DDECLUSAGE_COLOR:
-        return 3;
-    default:
-        return -1;
+    case D3DDECLUSAGE_POSITION: return 0;
+    case D3DDECLUSAGE_NORMAL: return 1;
+    case D3DDECLUSAGE_TEXCOORD: return 2;
+    case D3DDECLUSAGE_COLOR: return 3;
+    default: return -1;
     }
 }
 

@@ -72,8 +72,9 @@ std::unique_ptr<GlContext> CreateEglSurfacelessContext(std::string* error)
         *error = "EGL: desktop OpenGL is not available";
         return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         *error = "EGL: no OpenGL 3.3 core context";
@@ -81,4 +82,3 @@ std::unique_ptr<GlContext> CreateEglSurfacelessContext(std::string* error)
     }
     return std::make_unique<EglSurfacelessContext>(display, context);
 }
-

@@ -185,14 +185,10 @@ void GlStateCache::Scissor(GLint x, GLint y, GLsizei width, GLsizei height)
 int GlStateCache::CapabilityIndex(GLenum capability) const
 {
     switch (capability) {
-    case GL_DEPTH_TEST:
-        return 0;
-    case GL_CULL_FACE:
-        return 1;
-    case GL_BLEND:
-        return 2;
-    default:
-        return 3;  // GL_SCISSOR_TEST
+    case GL_DEPTH_TEST: return 0;
+    case GL_CULL_FACE: return 1;
+    case GL_BLEND: return 2;
+    default: return 3;  // GL_SCISSOR_TEST
     }
 }
 

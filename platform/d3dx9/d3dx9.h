@@ -142,8 +142,8 @@ struct ID3DXFont : IUnknown {
 typedef ID3DXFont* LPD3DXFONT;
 
 HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT MipLevels, BOOL Italic,
-                        DWORD CharSet, DWORD OutputPrecision, DWORD Quality, DWORD PitchAndFamily,
-                        LPCSTR pFaceName, LPD3DXFONT* ppFont);
+                        DWORD CharSet, DWORD OutputPrecision, DWORD Quality, DWORD PitchAndFamily, LPCSTR pFaceName,
+                        LPD3DXFONT* ppFont);
 
 // ---- Effect (d3dx9_effect.cpp, effect file format in effect_parser.h) -----------------
 
@@ -180,5 +180,5 @@ struct ID3DXEffect : IUnknown {
 typedef ID3DXEffect* LPD3DXEFFECT;
 
 HRESULT D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
-                                  LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool,
-                                  LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+                                  LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                  LPD3DXBUFFER* ppCompilationErrors);

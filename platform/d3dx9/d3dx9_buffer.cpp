@@ -25,7 +25,8 @@ private:
 }  // namespace
 
 // The buffer starts zeroed.
-HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer) {
+HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer)
+{
     if (!ppBuffer) return D3DERR_INVALIDCALL;
     *ppBuffer = nullptr;
     try {

@@ -28,7 +28,7 @@ struct Parameter {
     DriverParameterType type;
     UINT floatCount;  // 1, 2, 3, 4 or 16; 0 for samplers
     float values[16] = {};
-    bool valueSet = false;  // a value never set is never uploaded: the GLSL initialiser stays
+    bool valueSet = false;                     // a value never set is never uploaded: the GLSL initialiser stays
     IDirect3DBaseTexture9* texture = nullptr;  // one reference while held
     uint32_t version = 0;                      // bumped by every change of value or texture
 };
@@ -65,7 +65,8 @@ struct CompiledProgram {
     IDriverProgram* program;  // null when it failed to build
 };
 
-UINT FloatCount(DriverParameterType type) {
+UINT FloatCount(DriverParameterType type)
+{
     switch (type) {
     case DRIVER_PARAM_FLOAT: return 1;
     case DRIVER_PARAM_FLOAT2: return 2;
@@ -78,7 +79,8 @@ UINT FloatCount(DriverParameterType type) {
 
 // Appends the lines of text that messages does not hold yet: a shared block's warning
 // would otherwise come once per stage and pass.
-void AppendNewLines(std::string* messages, const std::string& text) {
+void AppendNewLines(std::string* messages, const std::string& text)
+{
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -95,9 +97,10 @@ public:
 
     // Compiles every pass and binds the parameters. False when a pass failed; messages
     // then holds why (compiler warnings are kept on success too).
-    bool Build(const EffectDescription& description, const char* path, const D3DXMACRO* defines,
-               std::string* messages) {
-        for (const EffectParameterDecl& p : description.parameters) AddParameter(p.name, p.type);
+    bool Build(const EffectDescription& description, const char* path, const D3DXMACRO* defines, std::string* messages)
+    {
+        for (const EffectParameterDecl& p : description.parameters)
+            AddParameter(p.name, p.type);
         std::vector<CompiledProgram> compiled;
         bool ok = true;
         for (const EffectTechnique& t : description.techniques) {
@@ -117,12 +120,14 @@ public:
         return ok;
     }
 
-    D3DXHANDLE GetTechniqueByName(LPCSTR pName) override {
+    D3DXHANDLE GetTechniqueByName(LPCSTR pName) override
+    {
         int index = FindTechnique(pName);
         return index < 0 ? nullptr : techniques[index].name.c_str();
     }
 
-    HRESULT SetTechnique(D3DXHANDLE hTechnique) override {
+    HRESULT SetTechnique(D3DXHANDLE hTechnique) override
+    {
         int index = FindTechnique(hTechnique);
         if (index < 0 || inBegin) return D3DERR_INVALIDCALL;
         currentTechnique = (size_t)index;
@@ -130,7 +135,8 @@ public:
     }
 
     // Saves the render and sampler states that any pass of the technique sets, for End.
-    HRESULT Begin(UINT* pPasses, DWORD Flags) override {
+    HRESULT Begin(UINT* pPasses, DWORD Flags) override
+    {
         if (inBegin) return D3DERR_INVALIDCALL;
         const Technique& technique = techniques[currentTechnique];
         saveState = !(Flags & D3DXFX_DONOTSAVESTATE);
@@ -138,8 +144,10 @@ public:
         savedSamplerStates.clear();
         if (saveState) {
             for (const PassProgram& pass : technique.passes) {
-                for (const EffectRenderState& s : pass.renderStates) SaveRenderState(s.state);
-                for (const SamplerStateOnStage& s : pass.samplerStates) SaveSamplerState(s.stage, s.type);
+                for (const EffectRenderState& s : pass.renderStates)
+                    SaveRenderState(s.state);
+                for (const SamplerStateOnStage& s : pass.samplerStates)
+                    SaveSamplerState(s.stage, s.type);
             }
         }
         inBegin = true;
@@ -147,13 +155,16 @@ public:
         return D3D_OK;
     }
 
-    HRESULT BeginPass(UINT Pass) override {
+    HRESULT BeginPass(UINT Pass) override
+    {
         Technique& technique = techniques[currentTechnique];
         if (!inBegin || passOpen || Pass >= technique.passes.size()) return D3DERR_INVALIDCALL;
         PassProgram& pass = technique.passes[Pass];
         SetDriverProgram(device, pass.program);
-        for (const EffectRenderState& s : pass.renderStates) device->SetRenderState(s.state, s.value);
-        for (const SamplerStateOnStage& s : pass.samplerStates) device->SetSamplerState(s.stage, s.type, s.value);
+        for (const EffectRenderState& s : pass.renderStates)
+            device->SetRenderState(s.state, s.value);
+        for (const SamplerStateOnStage& s : pass.samplerStates)
+            device->SetSamplerState(s.stage, s.type, s.value);
         Upload(&pass, true);
         passOpen = true;
         currentPass = Pass;
@@ -162,7 +173,8 @@ public:
     }
 
     // Uploads what changed since the last upload to the open pass's program.
-    HRESULT CommitChanges() override {
+    HRESULT CommitChanges() override
+    {
         if (!passOpen) return D3DERR_INVALIDCALL;
         if (committedSerial == changeSerial) return D3D_OK;
         Upload(&techniques[currentTechnique].passes[currentPass], false);
@@ -170,13 +182,15 @@ public:
         return D3D_OK;
     }
 
-    HRESULT EndPass() override {
+    HRESULT EndPass() override
+    {
         if (!passOpen) return D3DERR_INVALIDCALL;
         passOpen = false;
         return D3D_OK;
     }
 
-    HRESULT End() override {
+    HRESULT End() override
+    {
         if (!inBegin) return D3DERR_INVALIDCALL;
         passOpen = false;
         inBegin = false;
@@ -192,12 +206,14 @@ public:
     }
 
     // The 16 floats as they lie: in GLSL, matX * vec4(p, 1.0) is the row-vector product p * M.
-    HRESULT SetMatrix(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) override {
+    HRESULT SetMatrix(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) override
+    {
         if (!pMatrix) return D3DERR_INVALIDCALL;
         return SetValue(hParameter, &pMatrix->_11, 16, true);
     }
 
-    HRESULT SetVector(D3DXHANDLE hParameter, const D3DXVECTOR4* pVector) override {
+    HRESULT SetVector(D3DXHANDLE hParameter, const D3DXVECTOR4* pVector) override
+    {
         if (!pVector) return D3DERR_INVALIDCALL;
         const float values[4] = {pVector->x, pVector->y, pVector->z, pVector->w};
         return SetValue(hParameter, values, 4, false);
@@ -205,7 +221,8 @@ public:
 
     HRESULT SetFloat(D3DXHANDLE hParameter, FLOAT f) override { return SetValue(hParameter, &f, 1, false); }
 
-    HRESULT SetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9 pTexture) override {
+    HRESULT SetTexture(D3DXHANDLE hParameter, LPDIRECT3DBASETEXTURE9 pTexture) override
+    {
         int index = FindParameter(hParameter);
         if (index < 0) return D3DERR_INVALIDCALL;
         Parameter& p = parameters[index];
@@ -219,9 +236,11 @@ public:
     }
 
 protected:
-    void Destroy() override {
+    void Destroy() override
+    {
         for (Technique& t : techniques)
-            for (PassProgram& p : t.passes) p.program->Release();
+            for (PassProgram& p : t.passes)
+                p.program->Release();
         techniques.clear();
         for (Parameter& p : parameters)
             if (p.texture) p.texture->Release();
@@ -231,7 +250,8 @@ protected:
     }
 
 private:
-    void AddParameter(const std::string& name, DriverParameterType type) {
+    void AddParameter(const std::string& name, DriverParameterType type)
+    {
         Parameter p;
         p.name = name;
         p.type = type;
@@ -241,8 +261,8 @@ private:
 
     // The program of a pass's shader pair, compiled the first time the pair is met.
     IDriverProgram* CompileOnce(const EffectDescription& description, const EffectPass& pass, const char* path,
-                                const D3DXMACRO* defines, std::vector<CompiledProgram>* compiled,
-                                std::string* messages) {
+                                const D3DXMACRO* defines, std::vector<CompiledProgram>* compiled, std::string* messages)
+    {
         for (const CompiledProgram& c : *compiled)
             if (c.vertexShader == pass.vertexShader && c.fragmentShader == pass.fragmentShader) return c.program;
         const EffectShader* vertex = nullptr;
@@ -268,7 +288,8 @@ private:
         return program;
     }
 
-    PassProgram BindPass(const EffectPass& description, IDriverProgram* program) {
+    PassProgram BindPass(const EffectPass& description, IDriverProgram* program)
+    {
         PassProgram pass;
         program->AddRef();
         pass.program = program;
@@ -297,7 +318,8 @@ private:
         return pass;
     }
 
-    int FindTechnique(const char* name) const {
+    int FindTechnique(const char* name) const
+    {
         if (!name) return -1;
         for (size_t i = 0; i < techniques.size(); ++i)
             if (techniques[i].name == name) return (int)i;
@@ -306,7 +328,8 @@ private:
 
     // The pointer compare makes a repeated literal cheap; the strcmp keeps a reused buffer
     // holding another name from hitting the old parameter.
-    int FindParameter(D3DXHANDLE handle) {
+    int FindParameter(D3DXHANDLE handle)
+    {
         if (!handle) return -1;
         if (handle == lastHandle && strcmp(handle, parameters[lastIndex].name.c_str()) == 0) return lastIndex;
         for (size_t i = 0; i < parameters.size(); ++i) {
@@ -319,7 +342,8 @@ private:
         return -1;
     }
 
-    HRESULT SetValue(D3DXHANDLE handle, const float* values, UINT count, bool matrix) {
+    HRESULT SetValue(D3DXHANDLE handle, const float* values, UINT count, bool matrix)
+    {
         int index = FindParameter(handle);
         if (index < 0) return D3DERR_INVALIDCALL;
         Parameter& p = parameters[index];
@@ -333,14 +357,16 @@ private:
         return D3D_OK;
     }
 
-    void Changed(Parameter* p) {
+    void Changed(Parameter* p)
+    {
         ++p->version;
         ++changeSerial;
     }
 
     // Sends the pass's parameters to the device: all of them, or those changed since the
     // pass last sent them.
-    void Upload(PassProgram* pass, bool all) {
+    void Upload(PassProgram* pass, bool all)
+    {
         for (Binding& b : pass->values) {
             const Parameter& p = parameters[b.parameter];
             if (!p.valueSet || (!all && b.uploadedVersion == p.version)) continue;
@@ -355,14 +381,16 @@ private:
         }
     }
 
-    void SaveRenderState(D3DRENDERSTATETYPE state) {
+    void SaveRenderState(D3DRENDERSTATETYPE state)
+    {
         for (const EffectRenderState& s : savedRenderStates)
             if (s.state == state) return;
         DWORD value = 0;
         if (SUCCEEDED(device->GetRenderState(state, &value))) savedRenderStates.push_back({state, value});
     }
 
-    void SaveSamplerState(DWORD stage, D3DSAMPLERSTATETYPE type) {
+    void SaveSamplerState(DWORD stage, D3DSAMPLERSTATETYPE type)
+    {
         for (const SamplerStateOnStage& s : savedSamplerStates)
             if (s.stage == stage && s.type == type) return;
         DWORD value = 0;
@@ -388,7 +416,8 @@ private:
 };
 
 // A buffer holding text and its terminating zero; null when it cannot be made.
-ID3DXBuffer* MakeTextBuffer(const std::string& text) {
+ID3DXBuffer* MakeTextBuffer(const std::string& text)
+{
     ID3DXBuffer* buffer = nullptr;
     if (FAILED(D3DXCreateBuffer((DWORD)text.size() + 1, &buffer))) return nullptr;
     memcpy(buffer->GetBufferPointer(), text.c_str(), text.size() + 1);
@@ -396,7 +425,8 @@ ID3DXBuffer* MakeTextBuffer(const std::string& text) {
 }
 
 // The whole file, or false when it cannot be opened or read (or is too large).
-bool ReadEffectFile(const char* path, std::string* text) {
+bool ReadEffectFile(const char* path, std::string* text)
+{
     FILE* file = Win32OpenFile(path, "rb");
     if (!file) return false;
     bool ok = fseek(file, 0, SEEK_END) == 0;
@@ -414,7 +444,8 @@ bool ReadEffectFile(const char* path, std::string* text) {
 
 HRESULT D3DXCreateEffectFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, const D3DXMACRO* pDefines,
                                   LPD3DXINCLUDE /*pInclude*/, DWORD /*Flags*/, LPD3DXEFFECTPOOL /*pPool*/,
-                                  LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
+                                  LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors)
+{
     if (ppEffect) *ppEffect = nullptr;
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (!pDevice || !pSrcFile || !ppEffect) return D3DERR_INVALIDCALL;

@@ -26,19 +26,21 @@ struct FontState {
 class Font final : public RefCounted<ID3DXFont> {
 public:
     explicit Font(IDirect3DDevice9* device_)
-        : RefCounted("ID3DXFont"), device(device_), state(std::make_unique<FontState>()) {
+        : RefCounted("ID3DXFont"), device(device_), state(std::make_unique<FontState>())
+    {
         device->AddRef();
     }
 
-    bool Open(INT height, UINT weight, BOOL italic, LPCSTR faceName) {
+    bool Open(INT height, UINT weight, BOOL italic, LPCSTR faceName)
+    {
         FontFile primary;
         FontFile fallback;
-        return state->decoder.IsOpen() &&
-               FindFontFiles(faceName, int(weight), italic != FALSE, &primary, &fallback) &&
+        return state->decoder.IsOpen() && FindFontFiles(faceName, int(weight), italic != FALSE, &primary, &fallback) &&
                state->rasterizer.Open(primary, fallback, height);
     }
 
-    INT DrawTextA(LPD3DXSPRITE, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format, D3DCOLOR Color) override {
+    INT DrawTextA(LPD3DXSPRITE, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format, D3DCOLOR Color) override
+    {
         if (!state || !pString || !pRect) return 0;
         // Count -1 (any negative) runs to the zero byte; a count never reads past one.
         const size_t length = Count < 0 ? std::strlen(pString) : strnlen(pString, size_t(Count));
@@ -48,26 +50,28 @@ public:
         state->rasterizer.Rasterize(state->text.data(), state->text.size(), pRect->left, pRect->top,
                                     (Format & DT_NOCLIP) ? nullptr : pRect, &coverage);
         if (!coverage.pixels.empty())
-            DrawOverlayBitmap(device, coverage.x, coverage.y, coverage.width, coverage.height,
-                              coverage.pixels.data(), coverage.width, Color);
+            DrawOverlayBitmap(device, coverage.x, coverage.y, coverage.width, coverage.height, coverage.pixels.data(),
+                              coverage.width, Color);
         return state->rasterizer.LineHeight();
     }
 
 private:
-    void Destroy() override {
+    void Destroy() override
+    {
         state.reset();
         device->Release();
         device = nullptr;
     }
 
-    IDirect3DDevice9* device;           // one reference, given back by Destroy
-    std::unique_ptr<FontState> state;   // null once destroyed
+    IDirect3DDevice9* device;          // one reference, given back by Destroy
+    std::unique_ptr<FontState> state;  // null once destroyed
 };
 
 }  // namespace
 
 HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT, UINT Weight, UINT, BOOL Italic, DWORD, DWORD,
-                        DWORD, DWORD, LPCSTR pFaceName, LPD3DXFONT* ppFont) {
+                        DWORD, DWORD, LPCSTR pFaceName, LPD3DXFONT* ppFont)
+{
     if (!ppFont) return D3DERR_INVALIDCALL;
     *ppFont = nullptr;
     if (!pDevice || Height == 0) return D3DERR_INVALIDCALL;

@@ -17,7 +17,8 @@ namespace {
 // Files above this size are refused before reading: no texture the device takes needs more.
 constexpr long kMaxFileBytes = 512L * 1024 * 1024;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
+{
     FILE* file = Win32OpenFile(path, "rb");
     if (!file) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
@@ -31,25 +32,27 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     return ok;
 }
 
-bool IsDdsFile(std::span<const uint8_t> file) {
-    return file.size() >= 4 && std::memcmp(file.data(), "DDS ", 4) == 0;
-}
+bool IsDdsFile(std::span<const uint8_t> file) { return file.size() >= 4 && std::memcmp(file.data(), "DDS ", 4) == 0; }
 
-HRESULT LockSurface(IDirect3DTexture9* texture, UINT, UINT level, D3DLOCKED_RECT* locked) {
+HRESULT LockSurface(IDirect3DTexture9* texture, UINT, UINT level, D3DLOCKED_RECT* locked)
+{
     return texture->LockRect(level, locked, nullptr, 0);
 }
-HRESULT LockSurface(IDirect3DCubeTexture9* texture, UINT face, UINT level, D3DLOCKED_RECT* locked) {
+HRESULT LockSurface(IDirect3DCubeTexture9* texture, UINT face, UINT level, D3DLOCKED_RECT* locked)
+{
     return texture->LockRect(D3DCUBEMAP_FACES(face), level, locked, nullptr, 0);
 }
 HRESULT UnlockSurface(IDirect3DTexture9* texture, UINT, UINT level) { return texture->UnlockRect(level); }
-HRESULT UnlockSurface(IDirect3DCubeTexture9* texture, UINT face, UINT level) {
+HRESULT UnlockSurface(IDirect3DCubeTexture9* texture, UINT face, UINT level)
+{
     return texture->UnlockRect(D3DCUBEMAP_FACES(face), level);
 }
 
 // Copies rows of rowBytes bytes (sourcePitch apart) into one locked face level.
 template <class Texture>
-HRESULT CopyRows(Texture* texture, UINT face, UINT level, const uint8_t* source, size_t sourcePitch,
-                 size_t rowBytes, size_t rows) {
+HRESULT CopyRows(Texture* texture, UINT face, UINT level, const uint8_t* source, size_t sourcePitch, size_t rowBytes,
+                 size_t rows)
+{
     D3DLOCKED_RECT locked{};
     HRESULT hr = LockSurface(texture, face, level, &locked);
     if (FAILED(hr)) return hr;
@@ -67,14 +70,15 @@ HRESULT CopyRows(Texture* texture, UINT face, UINT level, const uint8_t* source,
 // comes from the DDS file while it holds that level, otherwise it is the previous level halved.
 template <class Texture>
 HRESULT FillBgraLevels(Texture* texture, UINT face, UINT levelCount, const DdsDescription* dds,
-                       std::span<const uint8_t> file, BgraImage image) {
+                       std::span<const uint8_t> file, BgraImage image)
+{
     BgraImage next;
     for (UINT level = 0; level < levelCount; ++level) {
         if (level > 0) {
             if (dds && level < dds->levelCount) {
                 const DdsSurface& surface = dds->surfaces[face][level];
-                ConvertToBgra(dds->format, file.data() + surface.offset, surface.pitch, surface.width,
-                              surface.height, &next);
+                ConvertToBgra(dds->format, file.data() + surface.offset, surface.pitch, surface.width, surface.height,
+                              &next);
             } else {
                 HalveImage(image, &next);
             }
@@ -89,11 +93,12 @@ HRESULT FillBgraLevels(Texture* texture, UINT face, UINT levelCount, const DdsDe
 
 // Copies every level of one face of a DXT file, block rows as they are.
 template <class Texture>
-HRESULT FillDxtLevels(Texture* texture, UINT face, const DdsDescription& dds, std::span<const uint8_t> file) {
+HRESULT FillDxtLevels(Texture* texture, UINT face, const DdsDescription& dds, std::span<const uint8_t> file)
+{
     for (UINT level = 0; level < dds.levelCount; ++level) {
         const DdsSurface& surface = dds.surfaces[face][level];
-        const HRESULT hr = CopyRows(texture, face, level, file.data() + surface.offset, surface.pitch,
-                                    surface.pitch, surface.rows);
+        const HRESULT hr =
+            CopyRows(texture, face, level, file.data() + surface.offset, surface.pitch, surface.pitch, surface.rows);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;
@@ -102,7 +107,8 @@ HRESULT FillDxtLevels(Texture* texture, UINT face, const DdsDescription& dds, st
 // Fills one face from a parsed DDS file: DXT as blocks, anything else as A8R8G8B8.
 template <class Texture>
 HRESULT FillDdsFace(Texture* texture, UINT face, UINT levelCount, const DdsDescription& dds,
-                    std::span<const uint8_t> file) {
+                    std::span<const uint8_t> file)
+{
     if (IsDxtFormat(dds.format)) return FillDxtLevels(texture, face, dds, file);
     const DdsSurface& top = dds.surfaces[face][0];
     BgraImage image;
@@ -111,14 +117,14 @@ HRESULT FillDdsFace(Texture* texture, UINT face, UINT levelCount, const DdsDescr
 }
 
 // The format and level count a DDS file is loaded with.
-D3DFORMAT LoadedFormat(const DdsDescription& dds) {
-    return IsDxtFormat(dds.format) ? dds.format : D3DFMT_A8R8G8B8;
-}
-UINT LoadedLevelCount(const DdsDescription& dds) {
+D3DFORMAT LoadedFormat(const DdsDescription& dds) { return IsDxtFormat(dds.format) ? dds.format : D3DFMT_A8R8G8B8; }
+UINT LoadedLevelCount(const DdsDescription& dds)
+{
     return IsDxtFormat(dds.format) ? dds.levelCount : FullMipLevelCount(dds.width, dds.height);
 }
 
-HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture) {
+HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
+{
     DdsDescription dds;
     if (!ParseDds(file, &dds, nullptr)) return D3DXERR_INVALIDDATA;
     const UINT levelCount = LoadedLevelCount(dds);
@@ -128,8 +134,8 @@ HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> 
     return FillDdsFace(*texture, 0, levelCount, dds, file);
 }
 
-HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t> file,
-                               IDirect3DTexture9** texture) {
+HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
+{
     BgraImage image;
     if (!DecodeImageFile(file, &image, nullptr)) return D3DXERR_INVALIDDATA;
     const UINT levelCount = FullMipLevelCount(image.width, image.height);
@@ -141,7 +147,8 @@ HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t
 
 // Releases a half-made texture so that a failure leaves nothing behind.
 template <class Texture>
-HRESULT Finish(HRESULT hr, Texture** texture) {
+HRESULT Finish(HRESULT hr, Texture** texture)
+{
     if (FAILED(hr) && *texture) {
         (*texture)->Release();
         *texture = nullptr;
@@ -151,7 +158,8 @@ HRESULT Finish(HRESULT hr, Texture** texture) {
 
 }  // namespace
 
-HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture) {
+HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture)
+{
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
@@ -163,7 +171,8 @@ HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, L
 }
 
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
-                                       LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+                                       LPDIRECT3DCUBETEXTURE9* ppCubeTexture)
+{
     if (!ppCubeTexture) return D3DERR_INVALIDCALL;
     *ppCubeTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
@@ -172,8 +181,8 @@ HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFil
     DdsDescription dds;
     if (!ParseDds(bytes, &dds, nullptr) || !dds.isCube) return D3DXERR_INVALIDDATA;
     const UINT levelCount = LoadedLevelCount(dds);
-    HRESULT hr = pDevice->CreateCubeTexture(dds.width, levelCount, 0, LoadedFormat(dds), D3DPOOL_MANAGED,
-                                            ppCubeTexture, nullptr);
+    HRESULT hr = pDevice->CreateCubeTexture(dds.width, levelCount, 0, LoadedFormat(dds), D3DPOOL_MANAGED, ppCubeTexture,
+                                            nullptr);
     for (UINT face = 0; face < 6 && SUCCEEDED(hr); ++face)
         hr = FillDdsFace(*ppCubeTexture, face, levelCount, dds, bytes);
     return Finish(hr, ppCubeTexture);

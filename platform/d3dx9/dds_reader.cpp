@@ -37,24 +37,29 @@ constexpr uint32_t kCaps2CubeMap = 0x200;
 constexpr uint32_t kCaps2AllFaces = 0xFC00;  // +X, -X, +Y, -Y, +Z, -Z
 constexpr uint32_t kCaps2Volume = 0x200000;
 
-uint32_t ReadU32(std::span<const uint8_t> file, size_t at) {
+uint32_t ReadU32(std::span<const uint8_t> file, size_t at)
+{
     return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
            uint32_t(file[at + 3]) << 24;
 }
 
-bool Fail(const char** error, const char* message) {
+bool Fail(const char** error, const char* message)
+{
     if (error) *error = message;
     return false;
 }
 
-uint32_t FullChainLevels(uint32_t width, uint32_t height) {
+uint32_t FullChainLevels(uint32_t width, uint32_t height)
+{
     uint32_t levels = 1;
-    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2) ++levels;
+    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2)
+        ++levels;
     return levels;
 }
 
 // The format named by the pixel format block, or D3DFMT_UNKNOWN with *error set.
-D3DFORMAT DecodePixelFormat(std::span<const uint8_t> file, const char** error) {
+D3DFORMAT DecodePixelFormat(std::span<const uint8_t> file, const char** error)
+{
     const uint32_t flags = ReadU32(file, kPixelFormatFlagsAt);
     if (flags & kPixelFourCc) {
         const uint32_t fourCc = ReadU32(file, kFourCcAt);
@@ -82,11 +87,10 @@ D3DFORMAT DecodePixelFormat(std::span<const uint8_t> file, const char** error) {
 
 }  // namespace
 
-bool IsDxtFormat(D3DFORMAT format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
-}
+bool IsDxtFormat(D3DFORMAT format) { return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5; }
 
-bool ParseDds(std::span<const uint8_t> file, DdsDescription* description, const char** error) {
+bool ParseDds(std::span<const uint8_t> file, DdsDescription* description, const char** error)
+{
     if (file.size() < kDataOffset) return Fail(error, "shorter than a DDS header");
     if (ReadU32(file, 0) != kMagic) return Fail(error, "not a DDS file");
     if (ReadU32(file, kHeaderSizeAt) != kHeaderSize || ReadU32(file, kPixelFormatSizeAt) != kPixelFormatSize)

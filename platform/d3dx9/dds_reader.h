@@ -35,7 +35,7 @@ struct DdsDescription {
     // D3DFMT_R8G8B8 (bytes B, G, R), D3DFMT_A8R8G8B8 / D3DFMT_X8R8G8B8 (bytes B, G, R, A/X),
     // D3DFMT_A8B8G8R8 / D3DFMT_X8B8G8R8 (bytes R, G, B, A/X), D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5.
     D3DFORMAT format;
-    uint32_t faceCount;  // 1, or 6 for a cube map (faces in D3DCUBEMAP_FACES order)
+    uint32_t faceCount;                     // 1, or 6 for a cube map (faces in D3DCUBEMAP_FACES order)
     DdsSurface surfaces[6][kDdsMaxLevels];  // [face][level]
 };
 

@@ -11,8 +11,19 @@ namespace {
 
 // ---- State tables: names as effect files write them, case-insensitive -------------------
 
-enum ValueKind { VALUE_BOOL, VALUE_CULL, VALUE_FILL, VALUE_CMP, VALUE_BLEND, VALUE_BLENDOP, VALUE_BYTE, VALUE_MASK,
-                 VALUE_ADDRESS, VALUE_FILTER, VALUE_COLOR };
+enum ValueKind {
+    VALUE_BOOL,
+    VALUE_CULL,
+    VALUE_FILL,
+    VALUE_CMP,
+    VALUE_BLEND,
+    VALUE_BLENDOP,
+    VALUE_BYTE,
+    VALUE_MASK,
+    VALUE_ADDRESS,
+    VALUE_FILTER,
+    VALUE_COLOR
+};
 
 struct NamedValue {
     const char* name;
@@ -28,10 +39,14 @@ struct ValueSet {
 const NamedValue boolNames[] = {{"false", 0}, {"true", 1}};
 const NamedValue cullNames[] = {{"None", D3DCULL_NONE}, {"CW", D3DCULL_CW}, {"CCW", D3DCULL_CCW}};
 const NamedValue fillNames[] = {{"Point", D3DFILL_POINT}, {"Wireframe", D3DFILL_WIREFRAME}, {"Solid", D3DFILL_SOLID}};
-const NamedValue cmpNames[] = {{"Never", D3DCMP_NEVER},       {"Less", D3DCMP_LESS},
-                               {"Equal", D3DCMP_EQUAL},       {"LessEqual", D3DCMP_LESSEQUAL},
-                               {"Greater", D3DCMP_GREATER},   {"NotEqual", D3DCMP_NOTEQUAL},
-                               {"GreaterEqual", D3DCMP_GREATEREQUAL}, {"Always", D3DCMP_ALWAYS}};
+const NamedValue cmpNames[] = {{"Never", D3DCMP_NEVER},
+                               {"Less", D3DCMP_LESS},
+                               {"Equal", D3DCMP_EQUAL},
+                               {"LessEqual", D3DCMP_LESSEQUAL},
+                               {"Greater", D3DCMP_GREATER},
+                               {"NotEqual", D3DCMP_NOTEQUAL},
+                               {"GreaterEqual", D3DCMP_GREATEREQUAL},
+                               {"Always", D3DCMP_ALWAYS}};
 const NamedValue blendNames[] = {{"Zero", D3DBLEND_ZERO},           {"One", D3DBLEND_ONE},
                                  {"SrcColor", D3DBLEND_SRCCOLOR},   {"InvSrcColor", D3DBLEND_INVSRCCOLOR},
                                  {"SrcAlpha", D3DBLEND_SRCALPHA},   {"InvSrcAlpha", D3DBLEND_INVSRCALPHA},
@@ -46,15 +61,13 @@ const NamedValue addressNames[] = {{"Wrap", D3DTADDRESS_WRAP},
                                    {"Mirror", D3DTADDRESS_MIRROR},
                                    {"Clamp", D3DTADDRESS_CLAMP},
                                    {"Border", D3DTADDRESS_BORDER}};
-const NamedValue filterNames[] = {{"None", D3DTEXF_NONE},
-                                  {"Point", D3DTEXF_POINT},
-                                  {"Linear", D3DTEXF_LINEAR},
-                                  {"Anisotropic", D3DTEXF_ANISOTROPIC}};
+const NamedValue filterNames[] = {
+    {"None", D3DTEXF_NONE}, {"Point", D3DTEXF_POINT}, {"Linear", D3DTEXF_LINEAR}, {"Anisotropic", D3DTEXF_ANISOTROPIC}};
 
 #define NAMES(array) array, sizeof(array) / sizeof(array[0])
 const ValueSet valueSets[] = {
-    {NAMES(boolNames), 1},    {NAMES(cullNames), 0},    {NAMES(fillNames), 0},   {NAMES(cmpNames), 0},
-    {NAMES(blendNames), 0},   {NAMES(blendOpNames), 0}, {nullptr, 0, 255},       {nullptr, 0, 15},
+    {NAMES(boolNames), 1},    {NAMES(cullNames), 0},    {NAMES(fillNames), 0},    {NAMES(cmpNames), 0},
+    {NAMES(blendNames), 0},   {NAMES(blendOpNames), 0}, {nullptr, 0, 255},        {nullptr, 0, 15},
     {NAMES(addressNames), 0}, {NAMES(filterNames), 0},  {nullptr, 0, 0xFFFFFFFF},
 };
 #undef NAMES
@@ -82,9 +95,9 @@ const StateName renderStateNames[] = {
 };
 
 const StateName samplerStateNames[] = {
-    {"AddressU", D3DSAMP_ADDRESSU, VALUE_ADDRESS},   {"AddressV", D3DSAMP_ADDRESSV, VALUE_ADDRESS},
-    {"AddressW", D3DSAMP_ADDRESSW, VALUE_ADDRESS},   {"BorderColor", D3DSAMP_BORDERCOLOR, VALUE_COLOR},
-    {"MagFilter", D3DSAMP_MAGFILTER, VALUE_FILTER},  {"MinFilter", D3DSAMP_MINFILTER, VALUE_FILTER},
+    {"AddressU", D3DSAMP_ADDRESSU, VALUE_ADDRESS},  {"AddressV", D3DSAMP_ADDRESSV, VALUE_ADDRESS},
+    {"AddressW", D3DSAMP_ADDRESSW, VALUE_ADDRESS},  {"BorderColor", D3DSAMP_BORDERCOLOR, VALUE_COLOR},
+    {"MagFilter", D3DSAMP_MAGFILTER, VALUE_FILTER}, {"MinFilter", D3DSAMP_MINFILTER, VALUE_FILTER},
     {"MipFilter", D3DSAMP_MIPFILTER, VALUE_FILTER},
 };
 
@@ -94,13 +107,17 @@ struct TypeName {
 };
 
 const TypeName parameterTypes[] = {
-    {"float", DRIVER_PARAM_FLOAT},          {"vec2", DRIVER_PARAM_FLOAT2},
-    {"vec3", DRIVER_PARAM_FLOAT3},          {"vec4", DRIVER_PARAM_FLOAT4},
-    {"mat4", DRIVER_PARAM_MATRIX},          {"sampler2D", DRIVER_PARAM_SAMPLER_2D},
+    {"float", DRIVER_PARAM_FLOAT},
+    {"vec2", DRIVER_PARAM_FLOAT2},
+    {"vec3", DRIVER_PARAM_FLOAT3},
+    {"vec4", DRIVER_PARAM_FLOAT4},
+    {"mat4", DRIVER_PARAM_MATRIX},
+    {"sampler2D", DRIVER_PARAM_SAMPLER_2D},
     {"samplerCube", DRIVER_PARAM_SAMPLER_CUBE},
 };
 
-bool EqualNoCase(const std::string& a, const char* b) {
+bool EqualNoCase(const std::string& a, const char* b)
+{
     size_t n = strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
@@ -111,7 +128,8 @@ bool EqualNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-const char* TypeNameOf(DriverParameterType type) {
+const char* TypeNameOf(DriverParameterType type)
+{
     for (const TypeName& t : parameterTypes)
         if (t.type == type) return t.name;
     return "?";
@@ -122,7 +140,8 @@ bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <=
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A character for a message: itself when printable, its byte value otherwise.
-std::string Describe(char c) {
+std::string Describe(char c)
+{
     char text[16];
     if (c >= 0x20 && c < 0x7F)
         snprintf(text, sizeof(text), "'%c'", c);
@@ -141,7 +160,8 @@ struct Token {
     int line = 0;
 };
 
-std::string DescribeToken(const Token& t) {
+std::string DescribeToken(const Token& t)
+{
     if (t.kind == TOKEN_END) return "the end of the file";
     return "'" + t.text + "'";
 }
@@ -150,12 +170,14 @@ std::string DescribeToken(const Token& t) {
 // lines are skipped too and any other character is a one-character symbol.
 class Lexer {
 public:
-    Lexer(const char* text, size_t size, int firstLine, bool glsl)
-        : text(text), size(size), line(firstLine), glsl(glsl) {}
+    Lexer(const char* text, size_t size, int firstLine, bool glsl) : text(text), size(size), line(firstLine), glsl(glsl)
+    {
+    }
 
     // False on an unterminated comment or, outside GLSL, an unexpected character;
     // errorLine and errorText then say why.
-    bool Next(Token* token) {
+    bool Next(Token* token)
+    {
         if (!SkipSpaceAndComments()) return false;
         token->line = line;
         token->text.clear();
@@ -166,14 +188,16 @@ public:
         char c = text[pos];
         if (IsIdentifierStart(c)) {
             size_t start = pos;
-            while (pos < size && IsIdentifierChar(text[pos])) ++pos;
+            while (pos < size && IsIdentifierChar(text[pos]))
+                ++pos;
             token->kind = TOKEN_IDENTIFIER;
             token->text.assign(text + start, pos - start);
             return true;
         }
         if (IsDigit(c)) {
             size_t start = pos;
-            while (pos < size && IsIdentifierChar(text[pos])) ++pos;
+            while (pos < size && IsIdentifierChar(text[pos]))
+                ++pos;
             token->kind = TOKEN_NUMBER;
             token->text.assign(text + start, pos - start);
             return true;
@@ -191,7 +215,8 @@ public:
 
     // With the cursor just past a '{', finds its matching '}' (braces in comments do not
     // count), stores the text between them and moves past the '}'.
-    bool ReadBlock(int openLine, std::string* code, int* firstLine) {
+    bool ReadBlock(int openLine, std::string* code, int* firstLine)
+    {
         size_t start = pos;
         *firstLine = line;
         int depth = 1;
@@ -227,7 +252,8 @@ public:
     std::string errorText;
 
 private:
-    bool SkipSpaceAndComments() {
+    bool SkipSpaceAndComments()
+    {
         while (pos < size) {
             char c = text[pos];
             if (c == '\n') {
@@ -238,7 +264,8 @@ private:
             } else if (c == '/' && pos + 1 < size && (text[pos + 1] == '/' || text[pos + 1] == '*')) {
                 if (!SkipComment()) return false;
             } else if (glsl && c == '#') {
-                while (pos < size && text[pos] != '\n') ++pos;
+                while (pos < size && text[pos] != '\n')
+                    ++pos;
             } else {
                 return true;
             }
@@ -247,9 +274,11 @@ private:
     }
 
     // At "//" or "/*": moves past the comment (a line comment stops before its newline).
-    bool SkipComment() {
+    bool SkipComment()
+    {
         if (text[pos + 1] == '/') {
-            while (pos < size && text[pos] != '\n') ++pos;
+            while (pos < size && text[pos] != '\n')
+                ++pos;
             return true;
         }
         int startLine = line;
@@ -287,7 +316,8 @@ class Parser {
 public:
     Parser(const char* text, size_t size, const char* path) : lexer(text, size, 1, false), path(path) {}
 
-    bool Parse(EffectDescription* out, std::string* error) {
+    bool Parse(EffectDescription* out, std::string* error)
+    {
         bool ok = ParseFile() && CheckReferences();
         if (!ok) {
             *error = message;
@@ -298,7 +328,8 @@ public:
     }
 
 private:
-    bool Fail(int line, const std::string& what) {
+    bool Fail(int line, const std::string& what)
+    {
         char location[32];
         snprintf(location, sizeof(location), "(%d): error: ", line);
         message = std::string(path ? path : "") + location + what;
@@ -309,20 +340,23 @@ private:
 
     bool Next(Token* token) { return lexer.Next(token) || LexerFailed(); }
 
-    bool ExpectSymbol(char symbol, const char* after) {
+    bool ExpectSymbol(char symbol, const char* after)
+    {
         Token t;
         if (!Next(&t)) return false;
         if (t.kind == TOKEN_SYMBOL && t.text[0] == symbol) return true;
         return Fail(t.line, std::string("expected '") + symbol + "' " + after + ", found " + DescribeToken(t));
     }
 
-    bool ExpectIdentifier(Token* t, const char* what) {
+    bool ExpectIdentifier(Token* t, const char* what)
+    {
         if (!Next(t)) return false;
         if (t->kind == TOKEN_IDENTIFIER) return true;
         return Fail(t->line, std::string("expected ") + what + ", found " + DescribeToken(*t));
     }
 
-    bool ParseFile() {
+    bool ParseFile()
+    {
         for (;;) {
             Token t;
             if (!Next(&t)) return false;
@@ -334,14 +368,16 @@ private:
             } else if (t.kind == TOKEN_IDENTIFIER && t.text == "technique") {
                 if (!ParseTechnique()) return false;
             } else {
-                return Fail(t.line, "expected 'shared', 'vertex', 'fragment' or 'technique', found " + DescribeToken(t));
+                return Fail(t.line,
+                            "expected 'shared', 'vertex', 'fragment' or 'technique', found " + DescribeToken(t));
             }
         }
         if (effect.techniques.empty()) return Fail(lexer.Line(), "the file declares no technique");
         return true;
     }
 
-    bool ParseShared(int line) {
+    bool ParseShared(int line)
+    {
         if (sharedSeen) return Fail(line, "second 'shared' block; a file has at most one");
         sharedSeen = true;
         if (!ExpectSymbol('{', "after 'shared'")) return false;
@@ -349,7 +385,8 @@ private:
         return ScanUniforms(effect.sharedCode, effect.sharedLine);
     }
 
-    bool ParseShader(EffectShaderStage stage) {
+    bool ParseShader(EffectShaderStage stage)
+    {
         Token name;
         if (!ExpectIdentifier(&name, "a shader name")) return false;
         for (const EffectShader& s : effect.shaders)
@@ -362,7 +399,8 @@ private:
         return true;
     }
 
-    bool ParseTechnique() {
+    bool ParseTechnique()
+    {
         Token name;
         if (!ExpectIdentifier(&name, "a technique name")) return false;
         for (const EffectTechnique& t : effect.techniques)
@@ -374,8 +412,8 @@ private:
             if (!Next(&t)) return false;
             if (t.kind == TOKEN_SYMBOL && t.text == "}") break;
             if (t.kind != TOKEN_IDENTIFIER || t.text != "pass")
-                return Fail(t.line, "expected 'pass' or '}' in technique '" + name.text + "', found " +
-                                        DescribeToken(t));
+                return Fail(t.line,
+                            "expected 'pass' or '}' in technique '" + name.text + "', found " + DescribeToken(t));
             if (!ParsePass(&technique)) return false;
         }
         if (technique.passes.empty()) return Fail(name.line, "technique '" + name.text + "' has no pass");
@@ -383,7 +421,8 @@ private:
         return true;
     }
 
-    bool ParsePass(EffectTechnique* technique) {
+    bool ParsePass(EffectTechnique* technique)
+    {
         Token name;
         if (!ExpectIdentifier(&name, "a pass name")) return false;
         for (const EffectPass& p : technique->passes)
@@ -412,7 +451,8 @@ private:
         return true;
     }
 
-    bool ParseShaderAssignment(const Token& stage, EffectPass* pass) {
+    bool ParseShaderAssignment(const Token& stage, EffectPass* pass)
+    {
         bool vertex = stage.text == "vertex";
         std::string* target = vertex ? &pass->vertexShader : &pass->fragmentShader;
         if (!target->empty()) return Fail(stage.line, "the " + stage.text + " shader of the pass is named twice");
@@ -425,7 +465,8 @@ private:
         return true;
     }
 
-    bool ParseSampler(EffectPass* pass) {
+    bool ParseSampler(EffectPass* pass)
+    {
         Token name;
         if (!ExpectIdentifier(&name, "a sampler parameter name")) return false;
         if (!ExpectSymbol('{', "after the sampler name")) return false;
@@ -444,7 +485,8 @@ private:
         }
     }
 
-    bool ParseRenderState(const Token& t, EffectPass* pass) {
+    bool ParseRenderState(const Token& t, EffectPass* pass)
+    {
         const StateName* state = FindState(renderStateNames, sizeof(renderStateNames) / sizeof(StateName), t);
         if (!state) return Fail(t.line, "unknown state '" + t.text + "'");
         DWORD value = 0;
@@ -453,14 +495,16 @@ private:
         return true;
     }
 
-    static const StateName* FindState(const StateName* names, size_t count, const Token& t) {
+    static const StateName* FindState(const StateName* names, size_t count, const Token& t)
+    {
         for (size_t i = 0; i < count; ++i)
             if (EqualNoCase(t.text, names[i].name)) return &names[i];
         return nullptr;
     }
 
     // "= value ;" for the given state.
-    bool ParseAssignedValue(const StateName& state, DWORD* value) {
+    bool ParseAssignedValue(const StateName& state, DWORD* value)
+    {
         if (!ExpectSymbol('=', (std::string("after '") + state.name + "'").c_str())) return false;
         Token t;
         if (!Next(&t)) return false;
@@ -480,7 +524,8 @@ private:
         }
         if (!found) {
             std::string allowed;
-            for (size_t i = 0; i < set.count; ++i) allowed += (i ? ", " : "") + std::string(set.names[i].name);
+            for (size_t i = 0; i < set.count; ++i)
+                allowed += (i ? ", " : "") + std::string(set.names[i].name);
             if (set.maxNumber > 0) {
                 char range[48];
                 snprintf(range, sizeof(range), "%sa number from 0 to %lu", allowed.empty() ? "" : ", ",
@@ -493,7 +538,8 @@ private:
     }
 
     // Decimal or 0x hexadecimal, at most 32 bits.
-    static bool ParseNumber(const std::string& text, unsigned long long* number) {
+    static bool ParseNumber(const std::string& text, unsigned long long* number)
+    {
         size_t i = 0;
         unsigned base = 10;
         if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -520,7 +566,8 @@ private:
     }
 
     // Collects "uniform <type> <name> [= init] [, <name> ...];" declarations of a code block.
-    bool ScanUniforms(const std::string& code, int firstLine) {
+    bool ScanUniforms(const std::string& code, int firstLine)
+    {
         Lexer glsl(code.data(), code.size(), firstLine, true);
         Token t;
         for (;;) {
@@ -538,7 +585,8 @@ private:
         }
     }
 
-    bool ScanUniformNames(Lexer* glsl, const Token& type) {
+    bool ScanUniformNames(Lexer* glsl, const Token& type)
+    {
         const TypeName* typeName = nullptr;
         for (const TypeName& n : parameterTypes)
             if (type.text == n.name) typeName = &n;
@@ -574,20 +622,22 @@ private:
         }
     }
 
-    bool AddParameter(const Token& name, DriverParameterType type) {
+    bool AddParameter(const Token& name, DriverParameterType type)
+    {
         for (const EffectParameterDecl& p : effect.parameters) {
             if (p.name != name.text) continue;
             if (p.type == type) return true;
             char earlier[32];
             snprintf(earlier, sizeof(earlier), "%d", p.line);
-            return Fail(name.line, "parameter '" + name.text + "' is declared as " + TypeNameOf(type) + " here and as " +
-                                       TypeNameOf(p.type) + " on line " + earlier);
+            return Fail(name.line, "parameter '" + name.text + "' is declared as " + TypeNameOf(type) +
+                                       " here and as " + TypeNameOf(p.type) + " on line " + earlier);
         }
         effect.parameters.push_back({name.text, type, name.line});
         return true;
     }
 
-    bool CheckReferences() {
+    bool CheckReferences()
+    {
         for (const Reference& r : references) {
             if (r.kind == Reference::SAMPLER) {
                 const EffectParameterDecl* p = nullptr;
@@ -619,7 +669,8 @@ private:
 
 }  // namespace
 
-bool ParseEffect(const char* text, size_t size, const char* path, EffectDescription* out, std::string* error) {
+bool ParseEffect(const char* text, size_t size, const char* path, EffectDescription* out, std::string* error)
+{
     // A NUL would cut the GLSL text short when it reaches the compiler: refuse it here.
     const void* nul = size ? memchr(text, '\0', size) : nullptr;
     if (nul) {
@@ -634,7 +685,8 @@ bool ParseEffect(const char* text, size_t size, const char* path, EffectDescript
     return Parser(text, size, path).Parse(out, error);
 }
 
-std::string BuildShaderSource(const EffectDescription& effect, const EffectShader& shader, const D3DXMACRO* defines) {
+std::string BuildShaderSource(const EffectDescription& effect, const EffectShader& shader, const D3DXMACRO* defines)
+{
     std::string source = "#version 330 core\n";
     for (const D3DXMACRO* d = defines; d && d->Name; ++d) {
         source += "#define ";
@@ -658,12 +710,14 @@ std::string BuildShaderSource(const EffectDescription& effect, const EffectShade
 }
 
 // Mesa writes "<string>:<line>(<column>): <message>"; the line is what we keep.
-static bool ParseLocation(const std::string& text, int* line, size_t* messageStart) {
+static bool ParseLocation(const std::string& text, int* line, size_t* messageStart)
+{
     size_t i = 0;
     auto digits = [&](long* value) {
         size_t start = i;
         long n = 0;
-        while (i < text.size() && IsDigit(text[i]) && i - start < 9) n = n * 10 + (text[i++] - '0');
+        while (i < text.size() && IsDigit(text[i]) && i - start < 9)
+            n = n * 10 + (text[i++] - '0');
         *value = n;
         return i > start;
     };
@@ -672,13 +726,15 @@ static bool ParseLocation(const std::string& text, int* line, size_t* messageSta
     if (!digits(&number) || i >= text.size() || text[i++] != '(') return false;
     if (!digits(&column) || i + 1 >= text.size() || text[i] != ')' || text[i + 1] != ':') return false;
     i += 2;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     *line = (int)number;
     *messageStart = i;
     return true;
 }
 
-std::string MapCompilerLog(const std::string& log, const char* path, int fallbackLine) {
+std::string MapCompilerLog(const std::string& log, const char* path, int fallbackLine)
+{
     std::string out;
     size_t start = 0;
     while (start < log.size()) {
@@ -686,7 +742,8 @@ std::string MapCompilerLog(const std::string& log, const char* path, int fallbac
         if (end == std::string::npos) end = log.size();
         std::string text = log.substr(start, end - start);
         start = end + 1;
-        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
         if (text.empty()) continue;
         int line = fallbackLine;
         size_t messageStart = 0;

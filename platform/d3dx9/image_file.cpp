@@ -31,13 +31,17 @@
 namespace {
 
 uint32_t ReadLe16(std::span<const uint8_t> file, size_t at) { return file[at] | uint32_t(file[at + 1]) << 8; }
-uint32_t ReadLe32(std::span<const uint8_t> file, size_t at) { return ReadLe16(file, at) | ReadLe16(file, at + 2) << 16; }
+uint32_t ReadLe32(std::span<const uint8_t> file, size_t at)
+{
+    return ReadLe16(file, at) | ReadLe16(file, at + 2) << 16;
+}
 
 // stb_image fills BMP and TGA pixels missing at the end of the file with zeros; these
 // checks refuse such files instead. Uncompressed BMP: the rows, each padded to four bytes,
 // from the pixel data offset. TGA: the pixels, or for run-length data the packets that
 // cover them, after the header, image id and colour map. Called with sizes already checked.
-bool IsCompleteBmp(std::span<const uint8_t> file) {
+bool IsCompleteBmp(std::span<const uint8_t> file)
+{
     if (file.size() < 30) return false;
     const uint64_t dataOffset = ReadLe32(file, 10);
     const bool core = ReadLe32(file, 14) == 12;  // the old 12-byte header: 16-bit fields
@@ -53,7 +57,8 @@ bool IsCompleteBmp(std::span<const uint8_t> file) {
     return dataOffset + rowBytes * rows <= file.size();
 }
 
-bool IsCompleteTga(std::span<const uint8_t> file) {
+bool IsCompleteTga(std::span<const uint8_t> file)
+{
     if (file.size() < 18) return false;
     const uint64_t colorMapBytes = file[1] ? ReadLe16(file, 5) * uint64_t((file[7] + 7) / 8) : 0;
     const uint64_t pixelBytes = (file[16] + 7) / 8;
@@ -73,7 +78,8 @@ bool IsCompleteTga(std::span<const uint8_t> file) {
 // PNG: every chunk up to IEND lies inside the file. stb_image grows its buffer to a data
 // chunk's stated length before finding the bytes missing, so a 100-byte file could make it
 // reserve gigabytes; it refuses such files anyway, so this changes no result but the cost.
-bool IsCompletePng(std::span<const uint8_t> file) {
+bool IsCompletePng(std::span<const uint8_t> file)
+{
     for (size_t at = 8; at + 8 <= file.size();) {
         const uint64_t length = uint64_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
         if (length + 12 > file.size() - at) return false;
@@ -85,11 +91,13 @@ bool IsCompletePng(std::span<const uint8_t> file) {
 
 bool IsJpeg(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8; }
 
-bool EdgesInRange(int width, int height) {
+bool EdgesInRange(int width, int height)
+{
     return width > 0 && height > 0 && uint32_t(width) <= kImageMaxEdge && uint32_t(height) <= kImageMaxEdge;
 }
 
-bool Fail(const char* message, const char** error) {
+bool Fail(const char* message, const char** error)
+{
     if (error) *error = message;
     return false;
 }
@@ -98,7 +106,8 @@ bool Fail(const char* message, const char** error) {
 // decoder does not. Any warning (data cut off, corrupt data) refuses the file, as a cut-off
 // BMP or TGA is refused. The pixels go to a buffer that is not cleared first, so a tiny file
 // declaring a huge image costs address space, not memory, until it is refused.
-bool DecodeJpeg(std::span<const uint8_t> file, BgraImage* image, const char** error) {
+bool DecodeJpeg(std::span<const uint8_t> file, BgraImage* image, const char** error)
+{
     const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
     if (!decoder) return Fail("JPEG decoder unavailable", error);
     int width = 0;
@@ -121,7 +130,8 @@ bool DecodeJpeg(std::span<const uint8_t> file, BgraImage* image, const char** er
     return true;
 }
 
-bool IsComplete(std::span<const uint8_t> file) {
+bool IsComplete(std::span<const uint8_t> file)
+{
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return IsCompleteBmp(file);
     if (file.size() >= 4 && std::equal(kPngSignature, kPngSignature + 4, file.begin())) return IsCompletePng(file);
@@ -130,7 +140,8 @@ bool IsComplete(std::span<const uint8_t> file) {
 
 }  // namespace
 
-bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error) {
+bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error)
+{
     if (file.empty() || file.size() > size_t(INT_MAX)) return Fail("no image data", error);
     if (IsJpeg(file)) return DecodeJpeg(file, image, error);
     int width = 0;
@@ -157,7 +168,8 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
 }
 
 void ConvertToBgra(D3DFORMAT format, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t height,
-                   BgraImage* image) {
+                   BgraImage* image)
+{
     image->width = width;
     image->height = height;
     image->pixels.resize(size_t(width) * height * 4);
@@ -176,7 +188,8 @@ void ConvertToBgra(D3DFORMAT format, const uint8_t* rows, uint32_t pitch, uint32
     }
 }
 
-void HalveImage(const BgraImage& source, BgraImage* half) {
+void HalveImage(const BgraImage& source, BgraImage* half)
+{
     half->width = std::max<uint32_t>(source.width / 2, 1);
     half->height = std::max<uint32_t>(source.height / 2, 1);
     half->pixels.resize(size_t(half->width) * half->height * 4);
@@ -194,8 +207,10 @@ void HalveImage(const BgraImage& source, BgraImage* half) {
     }
 }
 
-uint32_t FullMipLevelCount(uint32_t width, uint32_t height) {
+uint32_t FullMipLevelCount(uint32_t width, uint32_t height)
+{
     uint32_t levels = 1;
-    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2) ++levels;
+    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2)
+        ++levels;
     return levels;
 }

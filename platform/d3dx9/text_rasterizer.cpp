@@ -18,7 +18,8 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kFirstHangulSyllable = 0xAC00;
 
 // Fills *file from a matched pattern; false without a file name.
-bool ReadMatch(FcPattern* match, FontFile* file) {
+bool ReadMatch(FcPattern* match, FontFile* file)
+{
     FcChar8* path = nullptr;
     if (!match || FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch) return false;
     file->path = reinterpret_cast<const char*>(path);
@@ -31,7 +32,8 @@ bool ReadMatch(FcPattern* match, FontFile* file) {
 }
 
 // Best match for the pattern after fontconfig's substitutions; consumes the pattern.
-FcPattern* MatchPattern(FcConfig* config, FcPattern* pattern) {
+FcPattern* MatchPattern(FcConfig* config, FcPattern* pattern)
+{
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -40,7 +42,8 @@ FcPattern* MatchPattern(FcConfig* config, FcPattern* pattern) {
     return match;
 }
 
-FcPattern* StylePattern(int weight, bool italic) {
+FcPattern* StylePattern(int weight, bool italic)
+{
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : 400));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -48,7 +51,8 @@ FcPattern* StylePattern(int weight, bool italic) {
     return pattern;
 }
 
-bool HasCharacter(FcPattern* match, char32_t codePoint) {
+bool HasCharacter(FcPattern* match, char32_t codePoint)
+{
     FcCharSet* charset = nullptr;
     return match && FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch &&
            FcCharSetHasChar(charset, codePoint);
@@ -58,7 +62,8 @@ bool IsControl(char32_t codePoint) { return codePoint < 0x20 || codePoint == 0x7
 
 // Outline metrics that GDI sizes a cell with: the OS/2 table's Windows ascent and descent
 // where present, else the face's own.
-void CellMetrics(FT_Face face, int* ascender, int* descender) {
+void CellMetrics(FT_Face face, int* ascender, int* descender)
+{
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
         *ascender = os2->usWinAscent;
@@ -69,7 +74,8 @@ void CellMetrics(FT_Face face, int* ascender, int* descender) {
     }
 }
 
-bool SetEmSize(FT_Face face, FT_Long emHeight26Dot6) {
+bool SetEmSize(FT_Face face, FT_Long emHeight26Dot6)
+{
     FT_Size_RequestRec request{};
     request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
     request.height = emHeight26Dot6;
@@ -78,7 +84,8 @@ bool SetEmSize(FT_Face face, FT_Long emHeight26Dot6) {
 
 }  // namespace
 
-bool FindFontFiles(const char* faceName, int weight, bool italic, FontFile* primary, FontFile* fallback) {
+bool FindFontFiles(const char* faceName, int weight, bool italic, FontFile* primary, FontFile* fallback)
+{
     // A configuration of our own, destroyed after the look-up: fontconfig's process-wide one
     // is never freed, which leak checkers report against every program that draws text.
     FcConfig* config = FcInitLoadConfigAndFonts();
@@ -115,11 +122,13 @@ static_assert(std::endian::native == std::endian::little, "UTF-32LE is decoded s
 
 Cp949Decoder::Cp949Decoder() : converter(iconv_open("UTF-32LE", "CP949")) {}
 
-Cp949Decoder::~Cp949Decoder() {
+Cp949Decoder::~Cp949Decoder()
+{
     if (IsOpen()) iconv_close(converter);
 }
 
-void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>* text) {
+void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>* text)
+{
     // Every code point takes at least one byte, so count code points always suffice.
     text->resize(count);
     if (!IsOpen()) {
@@ -148,13 +157,15 @@ void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>
 
 // ---- TextRasterizer ----------------------------------------------------------------------
 
-TextRasterizer::~TextRasterizer() {
+TextRasterizer::~TextRasterizer()
+{
     if (fallbackFace) FT_Done_Face(fallbackFace);
     if (primaryFace) FT_Done_Face(primaryFace);
     if (library) FT_Done_FreeType(library);
 }
 
-bool TextRasterizer::Open(const FontFile& primary, const FontFile& fallback, int height) {
+bool TextRasterizer::Open(const FontFile& primary, const FontFile& fallback, int height)
+{
     if (library || height == 0 || height == INT_MIN) return false;
     if (FT_Init_FreeType(&library) != 0) {
         library = nullptr;
@@ -190,7 +201,8 @@ bool TextRasterizer::Open(const FontFile& primary, const FontFile& fallback, int
     return true;
 }
 
-const TextRasterizer::Glyph& TextRasterizer::GlyphFor(char32_t codePoint) {
+const TextRasterizer::Glyph& TextRasterizer::GlyphFor(char32_t codePoint)
+{
     auto found = glyphs.find(codePoint);
     if (found != glyphs.end()) return found->second;
 
@@ -225,7 +237,8 @@ const TextRasterizer::Glyph& TextRasterizer::GlyphFor(char32_t codePoint) {
 }
 
 void TextRasterizer::Rasterize(const char32_t* text, size_t count, int left, int top, const RECT* clip,
-                               CoverageBitmap* bitmap) {
+                               CoverageBitmap* bitmap)
+{
     bitmap->x = bitmap->y = bitmap->width = bitmap->height = 0;
     bitmap->pixels.clear();
     if (!primaryFace) return;

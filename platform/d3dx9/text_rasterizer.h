@@ -89,11 +89,11 @@ public:
 
 private:
     struct Glyph {
-        int left;     // from the pen position to the bitmap's left edge
-        int top;      // from the baseline up to the bitmap's top edge
+        int left;  // from the pen position to the bitmap's left edge
+        int top;   // from the baseline up to the bitmap's top edge
         int width;
         int height;
-        int advance;  // pen movement in pixels
+        int advance;    // pen movement in pixels
         size_t offset;  // of the bitmap in `glyphPixels`, width bytes a row
     };
     const Glyph& GlyphFor(char32_t codePoint);

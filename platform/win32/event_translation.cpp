@@ -50,8 +50,7 @@ void TranslateKey(const SDL_KeyboardEvent& key, WindowInputState* window, std::v
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     // With Alt held Windows sends the system-key messages instead.
     UINT message = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
-    messages->push_back(Message(window->hwnd, message, (WPARAM)virtualKey,
-                                KeyLParam(release, key.repeat != 0, alt)));
+    messages->push_back(Message(window->hwnd, message, (WPARAM)virtualKey, KeyLParam(release, key.repeat != 0, alt)));
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& button, const EventContext& context, WindowInputState* window,
@@ -91,8 +90,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event, const EventContext& cont
         window->clientHeight = event.data2;
         // A minimised window reports its real size when it is restored.
         if (changed && !window->minimized)
-            SendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, event.data1, event.data2,
-                     messages);
+            SendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, event.data1, event.data2, messages);
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -124,11 +122,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event, const EventContext& cont
         window->active = false;
         messages->push_back(Message(window->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, window->minimized), 0));
         break;
-    case SDL_WINDOWEVENT_CLOSE:
-        messages->push_back(Message(window->hwnd, WM_CLOSE, 0, 0));
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_CLOSE: messages->push_back(Message(window->hwnd, WM_CLOSE, 0, 0)); break;
+    default: break;
     }
 }
 
@@ -194,21 +189,15 @@ void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, Wind
 {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        TranslateKey(event.key, window, messages);
-        break;
+    case SDL_KEYUP: TranslateKey(event.key, window, messages); break;
     case SDL_MOUSEMOTION:
         if (!InsideClientArea(*window, event.motion.x, event.motion.y)) break;
         messages->push_back(Message(window->hwnd, WM_MOUSEMOVE, MouseKeyFlags(event.motion.state, context.keyMods),
                                     MAKELPARAM(event.motion.x, event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        TranslateButton(event.button, context, window, messages);
-        break;
-    case SDL_WINDOWEVENT:
-        TranslateWindowEvent(event.window, context, window, messages);
-        break;
+    case SDL_MOUSEBUTTONUP: TranslateButton(event.button, context, window, messages); break;
+    case SDL_WINDOWEVENT: TranslateWindowEvent(event.window, context, window, messages); break;
     default:  // SDL_QUIT included: the window's close event stands for it
         break;
     }

@@ -11,7 +11,7 @@
 // What the translation needs to know about a window, and updates as events arrive.
 struct WindowInputState {
     HWND hwnd = nullptr;
-    int clientWidth = 0;   // last client size reported (kept while minimised)
+    int clientWidth = 0;  // last client size reported (kept while minimised)
     int clientHeight = 0;
     bool active = false;
     bool minimized = false;
@@ -26,8 +26,8 @@ struct EventContext {
 };
 
 // Appends to *messages the messages for event (none for events a window does not see) and
-// updates *window. The messages' time is left for the caller. Mouse events outside the client area are dropped: the window never
-// captures the mouse, so a release outside it is lost, as on Windows.
+// updates *window. The messages' time is left for the caller. Mouse events outside the client area are dropped: the
+// window never captures the mouse, so a release outside it is lost, as on Windows.
 void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, WindowInputState* window,
                        std::vector<MSG>* messages);
 

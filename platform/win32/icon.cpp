@@ -7,10 +7,7 @@ namespace {
 
 const int iconSize = 32;
 
-float Distance(float x, float y, float cx, float cy)
-{
-    return std::hypot(x - cx, y - cy);
-}
+float Distance(float x, float y, float cx, float cy) { return std::hypot(x - cx, y - cy); }
 
 // ARGB colour of the pixel whose centre is (x, y); 0 is transparent.
 uint32_t IconPixel(float x, float y)
@@ -45,7 +42,8 @@ SDL_Surface* Win32CreateAppIcon()
     if (!surface) return nullptr;
     for (int y = 0; y < iconSize; ++y) {
         auto* row = (uint32_t*)((uint8_t*)surface->pixels + y * surface->pitch);
-        for (int x = 0; x < iconSize; ++x) row[x] = IconPixel(x + 0.5f, y + 0.5f);
+        for (int x = 0; x < iconSize; ++x)
+            row[x] = IconPixel(x + 0.5f, y + 0.5f);
     }
     return surface;
 }

@@ -9,10 +9,7 @@ namespace {
 std::atomic<MessageBoxObserver> messageBoxObserver{nullptr};
 }
 
-void Win32SetMessageBoxObserver(MessageBoxObserver observer)
-{
-    messageBoxObserver.store(observer);
-}
+void Win32SetMessageBoxObserver(MessageBoxObserver observer) { messageBoxObserver.store(observer); }
 
 // Every box has the one button OK, so the answer is always IDOK.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
@@ -26,8 +23,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
     std::string utf8Text = Win32TextToUtf8(text);
     std::string utf8Caption = Win32TextToUtf8(caption);
-    if (Win32ShowSystemMessageBox(owner, utf8Text, utf8Caption, type))
-        return IDOK;
+    if (Win32ShowSystemMessageBox(owner, utf8Text, utf8Caption, type)) return IDOK;
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     return IDOK;
 }

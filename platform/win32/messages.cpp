@@ -88,7 +88,8 @@ void PumpSdlEvents()
 {
     if (!Win32HasDisplay()) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) QueueSdlEvent(event);
+    while (SDL_PollEvent(&event))
+        QueueSdlEvent(event);
 }
 
 // Blocks until something is posted after the last look at the queue. With a display it waits
@@ -159,10 +160,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 }
 
 // Characters are not generated: no WM_CHAR is ever posted.
-BOOL TranslateMessage(const MSG*)
-{
-    return FALSE;
-}
+BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 // Messages without a window, or for a window already destroyed, go nowhere.
 LRESULT DispatchMessageA(const MSG* msg)

@@ -19,10 +19,7 @@ HINSTANCE__ moduleInstance = {};
 // Stock objects from WHITE_BRUSH (0) to NULL_BRUSH (5); only their identity matters.
 int stockObjects[6] = {};
 
-bool IsResourceId(LPCSTR name, UINT_PTR id)
-{
-    return (UINT_PTR)name == id;
-}
+bool IsResourceId(LPCSTR name, UINT_PTR id) { return (UINT_PTR)name == id; }
 
 }  // namespace
 
@@ -61,7 +58,4 @@ HGDIOBJ GetStockObject(int object)
 }
 
 // Only the process's own module exists: the null name finds it, any other name nothing.
-HMODULE GetModuleHandleA(LPCSTR moduleName)
-{
-    return moduleName ? nullptr : &moduleInstance;
-}
+HMODULE GetModuleHandleA(LPCSTR moduleName) { return moduleName ? nullptr : &moduleInstance; }

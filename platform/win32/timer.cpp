@@ -8,10 +8,7 @@ namespace {
 std::atomic<TimeSource> timeSource{nullptr};
 }
 
-void Win32SetTimeSource(TimeSource source)
-{
-    timeSource.store(source);
-}
+void Win32SetTimeSource(TimeSource source) { timeSource.store(source); }
 
 DWORD timeGetTime()
 {

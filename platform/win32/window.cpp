@@ -82,10 +82,7 @@ void FreeWindow(HWND hwnd)
     std::erase_if(liveWindows, [hwnd](const std::unique_ptr<Win32Window>& window) { return window.get() == hwnd; });
 }
 
-int ClampSize(int size, int defaultSize)
-{
-    return size == CW_USEDEFAULT ? defaultSize : std::max(size, 0);
-}
+int ClampSize(int size, int defaultSize) { return size == CW_USEDEFAULT ? defaultSize : std::max(size, 0); }
 
 }  // namespace
 
@@ -106,10 +103,7 @@ Win32Window* Win32FindWindowBySdlId(uint32_t windowId)
     return nullptr;
 }
 
-SDL_Window* Win32SdlWindow(HWND hwnd)
-{
-    return Win32IsWindow(hwnd) ? hwnd->sdlWindow : nullptr;
-}
+SDL_Window* Win32SdlWindow(HWND hwnd) { return Win32IsWindow(hwnd) ? hwnd->sdlWindow : nullptr; }
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
@@ -117,8 +111,8 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
         windowClass->lpszClassName[0] == '\0')
         return 0;
     if (FindClass(windowClass->lpszClassName)) return 0;  // already registered
-    windowClasses.push_back({windowClass->lpszClassName, windowClass->lpfnWndProc, windowClass->hIcon,
-                             windowClass->hCursor, nextAtom++});
+    windowClasses.push_back(
+        {windowClass->lpszClassName, windowClass->lpfnWndProc, windowClass->hIcon, windowClass->hCursor, nextAtom++});
     return windowClasses.back().atom;
 }
 
@@ -145,10 +139,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         // over the minimise and maximise boxes, which the window manager decides.
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        window->sdlWindow = SDL_CreateWindow(title.c_str(), x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x,
-                                             y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y,
-                                             std::max(window->input.clientWidth, 1),
-                                             std::max(window->input.clientHeight, 1), flags);
+        window->sdlWindow =
+            SDL_CreateWindow(title.c_str(), x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x,
+                             y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y, std::max(window->input.clientWidth, 1),
+                             std::max(window->input.clientHeight, 1), flags);
         if (!window->sdlWindow) return nullptr;
         if (windowClass->icon && windowClass->icon->picture)
             SDL_SetWindowIcon(window->sdlWindow, windowClass->icon->picture);
@@ -161,8 +155,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         liveWindows.push_back(std::move(window));
     }
 
-    CREATESTRUCTA create = {param, instance, menu, parent, hwnd->input.clientHeight, hwnd->input.clientWidth, y, x,
-                            (LONG)style, windowName, className, exStyle};
+    CREATESTRUCTA create = {
+        param,       instance,   menu,      parent, hwnd->input.clientHeight, hwnd->input.clientWidth, y, x,
+        (LONG)style, windowName, className, exStyle};
     if (!Send(hwnd, WM_NCCREATE, 0, (LPARAM)&create)) {
         if (Win32IsWindow(hwnd)) {
             Send(hwnd, WM_NCDESTROY, 0, 0);
@@ -287,10 +282,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
 
 // The window manager draws the frame outside the client area, so the window size is the
 // client size.
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
-{
-    return rect ? TRUE : FALSE;
-}
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
 
 LONG GetWindowLongA(HWND hwnd, int index)
 {
@@ -301,10 +293,7 @@ LONG GetWindowLongA(HWND hwnd, int index)
 }
 
 // Windows here never have a menu.
-HMENU GetMenu(HWND)
-{
-    return nullptr;
-}
+HMENU GetMenu(HWND) { return nullptr; }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {

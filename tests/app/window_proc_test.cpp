@@ -73,8 +73,8 @@ TEST_F(WindowProcFixture, every_key_message_moves_the_camera_auto_repeat_include
     const struct {
         WPARAM key;
         float x, y, z;
-    } moves[] = {{'S', 0, 100, -180}, {'A', -10, 100, -180}, {'D', 0, 100, -180},
-                 {'R', 0, 110, -180}, {'F', 0, 100, -180}};
+    } moves[] = {
+        {'S', 0, 100, -180}, {'A', -10, 100, -180}, {'D', 0, 100, -180}, {'R', 0, 110, -180}, {'F', 0, 100, -180}};
     for (const auto& move : moves) {
         Key(move.key);
         EXPECT_NEAR(app.graphics.camera.position.x, move.x, kTolerance) << static_cast<char>(move.key);
@@ -118,8 +118,8 @@ TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
 {
     const D3DXVECTOR3 position = app.graphics.camera.position;
     const D3DVECTOR light = app.graphics.light.Position;
-    for (WPARAM key : {WPARAM('1'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1),
-                       WPARAM(VK_NUMPAD0), WPARAM(VK_RETURN), WPARAM(VK_F1)}) {
+    for (WPARAM key : {WPARAM('1'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1), WPARAM(VK_NUMPAD0),
+                       WPARAM(VK_RETURN), WPARAM(VK_F1)}) {
         Key(key);
     }
     EXPECT_EQ(std::memcmp(&position, &app.graphics.camera.position, sizeof(position)), 0);
@@ -184,8 +184,8 @@ TEST_F(WindowProcFixture, activation_size_and_quit)
     EXPECT_EQ(app.height, 768);
     EXPECT_EQ(app.graphics.width, 800);  // the device keeps its start-up size
 
-    for (UINT quiet : {UINT(WM_CREATE), UINT(WM_ACTIVATEAPP), UINT(WM_INITMENU), UINT(WM_MOUSEWHEEL),
-                       UINT(WM_COMMAND)}) {
+    for (UINT quiet :
+         {UINT(WM_CREATE), UINT(WM_ACTIVATEAPP), UINT(WM_INITMENU), UINT(WM_MOUSEWHEEL), UINT(WM_COMMAND)}) {
         EXPECT_EQ(Send(quiet, 1, 1), 0);
     }
     EXPECT_EQ(DrainQueue(), -1);

@@ -29,9 +29,9 @@ protected:
     IDirect3DVertexBuffer9* Grid()
     {
         IDirect3DVertexBuffer9* buffer = nullptr;
-        EXPECT_EQ(device->CreateVertexBuffer(kTriangles * 3 * sizeof(TestVertex), 0, 0, D3DPOOL_DEFAULT, &buffer,
-                                             nullptr),
-                  D3D_OK);
+        EXPECT_EQ(
+            device->CreateVertexBuffer(kTriangles * 3 * sizeof(TestVertex), 0, 0, D3DPOOL_DEFAULT, &buffer, nullptr),
+            D3D_OK);
         TestVertex* vertices = nullptr;
         buffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), 0);
         for (int t = 0; t < kTriangles; t++) {

@@ -117,10 +117,10 @@ TEST_F(HeadlessDeviceTest, states_start_at_the_direct3d_defaults_and_hold_what_i
         D3DRENDERSTATETYPE state;
         DWORD value;
     } defaults[] = {
-        {D3DRS_ZENABLE, D3DZB_TRUE},         {D3DRS_FILLMODE, D3DFILL_SOLID},     {D3DRS_ZWRITEENABLE, TRUE},
-        {D3DRS_CULLMODE, D3DCULL_CCW},       {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},     {D3DRS_LIGHTING, TRUE},
-        {D3DRS_ALPHABLENDENABLE, FALSE},     {D3DRS_SRCBLEND, D3DBLEND_ONE},      {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRS_BLENDOP, D3DBLENDOP_ADD},     {D3DRS_COLORWRITEENABLE, 0xF},       {D3DRS_SPECULARENABLE, FALSE},
+        {D3DRS_ZENABLE, D3DZB_TRUE},     {D3DRS_FILLMODE, D3DFILL_SOLID}, {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},   {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_LIGHTING, TRUE},
+        {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE},  {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_COLORWRITEENABLE, 0xF},   {D3DRS_SPECULARENABLE, FALSE},
     };
     for (const auto& expected : defaults) {
         DWORD value = 0xDEAD;
@@ -172,9 +172,9 @@ TEST(HeadlessBackBufferTest, zero_size_without_a_window_becomes_one_pixel_and_is
     ASSERT_NE(direct3d, nullptr);
     D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(0, 0);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                     &device),
-              D3D_OK);
+    ASSERT_EQ(
+        direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device),
+        D3D_OK);
     EXPECT_EQ(parameters.BackBufferWidth, 1u);
     EXPECT_EQ(parameters.BackBufferHeight, 1u);
     EXPECT_EQ(parameters.BackBufferFormat, D3DFMT_X8R8G8B8);

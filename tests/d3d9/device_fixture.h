@@ -36,10 +36,7 @@ public:
 
 protected:
     // Reads the back buffer; rows from the top.
-    void ReadFrame()
-    {
-        ASSERT_TRUE(ReadPresentedFrame(device, &frame, &frameWidth, &frameHeight));
-    }
+    void ReadFrame() { ASSERT_TRUE(ReadPresentedFrame(device, &frame, &frameWidth, &frameHeight)); }
     Pixel At(int x, int y) const
     {
         const uint8_t* p = &frame[(static_cast<size_t>(y) * frameWidth + x) * 4];

@@ -19,7 +19,7 @@ TEST_F(NullRefDeviceTest, buffers_hold_what_was_written_across_locks)
     ASSERT_EQ(buffer->Lock(16, 8, &data, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(static_cast<uint8_t*>(data)[7], 0xAB);
     ASSERT_EQ(buffer->Unlock(), D3D_OK);
-    EXPECT_EQ(buffer->Unlock(), D3DERR_INVALIDCALL);  // not locked
+    EXPECT_EQ(buffer->Unlock(), D3DERR_INVALIDCALL);               // not locked
     EXPECT_EQ(buffer->Lock(60, 8, &data, 0), D3DERR_INVALIDCALL);  // past the end
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(buffer->Release(), 0u);

@@ -20,9 +20,9 @@ TEST_F(DrawTest, a_vertex_at_clip_y_plus_one_lands_on_row_zero)
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
     device->Present(nullptr, nullptr, nullptr, nullptr);
     ReadFrame();
-    EXPECT_EQ(At(1, 0), kRed);                  // top-left corner
-    EXPECT_EQ(At(kSize - 3, 0), kRed);          // along the top row
-    EXPECT_EQ(At(0, kSize - 3), kRed);          // down the left column
+    EXPECT_EQ(At(1, 0), kRed);                   // top-left corner
+    EXPECT_EQ(At(kSize - 3, 0), kRed);           // along the top row
+    EXPECT_EQ(At(0, kSize - 3), kRed);           // down the left column
     EXPECT_EQ(At(kSize - 1, kSize - 1), kBlue);  // bottom-right stays clear
 }
 
@@ -136,9 +136,9 @@ TEST_F(DrawTest, texture_row_zero_appears_at_v_zero)
 TEST_F(DrawTest, a_picture_drawn_into_a_render_texture_keeps_its_orientation_when_sampled)
 {
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                    nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
     owned.push_back(target);
     IDirect3DSurface9* targetSurface = nullptr;
     ASSERT_EQ(target->GetSurfaceLevel(0, &targetSurface), D3D_OK);
@@ -202,8 +202,12 @@ TEST_F(DrawTest, alpha_blending_mixes_with_the_target)
 TEST_F(DrawTest, indexed_draws_honour_the_base_vertex)
 {
     // Six vertices: a left quad and a right quad; the indices name the first four.
-    Vertices({{-1, 1, 0.5f, 0, 0}, {0, 1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0}, {0, -1, 0.5f, 0, 0},
-              {1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 0, 0}});
+    Vertices({{-1, 1, 0.5f, 0, 0},
+              {0, 1, 0.5f, 0, 0},
+              {-1, -1, 0.5f, 0, 0},
+              {0, -1, 0.5f, 0, 0},
+              {1, 1, 0.5f, 0, 0},
+              {1, -1, 0.5f, 0, 0}});
     IDirect3DIndexBuffer9* indices = nullptr;
     ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices, nullptr), D3D_OK);
     owned.push_back(indices);

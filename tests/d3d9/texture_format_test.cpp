@@ -8,9 +8,14 @@ namespace {
 // A DXT1 colour block: two 5:6:5 colours, then 2-bit indices, pixel 0 in the lowest bits.
 std::vector<uint8_t> ColorBlock(uint16_t c0, uint16_t c1, uint32_t indices)
 {
-    return {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8), static_cast<uint8_t>(c1),
-            static_cast<uint8_t>(c1 >> 8), static_cast<uint8_t>(indices), static_cast<uint8_t>(indices >> 8),
-            static_cast<uint8_t>(indices >> 16), static_cast<uint8_t>(indices >> 24)};
+    return {static_cast<uint8_t>(c0),
+            static_cast<uint8_t>(c0 >> 8),
+            static_cast<uint8_t>(c1),
+            static_cast<uint8_t>(c1 >> 8),
+            static_cast<uint8_t>(indices),
+            static_cast<uint8_t>(indices >> 8),
+            static_cast<uint8_t>(indices >> 16),
+            static_cast<uint8_t>(indices >> 24)};
 }
 
 std::vector<uint8_t> Pixel(const std::vector<uint8_t>& rgba, int width, int x, int y)

@@ -33,9 +33,9 @@ TEST(WindowPresentTest, present_shows_row_zero_of_the_back_buffer_at_the_top_of_
     IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS parameters = HeadlessPresentParameters(0, 0);  // the client size
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                     &device),
-              D3D_OK);
+    ASSERT_EQ(
+        direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device),
+        D3D_OK);
     RECT client = {};
     GetClientRect(window, &client);
     EXPECT_EQ(parameters.BackBufferWidth, static_cast<UINT>(client.right));

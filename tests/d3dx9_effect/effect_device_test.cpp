@@ -17,7 +17,8 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string ReadText(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -64,7 +65,8 @@ const int kSize = 64;
 
 class EffectOnDevice : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         directory = std::filesystem::temp_directory_path() / ("glim_effect_" + std::to_string(getpid()));
         std::filesystem::create_directories(directory);
         ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_HAL, kSize, kSize, &direct3d, &device), S_OK);
@@ -76,7 +78,8 @@ protected:
         ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), S_OK);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (vertices) vertices->Release();
         if (declaration) declaration->Release();
         if (device) device->Release();
@@ -84,14 +87,16 @@ protected:
         std::filesystem::remove_all(directory);
     }
 
-    std::string WriteFile(const std::string& name, const std::string& text) {
+    std::string WriteFile(const std::string& name, const std::string& text)
+    {
         std::string path = (directory / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
     // Loads; the message buffer's text (empty without one) goes to *messages.
-    HRESULT Load(const std::string& path, ID3DXEffect** effect, std::string* messages) {
+    HRESULT Load(const std::string& path, ID3DXEffect** effect, std::string* messages)
+    {
         ID3DXBuffer* buffer = nullptr;
         HRESULT hr = D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,
                                                effect, &buffer);
@@ -106,7 +111,8 @@ protected:
     }
 
     // Triangles in clip space (z 0.5), drawn with the current declaration.
-    void SetTriangles(const std::vector<Vertex>& list) {
+    void SetTriangles(const std::vector<Vertex>& list)
+    {
         if (vertices) vertices->Release();
         vertices = nullptr;
         UINT bytes = (UINT)(list.size() * sizeof(Vertex));
@@ -120,7 +126,8 @@ protected:
     }
 
     // RGBA of pixel (x, y) of the presented frame, counted from the top-left.
-    std::vector<uint8_t> Pixel(int x, int y) {
+    std::vector<uint8_t> Pixel(int x, int y)
+    {
         std::vector<uint8_t> rgba;
         int width = 0, height = 0;
         EXPECT_TRUE(ReadPresentedFrame(device, &rgba, &width, &height));
@@ -129,7 +136,8 @@ protected:
         return {rgba[at], rgba[at + 1], rgba[at + 2]};
     }
 
-    IDirect3DTexture9* MakeTexture(uint8_t r, uint8_t g, uint8_t b) {
+    IDirect3DTexture9* MakeTexture(uint8_t r, uint8_t g, uint8_t b)
+    {
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
         D3DLOCKED_RECT locked = {};
@@ -149,12 +157,14 @@ protected:
 };
 
 // The left half of clip space as one triangle pair.
-std::vector<Vertex> LeftHalf() {
+std::vector<Vertex> LeftHalf()
+{
     return {{-1, -1, 0.5f, 0, 0, 1, 0, 1}, {-1, 1, 0.5f, 0, 0, 1, 0, 0}, {0, 1, 0.5f, 0, 0, 1, 1, 0},
             {-1, -1, 0.5f, 0, 0, 1, 0, 1}, {0, 1, 0.5f, 0, 0, 1, 1, 0},  {0, -1, 0.5f, 0, 0, 1, 1, 1}};
 }
 
-TEST_F(EffectOnDevice, shipped_toon_effect_compiles_with_its_technique_and_parameters) {
+TEST_F(EffectOnDevice, shipped_toon_effect_compiles_with_its_technique_and_parameters)
+{
     ID3DXEffect* effect = nullptr;
     std::string messages;
     ASSERT_EQ(Load(kShippedEffect, &effect, &messages), S_OK) << messages;
@@ -194,7 +204,8 @@ TEST_F(EffectOnDevice, shipped_toon_effect_compiles_with_its_technique_and_param
 }
 
 // A broken file fails with no effect and messages that name the file and the line.
-TEST_F(EffectOnDevice, broken_effect_names_file_and_line) {
+TEST_F(EffectOnDevice, broken_effect_names_file_and_line)
+{
     const std::string shipped = ReadText(kShippedEffect);
     ASSERT_FALSE(shipped.empty());
     struct Case {
@@ -202,8 +213,8 @@ TEST_F(EffectOnDevice, broken_effect_names_file_and_line) {
         const char* replace;
     };
     const Case cases[] = {
-        {"outColor = EdgeColor;", "outColor = EdgeColour;"},                   // a stage block
-        {"float originDepth = max(", "float originDepth = mix("},              // the shared block
+        {"outColor = EdgeColor;", "outColor = EdgeColour;"},       // a stage block
+        {"float originDepth = max(", "float originDepth = mix("},  // the shared block
         {"    pass P2 {\n        vertex = OutlineVS;", "    pass P2 {\n        vertex = OutlinVS;"},  // the description
     };
     for (const Case& c : cases) {
@@ -230,7 +241,8 @@ TEST_F(EffectOnDevice, broken_effect_names_file_and_line) {
     }
 }
 
-TEST_F(EffectOnDevice, missing_file_fails_without_messages) {
+TEST_F(EffectOnDevice, missing_file_fails_without_messages)
+{
     ID3DXEffect* effect = nullptr;
     ID3DXBuffer* buffer = nullptr;
     HRESULT hr = D3DXCreateEffectFromFileA(device, (directory / "None.fx").c_str(), nullptr, nullptr, 0, nullptr,
@@ -242,7 +254,8 @@ TEST_F(EffectOnDevice, missing_file_fails_without_messages) {
 
 // The colour comes from a parameter; the matrix is applied as a row vector times the matrix;
 // a value reaches the draw only through BeginPass or CommitChanges.
-TEST_F(EffectOnDevice, draws_with_parameter_values) {
+TEST_F(EffectOnDevice, draws_with_parameter_values)
+{
     ID3DXEffect* effect = nullptr;
     std::string messages;
     ASSERT_EQ(Load(WriteFile("Test.fx", kTestEffect), &effect, &messages), S_OK) << messages;
@@ -279,7 +292,8 @@ TEST_F(EffectOnDevice, draws_with_parameter_values) {
 
 // Re-setting the texture a pass already has and committing, per triangle as the model
 // draw does, leaves consecutive draws merged; a real texture change does not.
-TEST_F(EffectOnDevice, commit_of_an_unchanged_texture_keeps_draws_merged) {
+TEST_F(EffectOnDevice, commit_of_an_unchanged_texture_keeps_draws_merged)
+{
     ID3DXEffect* effect = nullptr;
     std::string messages;
     ASSERT_EQ(Load(WriteFile("Test.fx", kTestEffect), &effect, &messages), S_OK) << messages;
@@ -325,7 +339,8 @@ TEST_F(EffectOnDevice, commit_of_an_unchanged_texture_keeps_draws_merged) {
 }
 
 // Begin saves what the passes set, End restores it, unless told not to save.
-TEST_F(EffectOnDevice, end_restores_the_states_the_passes_set) {
+TEST_F(EffectOnDevice, end_restores_the_states_the_passes_set)
+{
     ID3DXEffect* effect = nullptr;
     std::string messages;
     ASSERT_EQ(Load(WriteFile("Test.fx", kTestEffect), &effect, &messages), S_OK) << messages;
@@ -359,7 +374,8 @@ TEST_F(EffectOnDevice, end_restores_the_states_the_passes_set) {
     effect->Release();
 }
 
-TEST_F(EffectOnDevice, misuse_is_refused_without_harm) {
+TEST_F(EffectOnDevice, misuse_is_refused_without_harm)
+{
     ID3DXEffect* effect = nullptr;
     std::string messages;
     ASSERT_EQ(Load(WriteFile("Test.fx", kTestEffect), &effect, &messages), S_OK) << messages;
@@ -405,7 +421,8 @@ TEST_F(EffectOnDevice, misuse_is_refused_without_harm) {
 
 // The effect holds its own references to the device and to the textures set on it, and
 // gives them all back when released.
-TEST_F(EffectOnDevice, release_returns_every_reference) {
+TEST_F(EffectOnDevice, release_returns_every_reference)
+{
     int before = GetLiveObjectReport().liveObjects;
     ID3DXEffect* effect = nullptr;
     std::string messages;

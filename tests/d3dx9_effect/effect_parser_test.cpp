@@ -13,7 +13,8 @@
 
 namespace {
 
-bool Parse(const std::string& text, EffectDescription* out, std::string* error) {
+bool Parse(const std::string& text, EffectDescription* out, std::string* error)
+{
     // An exact-size heap copy, so that a read past the end is caught by the sanitizer build.
     std::unique_ptr<char[]> bytes(new char[text.size() ? text.size() : 1]);
     memcpy(bytes.get(), text.data(), text.size());
@@ -21,27 +22,28 @@ bool Parse(const std::string& text, EffectDescription* out, std::string* error) 
 }
 
 const char* kGoodFile =
-    "// comment { not a block\n"                        // 1
-    "shared {\n"                                         // 2
-    "uniform mat4 matWorld; // {\n"                      // 3
-    "uniform highp float fA = 1.0, fB;\n"                // 4
-    "/* } */ uniform sampler2D DiffuseMap;\n"            // 5
-    "}\n"                                                // 6
-    "vertex VS { in vec3 inPosition; uniform vec4 vColor = vec4(1.0, 0.0, 0.0, 1.0);\n"  // 7
-    "void main() { if (true) { gl_Position = matWorld * vec4(inPosition, 1.0); } } }\n"  // 8
-    "fragment FS {\n"                                    // 9
-    "out vec4 o; void main() { o = vColor; }\n"          // 10
-    "}\n"                                                // 11
-    "technique T1 {\n"                                   // 12
-    "  pass P0 { vertex = VS; fragment = FS;\n"          // 13
-    "    cullmode = none; ZEnable = false; AlphaRef = 0x80; BlendOp = Max;\n"  // 14
+    "// comment { not a block\n"                                                                  // 1
+    "shared {\n"                                                                                  // 2
+    "uniform mat4 matWorld; // {\n"                                                               // 3
+    "uniform highp float fA = 1.0, fB;\n"                                                         // 4
+    "/* } */ uniform sampler2D DiffuseMap;\n"                                                     // 5
+    "}\n"                                                                                         // 6
+    "vertex VS { in vec3 inPosition; uniform vec4 vColor = vec4(1.0, 0.0, 0.0, 1.0);\n"           // 7
+    "void main() { if (true) { gl_Position = matWorld * vec4(inPosition, 1.0); } } }\n"           // 8
+    "fragment FS {\n"                                                                             // 9
+    "out vec4 o; void main() { o = vColor; }\n"                                                   // 10
+    "}\n"                                                                                         // 11
+    "technique T1 {\n"                                                                            // 12
+    "  pass P0 { vertex = VS; fragment = FS;\n"                                                   // 13
+    "    cullmode = none; ZEnable = false; AlphaRef = 0x80; BlendOp = Max;\n"                     // 14
     "    sampler DiffuseMap { MinFilter = Point; AddressU = Wrap; BorderColor = 0xFF00FF00; }\n"  // 15
-    "  }\n"                                              // 16
-    "  pass P1 { fragment = FS; vertex = VS; }\n"        // 17
-    "}\n"                                                // 18
-    "technique T2 { pass Only { vertex = VS; fragment = FS; } }\n";  // 19
+    "  }\n"                                                                                       // 16
+    "  pass P1 { fragment = FS; vertex = VS; }\n"                                                 // 17
+    "}\n"                                                                                         // 18
+    "technique T2 { pass Only { vertex = VS; fragment = FS; } }\n";                               // 19
 
-TEST(EffectParser, good_file_gives_blocks_parameters_and_passes) {
+TEST(EffectParser, good_file_gives_blocks_parameters_and_passes)
+{
     EffectDescription effect;
     std::string error;
     ASSERT_TRUE(Parse(kGoodFile, &effect, &error)) << error;
@@ -101,8 +103,9 @@ TEST(EffectParser, good_file_gives_blocks_parameters_and_passes) {
 }
 
 // Each broken file: the line the error names and a word of its message.
-TEST(EffectParser, errors_name_their_line) {
-    const std::string shared = "shared {\nuniform float f;\nuniform sampler2D s;\n}\n";  // lines 1-4
+TEST(EffectParser, errors_name_their_line)
+{
+    const std::string shared = "shared {\nuniform float f;\nuniform sampler2D s;\n}\n";          // lines 1-4
     const std::string shaders = "vertex V { void main() {} }\nfragment F { void main() {} }\n";  // 5-6
     const std::string head = shared + shaders;
     struct Case {
@@ -115,8 +118,10 @@ TEST(EffectParser, errors_name_their_line) {
         {head + "technique T { pass P { vertex = V; fragment = F; }\n", 8, "expected 'pass'"},
         {head + "vertex W {\n void main() { }\n", 7, "never closed"},
         {head + "/* open\n\n", 7, "comment"},
-        {head + "technique T {\n pass P { vertex = V; fragment = F;\n Culmode = None; } }\n", 9, "unknown state 'Culmode'"},
-        {head + "technique T {\n pass P { vertex = V; fragment = F;\n CullMode = Sideways; } }\n", 9, "not a value of CullMode"},
+        {head + "technique T {\n pass P { vertex = V; fragment = F;\n Culmode = None; } }\n", 9,
+         "unknown state 'Culmode'"},
+        {head + "technique T {\n pass P { vertex = V; fragment = F;\n CullMode = Sideways; } }\n", 9,
+         "not a value of CullMode"},
         {head + "technique T {\n pass P { vertex = V; fragment = F;\n AlphaRef = 256; } }\n", 9, "AlphaRef"},
         {head + "technique T {\n pass P { vertex = V; fragment = F;\n ZEnable = true }\n }\n", 9, "expected ';'"},
         {head + "technique T {\n pass P { vertex = V;\n fragment = G; } }\n", 9, "no fragment shader is named 'G'"},
@@ -152,7 +157,8 @@ TEST(EffectParser, errors_name_their_line) {
     }
 }
 
-TEST(EffectParser, failure_leaves_the_description_unchanged) {
+TEST(EffectParser, failure_leaves_the_description_unchanged)
+{
     EffectDescription effect;
     std::string error;
     ASSERT_TRUE(Parse(kGoodFile, &effect, &error));
@@ -163,7 +169,8 @@ TEST(EffectParser, failure_leaves_the_description_unchanged) {
     EXPECT_EQ(effect.shaders.size(), 2u);
 }
 
-std::string ReadShippedEffect() {
+std::string ReadShippedEffect()
+{
     std::ifstream file(std::string(GLIM_SOURCE_DIR) + "/data/Shaders/GlimvarToon.fx", std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -171,7 +178,8 @@ std::string ReadShippedEffect() {
 }
 
 // The parameters and technique the viewer relies on, with the types it sets them with.
-TEST(EffectParser, shipped_toon_effect_declares_the_viewer_parameters) {
+TEST(EffectParser, shipped_toon_effect_declares_the_viewer_parameters)
+{
     std::string text = ReadShippedEffect();
     ASSERT_FALSE(text.empty());
     EffectDescription effect;
@@ -179,13 +187,20 @@ TEST(EffectParser, shipped_toon_effect_declares_the_viewer_parameters) {
     ASSERT_TRUE(Parse(text, &effect, &error)) << error;
 
     const std::pair<const char*, DriverParameterType> required[] = {
-        {"EnvironmentMap", DRIVER_PARAM_SAMPLER_CUBE},  {"shadeMap", DRIVER_PARAM_SAMPLER_2D},
-        {"matViewProjection", DRIVER_PARAM_MATRIX},     {"matWorldView", DRIVER_PARAM_MATRIX},
-        {"matProjection", DRIVER_PARAM_MATRIX},         {"matWorldViewProjection", DRIVER_PARAM_MATRIX},
-        {"vViewPosition", DRIVER_PARAM_FLOAT4},         {"EdgeColor", DRIVER_PARAM_FLOAT4},
-        {"fvLightPosition", DRIVER_PARAM_FLOAT4},       {"fThickness", DRIVER_PARAM_FLOAT},
-        {"fTexcoordV", DRIVER_PARAM_FLOAT},             {"fInverseViewportWidth", DRIVER_PARAM_FLOAT},
-        {"fInverseViewportHeight", DRIVER_PARAM_FLOAT}, {"RenderTargetMap", DRIVER_PARAM_SAMPLER_2D},
+        {"EnvironmentMap", DRIVER_PARAM_SAMPLER_CUBE},
+        {"shadeMap", DRIVER_PARAM_SAMPLER_2D},
+        {"matViewProjection", DRIVER_PARAM_MATRIX},
+        {"matWorldView", DRIVER_PARAM_MATRIX},
+        {"matProjection", DRIVER_PARAM_MATRIX},
+        {"matWorldViewProjection", DRIVER_PARAM_MATRIX},
+        {"vViewPosition", DRIVER_PARAM_FLOAT4},
+        {"EdgeColor", DRIVER_PARAM_FLOAT4},
+        {"fvLightPosition", DRIVER_PARAM_FLOAT4},
+        {"fThickness", DRIVER_PARAM_FLOAT},
+        {"fTexcoordV", DRIVER_PARAM_FLOAT},
+        {"fInverseViewportWidth", DRIVER_PARAM_FLOAT},
+        {"fInverseViewportHeight", DRIVER_PARAM_FLOAT},
+        {"RenderTargetMap", DRIVER_PARAM_SAMPLER_2D},
         {"DiffuseMap", DRIVER_PARAM_SAMPLER_2D},
     };
     for (const auto& [name, type] : required) {
@@ -211,7 +226,8 @@ TEST(EffectParser, shipped_toon_effect_declares_the_viewer_parameters) {
 
 // Every truncation of real files and many random corruptions of them: the parser answers,
 // and an error names a line inside the file. Reads past the end show in the sanitizer build.
-TEST(EffectParser, broken_bytes_are_refused_without_reading_outside) {
+TEST(EffectParser, broken_bytes_are_refused_without_reading_outside)
+{
     const std::string sources[] = {kGoodFile, ReadShippedEffect()};
     std::mt19937 random(1234);
     for (const std::string& source : sources) {
@@ -245,7 +261,8 @@ TEST(EffectParser, broken_bytes_are_refused_without_reading_outside) {
     }
 }
 
-TEST(EffectParser, compiler_log_is_mapped_to_file_lines) {
+TEST(EffectParser, compiler_log_is_mapped_to_file_lines)
+{
     struct Case {
         const char* log;
         const char* mapped;
@@ -258,7 +275,8 @@ TEST(EffectParser, compiler_log_is_mapped_to_file_lines) {
         {"0:12", "a/b.fx(5): 0:12\n"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(MapCompilerLog(c.log, "a/b.fx", 5), c.mapped) << c.log;
+    for (const Case& c : cases)
+        EXPECT_EQ(MapCompilerLog(c.log, "a/b.fx", 5), c.mapped) << c.log;
 }
 
 }  // namespace

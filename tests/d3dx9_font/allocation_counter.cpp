@@ -11,13 +11,15 @@ std::atomic<size_t> allocations{0};
 
 size_t AllocationCount() { return allocations.load(); }
 
-void* operator new(std::size_t size) {
+void* operator new(std::size_t size)
+{
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
     allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }

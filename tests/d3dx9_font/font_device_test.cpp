@@ -24,21 +24,24 @@ struct Frame {
     bool Lit(int x, int y) const { return At(x, y)[0] + At(x, y)[1] + At(x, y)[2] > 0; }
 };
 
-ULONG References(IUnknown* object) {
+ULONG References(IUnknown* object)
+{
     object->AddRef();
     return object->Release();
 }
 
 class FontOnDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         liveAtStart = GetLiveObjectReport().liveObjects;
         ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_HAL, kWidth, kHeight, &direct3d, &device), D3D_OK);
         ASSERT_EQ(D3DXCreateFontA(device, 20, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial", &font),
                   D3D_OK);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (font) font->Release();
         if (device) device->Release();
         if (direct3d) direct3d->Release();
@@ -47,7 +50,8 @@ protected:
     }
 
     // Clears to black, draws one line, presents and reads the frame back.
-    Frame DrawLine(const char* text, RECT rect, DWORD format, INT* height = nullptr) {
+    Frame DrawLine(const char* text, RECT rect, DWORD format, INT* height = nullptr)
+    {
         EXPECT_EQ(device->BeginScene(), D3D_OK);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 0), 1.0f, 0);
         const INT drawn = font->DrawTextA(nullptr, text, -1, &rect, format, kCyan);
@@ -65,7 +69,8 @@ protected:
     int liveAtStart = 0;
 };
 
-TEST_F(FontOnDevice, a_cp949_line_lights_pixels_in_its_colour_only_inside_the_rectangle) {
+TEST_F(FontOnDevice, a_cp949_line_lights_pixels_in_its_colour_only_inside_the_rectangle)
+{
     // The rectangle is narrower than the line, so the clip shows at the right edge too.
     const RECT rect{10, 20, 120, 40};
     INT height = 0;
@@ -92,11 +97,13 @@ TEST_F(FontOnDevice, a_cp949_line_lights_pixels_in_its_colour_only_inside_the_re
     EXPECT_EQ(outside, 0);
     // The clipped line reaches the right edge of the rectangle.
     bool litAtRightEdge = false;
-    for (int y = rect.top; y < rect.bottom; ++y) litAtRightEdge |= frame.Lit(rect.right - 4, y) || frame.Lit(rect.right - 1, y);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        litAtRightEdge |= frame.Lit(rect.right - 4, y) || frame.Lit(rect.right - 1, y);
     EXPECT_TRUE(litAtRightEdge);
 }
 
-TEST_F(FontOnDevice, noclip_draws_past_the_rectangle) {
+TEST_F(FontOnDevice, noclip_draws_past_the_rectangle)
+{
     const RECT rect{10, 20, 30, 30};
     const Frame frame = DrawLine(kLightLine, rect, DT_NOCLIP);
     int outside = 0;
@@ -106,7 +113,8 @@ TEST_F(FontOnDevice, noclip_draws_past_the_rectangle) {
     EXPECT_GT(outside, 200);
 }
 
-TEST_F(FontOnDevice, draw_text_arguments_that_draw_nothing) {
+TEST_F(FontOnDevice, draw_text_arguments_that_draw_nothing)
+{
     RECT rect{0, 0, 100, 20};
     EXPECT_EQ(font->DrawTextA(nullptr, nullptr, -1, &rect, 0, kCyan), 0);
     EXPECT_EQ(font->DrawTextA(nullptr, "abc", -1, nullptr, 0, kCyan), 0);
@@ -116,7 +124,8 @@ TEST_F(FontOnDevice, draw_text_arguments_that_draw_nothing) {
     EXPECT_EQ(font->DrawTextA(nullptr, "ab", 1000, &rect, 0, kCyan), 20);
 }
 
-TEST_F(FontOnDevice, the_font_holds_one_device_reference_until_released) {
+TEST_F(FontOnDevice, the_font_holds_one_device_reference_until_released)
+{
     const ULONG withFont = References(device);
     ID3DXFont* second = nullptr;
     ASSERT_EQ(D3DXCreateFontA(device, -16, 0, FW_NORMAL, 1, FALSE, HANGUL_CHARSET, 0, 0, 0, "Arial", &second), D3D_OK);
@@ -125,7 +134,8 @@ TEST_F(FontOnDevice, the_font_holds_one_device_reference_until_released) {
     EXPECT_EQ(References(device), withFont);
 }
 
-TEST_F(FontOnDevice, creation_refuses_bad_arguments_and_leaves_no_font) {
+TEST_F(FontOnDevice, creation_refuses_bad_arguments_and_leaves_no_font)
+{
     ID3DXFont* other = reinterpret_cast<ID3DXFont*>(0x1);
     EXPECT_EQ(D3DXCreateFontA(nullptr, 20, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, 0, 0, 0, "Arial", &other),
               D3DERR_INVALIDCALL);

@@ -22,35 +22,40 @@ const HudLine kHudLines[] = {
     {"[Camera\xc0\xcc\xb5\xbf] W/A/S/D [Roll] Q/E [\xa1\xe8\xa1\xe9] R/F", 42,
      U"[Camera이동] W/A/S/D [Roll] Q/E [↑↓] R/F"},
     {"[Camera\xc8\xb8\xc0\xfc] \xb8\xb6\xbf\xec\xbd\xba R \xb9\xf6\xc6\xb0", 26, U"[Camera회전] 마우스 R 버튼"},
-    {"[Light\xc0\xcc\xb5\xbf] [X\xc0\xcc\xb5\xbf]NUM8/NUM5 [Y\xc0\xcc\xb5\xbf]NUM4/NUM6 [Z\xc0\xcc\xb5\xbf]NUM7/NUM9", 62,
-     U"[Light이동] [X이동]NUM8/NUM5 [Y이동]NUM4/NUM6 [Z이동]NUM7/NUM9"},
+    {"[Light\xc0\xcc\xb5\xbf] [X\xc0\xcc\xb5\xbf]NUM8/NUM5 [Y\xc0\xcc\xb5\xbf]NUM4/NUM6 [Z\xc0\xcc\xb5\xbf]NUM7/NUM9",
+     62, U"[Light이동] [X이동]NUM8/NUM5 [Y이동]NUM4/NUM6 [Z이동]NUM7/NUM9"},
     {"[WIRE/SOLID] SPACE BAR", 22, U"[WIRE/SOLID] SPACE BAR"},
 };
 
 constexpr int kCellHeight = 20;
 
-std::u32string Decode(Cp949Decoder& decoder, const char* bytes, size_t count) {
+std::u32string Decode(Cp949Decoder& decoder, const char* bytes, size_t count)
+{
     std::vector<char32_t> text;
     decoder.Decode(bytes, count, &text);
     return std::u32string(text.begin(), text.end());
 }
 
-int CoverageSum(const CoverageBitmap& bitmap) {
+int CoverageSum(const CoverageBitmap& bitmap)
+{
     int sum = 0;
-    for (uint8_t value : bitmap.pixels) sum += value;
+    for (uint8_t value : bitmap.pixels)
+        sum += value;
     return sum;
 }
 
 // The viewer's font: "Arial", bold, 20-pixel cells.
 class ViewerFont : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(FindFontFiles("Arial", 700, false, &primary, &fallback));
         ASSERT_TRUE(rasterizer.Open(primary, fallback, kCellHeight));
     }
     // Renders a CP949 line the way the viewer lays it out: from (left, top), clipped to
     // (left, top, bytes * cell height, top + cell height) unless clip is false.
-    CoverageBitmap Render(const char* cp949, int left, int top, bool clip = true) {
+    CoverageBitmap Render(const char* cp949, int left, int top, bool clip = true)
+    {
         const size_t bytes = std::strlen(cp949);
         std::vector<char32_t> text;
         decoder.Decode(cp949, bytes, &text);
@@ -66,7 +71,8 @@ protected:
     TextRasterizer rasterizer;
 };
 
-TEST(FontLookup, arial_bold_and_a_hangul_fallback_are_found) {
+TEST(FontLookup, arial_bold_and_a_hangul_fallback_are_found)
+{
     FontFile primary;
     FontFile fallback;
     ASSERT_TRUE(FindFontFiles("Arial", 700, false, &primary, &fallback));
@@ -79,7 +85,8 @@ TEST(FontLookup, arial_bold_and_a_hangul_fallback_are_found) {
     EXPECT_EQ(regular.style.find("Bold"), std::string::npos) << regular.style;
 }
 
-TEST(Cp949, hud_lines_have_the_stored_byte_counts_and_decode_to_their_text) {
+TEST(Cp949, hud_lines_have_the_stored_byte_counts_and_decode_to_their_text)
+{
     Cp949Decoder decoder;
     ASSERT_TRUE(decoder.IsOpen());
     for (const HudLine& line : kHudLines) {
@@ -88,14 +95,18 @@ TEST(Cp949, hud_lines_have_the_stored_byte_counts_and_decode_to_their_text) {
     }
 }
 
-TEST(Cp949, invalid_bytes_become_replacement_characters_and_decoding_goes_on) {
+TEST(Cp949, invalid_bytes_become_replacement_characters_and_decoding_goes_on)
+{
     Cp949Decoder decoder;
     const struct {
         const char* name;
         std::string bytes;
         std::u32string expected;
     } cases[] = {
-        {"byte never used", "A\xff" "B", U"A\uFFFDB"},
+        {"byte never used",
+         "A\xff"
+         "B",
+         U"A\uFFFDB"},
         {"lone 0x80", "\x80", U"\uFFFD"},
         {"lead byte at the end", "AB\xb1", U"AB\uFFFD"},
         {"lead byte before ASCII", "\xb1 x", U"\uFFFD x"},
@@ -108,7 +119,8 @@ TEST(Cp949, invalid_bytes_become_replacement_characters_and_decoding_goes_on) {
     EXPECT_TRUE(Decode(decoder, kHudLines[2].cp949, kHudLines[2].bytes) == kHudLines[2].unicode);
 }
 
-TEST_F(ViewerFont, positive_height_is_the_cell_every_glyph_fits_in) {
+TEST_F(ViewerFont, positive_height_is_the_cell_every_glyph_fits_in)
+{
     EXPECT_EQ(rasterizer.LineHeight(), kCellHeight);
     EXPECT_GT(rasterizer.Ascent(), kCellHeight / 2);
     EXPECT_LT(rasterizer.Ascent(), kCellHeight);
@@ -119,7 +131,8 @@ TEST_F(ViewerFont, positive_height_is_the_cell_every_glyph_fits_in) {
     EXPECT_LE(bitmap.y + bitmap.height, 100 + kCellHeight);
 }
 
-TEST_F(ViewerFont, every_hud_line_renders_inside_its_rectangle_with_hangul_drawn) {
+TEST_F(ViewerFont, every_hud_line_renders_inside_its_rectangle_with_hangul_drawn)
+{
     int y = 10;
     for (const HudLine& line : kHudLines) {
         const CoverageBitmap bitmap = Render(line.cp949, 1, y);
@@ -139,7 +152,8 @@ TEST_F(ViewerFont, every_hud_line_renders_inside_its_rectangle_with_hangul_drawn
     EXPECT_GT(CoverageSum(syllable), CoverageSum(box));
 }
 
-TEST_F(ViewerFont, clipping_cuts_the_line_at_every_edge_and_noclip_does_not) {
+TEST_F(ViewerFont, clipping_cuts_the_line_at_every_edge_and_noclip_does_not)
+{
     const char* text = "WWWWWWWWWW";
     const CoverageBitmap whole = Render(text, 0, 0, false);
     ASSERT_GT(whole.width, 60);
@@ -147,11 +161,8 @@ TEST_F(ViewerFont, clipping_cuts_the_line_at_every_edge_and_noclip_does_not) {
         const char* name;
         RECT clip;
     } cases[] = {
-        {"right", {0, 0, 37, 20}},
-        {"left", {23, 0, 200, 20}},
-        {"top", {0, 7, 200, 20}},
-        {"bottom", {0, 0, 200, 9}},
-        {"all four", {13, 5, 41, 11}},
+        {"right", {0, 0, 37, 20}},  {"left", {23, 0, 200, 20}},    {"top", {0, 7, 200, 20}},
+        {"bottom", {0, 0, 200, 9}}, {"all four", {13, 5, 41, 11}},
     };
     std::vector<char32_t> code(text, text + std::strlen(text));
     for (const auto& c : cases) {
@@ -179,7 +190,8 @@ TEST_F(ViewerFont, clipping_cuts_the_line_at_every_edge_and_noclip_does_not) {
     }
 }
 
-TEST_F(ViewerFont, hud_frames_after_the_first_render_no_glyph_and_allocate_nothing) {
+TEST_F(ViewerFont, hud_frames_after_the_first_render_no_glyph_and_allocate_nothing)
+{
     // The buffers a font keeps between draws.
     std::vector<char32_t> text;
     CoverageBitmap bitmap;
@@ -195,12 +207,14 @@ TEST_F(ViewerFont, hud_frames_after_the_first_render_no_glyph_and_allocate_nothi
     drawHud();
     const size_t rendered = rasterizer.RenderedGlyphCount();
     const size_t allocations = AllocationCount();
-    for (int frame = 0; frame < 3; ++frame) drawHud();
+    for (int frame = 0; frame < 3; ++frame)
+        drawHud();
     EXPECT_EQ(rasterizer.RenderedGlyphCount(), rendered);
     EXPECT_EQ(AllocationCount(), allocations);
 }
 
-TEST_F(ViewerFont, invalid_and_control_bytes_render_without_harm) {
+TEST_F(ViewerFont, invalid_and_control_bytes_render_without_harm)
+{
     const char* lines[] = {"\xff\xfe\x80\xb1", "a\tb\nc\x7f", "\xb1"};
     for (const char* line : lines) {
         const CoverageBitmap bitmap = Render(line, 0, 0);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr float kTolerance = 1e-5f;
 
-D3DXMATRIX Rows(std::initializer_list<float> values) {
+D3DXMATRIX Rows(std::initializer_list<float> values)
+{
     D3DXMATRIX r;
     int i = 0;
     for (float v : values) {
@@ -23,7 +24,8 @@ D3DXMATRIX Rows(std::initializer_list<float> values) {
 }
 
 void ExpectMatrixNear(const D3DXMATRIX& expected, const D3DXMATRIX& actual, const std::string& what,
-                      float tolerance = kTolerance) {
+                      float tolerance = kTolerance)
+{
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             EXPECT_NEAR(expected.m[i][j], actual.m[i][j], tolerance) << what << " at [" << i << "][" << j << "]";
@@ -31,13 +33,15 @@ void ExpectMatrixNear(const D3DXMATRIX& expected, const D3DXMATRIX& actual, cons
     }
 }
 
-void ExpectVectorNear(const D3DXVECTOR3& expected, const D3DXVECTOR3& actual, const std::string& what) {
+void ExpectVectorNear(const D3DXVECTOR3& expected, const D3DXVECTOR3& actual, const std::string& what)
+{
     EXPECT_NEAR(expected.x, actual.x, kTolerance) << what;
     EXPECT_NEAR(expected.y, actual.y, kTolerance) << what;
     EXPECT_NEAR(expected.z, actual.z, kTolerance) << what;
 }
 
-D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m)
+{
     D3DXVECTOR3 r;
     D3DXVec3TransformCoord(&r, &v, &m);
     return r;
@@ -45,7 +49,8 @@ D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
 
 }  // namespace
 
-TEST(D3DXMath, matrices_have_the_published_rows) {
+TEST(D3DXMath, matrices_have_the_published_rows)
+{
     const float a = 0.3f;
     const float c = std::cos(a);
     const float s = std::sin(a);
@@ -70,8 +75,8 @@ TEST(D3DXMath, matrices_have_the_published_rows) {
          Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1})},
         {"perspective 800x600",
          [](D3DXMATRIX* m) { D3DXMatrixPerspectiveFovLH(m, D3DX_PI / 4.0f, 800.0f / 600.0f, 1.0f, 5000.0f); },
-         Rows({yScale * 600.0f / 800.0f, 0, 0, 0, 0, yScale, 0, 0, 0, 0, 5000.0f / 4999.0f, 1, 0, 0,
-               -5000.0f / 4999.0f, 0})},
+         Rows({yScale * 600.0f / 800.0f, 0, 0, 0, 0, yScale, 0, 0, 0, 0, 5000.0f / 4999.0f, 1, 0, 0, -5000.0f / 4999.0f,
+               0})},
     };
     for (const Case& test : cases) {
         D3DXMATRIX m = Rows({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
@@ -80,7 +85,8 @@ TEST(D3DXMath, matrices_have_the_published_rows) {
     }
 }
 
-TEST(D3DXMath, rotation_axis_matches_the_published_rows_and_turn_directions) {
+TEST(D3DXMath, rotation_axis_matches_the_published_rows_and_turn_directions)
+{
     // An arbitrary unit axis against the formula, element by element.
     const D3DXVECTOR3 n(2.0f / 7.0f, 3.0f / 7.0f, 6.0f / 7.0f);
     const float a = 0.7f;
@@ -119,7 +125,8 @@ TEST(D3DXMath, rotation_axis_matches_the_published_rows_and_turn_directions) {
     ExpectMatrixNear(single, m, "axis y against rotation y");
 }
 
-TEST(D3DXMath, yaw_pitch_roll_is_roll_then_pitch_then_yaw) {
+TEST(D3DXMath, yaw_pitch_roll_is_roll_then_pitch_then_yaw)
+{
     const float yaw = 0.4f;
     const float pitch = -1.1f;
     const float roll = 2.3f;
@@ -142,7 +149,8 @@ TEST(D3DXMath, yaw_pitch_roll_is_roll_then_pitch_then_yaw) {
     ExpectVectorNear(D3DXVECTOR3(-1, 3, 2), Transform(D3DXVECTOR3(1, 2, 3), m), "scene model rotation");
 }
 
-TEST(D3DXMath, multiply_applies_the_first_matrix_first_and_may_alias) {
+TEST(D3DXMath, multiply_applies_the_first_matrix_first_and_may_alias)
+{
     D3DXMATRIX scale;
     D3DXMATRIX move;
     D3DXMATRIX m;
@@ -166,7 +174,8 @@ TEST(D3DXMath, multiply_applies_the_first_matrix_first_and_may_alias) {
     ExpectMatrixNear(Rows({7, 10, 0, 0, 15, 22, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), sq, "out aliases both");
 }
 
-TEST(D3DXMath, inverse_undoes_the_matrix_and_refuses_singular_ones) {
+TEST(D3DXMath, inverse_undoes_the_matrix_and_refuses_singular_ones)
+{
     D3DXMATRIX r;
     D3DXMATRIX t;
     D3DXMATRIX m;
@@ -200,7 +209,8 @@ TEST(D3DXMath, inverse_undoes_the_matrix_and_refuses_singular_ones) {
     ExpectMatrixNear(Rows({5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}), untouched, "left unchanged");
 }
 
-TEST(D3DXMath, vector_operations) {
+TEST(D3DXMath, vector_operations)
+{
     const D3DXVECTOR3 a(1, 2, 3);
     const D3DXVECTOR3 b(-4, 5, 0.5f);
     EXPECT_FLOAT_EQ(1 * -4 + 2 * 5 + 3 * 0.5f, D3DXVec3Dot(&a, &b));
@@ -231,7 +241,8 @@ TEST(D3DXMath, vector_operations) {
     EXPECT_EQ(0.0f, n.z);
 }
 
-TEST(D3DXMath, transform_coord_divides_by_w_and_normal_ignores_translation) {
+TEST(D3DXMath, transform_coord_divides_by_w_and_normal_ignores_translation)
+{
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, 10, 20, 30);
     m._44 = 2.0f;

@@ -26,12 +26,14 @@ constexpr uint32_t kDdsPixelRgb = 0x40;
 constexpr uint32_t kDdsPixelFourCc = 0x4;
 constexpr uint32_t kDdsCaps2Cube = 0x200 | 0xFC00;  // cube map with all six faces
 
-inline uint32_t FourCc(const char (&code)[5]) {
+inline uint32_t FourCc(const char (&code)[5])
+{
     return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
            uint32_t(uint8_t(code[3])) << 24;
 }
 
-inline DdsFields DxtFields(const char (&code)[5], uint32_t width, uint32_t height, uint32_t mips) {
+inline DdsFields DxtFields(const char (&code)[5], uint32_t width, uint32_t height, uint32_t mips)
+{
     DdsFields fields;
     fields.width = width;
     fields.height = height;
@@ -42,12 +44,15 @@ inline DdsFields DxtFields(const char (&code)[5], uint32_t width, uint32_t heigh
     return fields;
 }
 
-inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
 // The file: magic, 124-byte header, then `data` as given.
-inline std::vector<uint8_t> BuildDds(const DdsFields& f, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> BuildDds(const DdsFields& f, const std::vector<uint8_t>& data)
+{
     std::vector<uint8_t> bytes(128 + data.size(), 0);
     std::memcpy(bytes.data(), "DDS ", 4);
     PutU32(bytes, 4, 124);
@@ -71,8 +76,10 @@ inline std::vector<uint8_t> BuildDds(const DdsFields& f, const std::vector<uint8
 }
 
 // `count` bytes counting up from `first`, so that every byte tells where it came from.
-inline std::vector<uint8_t> CountingBytes(size_t count, uint8_t first = 0) {
+inline std::vector<uint8_t> CountingBytes(size_t count, uint8_t first = 0)
+{
     std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(first + i);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(first + i);
     return bytes;
 }

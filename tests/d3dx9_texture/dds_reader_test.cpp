@@ -10,14 +10,16 @@
 
 namespace {
 
-DdsDescription ParseOrFail(const std::vector<uint8_t>& file) {
+DdsDescription ParseOrFail(const std::vector<uint8_t>& file)
+{
     DdsDescription description{};
     const char* error = "";
     EXPECT_TRUE(ParseDds(file, &description, &error)) << error;
     return description;
 }
 
-TEST(DdsReader, uncompressed_formats_are_told_apart_by_their_masks) {
+TEST(DdsReader, uncompressed_formats_are_told_apart_by_their_masks)
+{
     struct Case {
         const char* name;
         uint32_t pixelFlags, bitCount, red, green, blue, alpha;
@@ -50,7 +52,8 @@ TEST(DdsReader, uncompressed_formats_are_told_apart_by_their_masks) {
     }
 }
 
-TEST(DdsReader, dxt1_mip_chain_lies_level_after_level) {
+TEST(DdsReader, dxt1_mip_chain_lies_level_after_level)
+{
     // 8x8: 2x2 blocks, then 1x1 block for 4x4, 2x2 and 1x1, eight bytes a block.
     const DdsDescription dds = ParseOrFail(BuildDds(DxtFields("DXT1", 8, 8, 4), CountingBytes(32 + 8 + 8 + 8)));
     EXPECT_FALSE(dds.isCube);
@@ -69,7 +72,8 @@ TEST(DdsReader, dxt1_mip_chain_lies_level_after_level) {
     }
 }
 
-TEST(DdsReader, dxt5_edges_that_are_not_multiples_of_four_round_up_to_whole_blocks) {
+TEST(DdsReader, dxt5_edges_that_are_not_multiples_of_four_round_up_to_whole_blocks)
+{
     const DdsDescription dds = ParseOrFail(BuildDds(DxtFields("DXT5", 5, 3, 2), CountingBytes(2 * 16 + 16)));
     EXPECT_EQ(dds.format, D3DFMT_DXT5);
     EXPECT_EQ(dds.surfaces[0][0].size, 32u);  // 2x1 blocks of 16 bytes
@@ -78,7 +82,8 @@ TEST(DdsReader, dxt5_edges_that_are_not_multiples_of_four_round_up_to_whole_bloc
     EXPECT_EQ(dds.surfaces[0][1].size, 16u);
 }
 
-TEST(DdsReader, cube_map_faces_follow_each_other_with_their_levels) {
+TEST(DdsReader, cube_map_faces_follow_each_other_with_their_levels)
+{
     DdsFields fields = DxtFields("DXT3", 4, 4, 3);
     fields.caps2 = kDdsCaps2Cube;
     const DdsDescription dds = ParseOrFail(BuildDds(fields, CountingBytes(6 * 3 * 16)));
@@ -89,7 +94,8 @@ TEST(DdsReader, cube_map_faces_follow_each_other_with_their_levels) {
             EXPECT_EQ(dds.surfaces[face][level].offset, 128 + (face * 3 + level) * 16) << face << "/" << level;
 }
 
-TEST(DdsReader, mip_count_zero_means_one_level_and_trailing_bytes_are_ignored) {
+TEST(DdsReader, mip_count_zero_means_one_level_and_trailing_bytes_are_ignored)
+{
     DdsFields fields;
     fields.mipMapCount = 0;
     fields.flags &= ~0x20000u;
@@ -98,12 +104,13 @@ TEST(DdsReader, mip_count_zero_means_one_level_and_trailing_bytes_are_ignored) {
     EXPECT_EQ(dds.width, 4u);
 }
 
-TEST(DdsReader, malformed_headers_are_refused_with_their_reason) {
+TEST(DdsReader, malformed_headers_are_refused_with_their_reason)
+{
     struct Case {
         const char* name;
         std::function<void(DdsFields&)> change;
         std::function<void(std::vector<uint8_t>&)> patch;  // applied to the built file
-        const char* reason;                                  // part of the error message
+        const char* reason;                                // part of the error message
     };
     auto none = [](DdsFields&) {};
     auto keep = [](std::vector<uint8_t>&) {};
@@ -118,17 +125,33 @@ TEST(DdsReader, malformed_headers_are_refused_with_their_reason) {
         {"mip count above log2 of the size", [](auto& f) { f.mipMapCount = 4; }, keep, "mip levels"},
         {"huge mip count", [](auto& f) { f.mipMapCount = 0xFFFFFFFF; }, keep, "mip levels"},
         {"volume caps", [](auto& f) { f.caps2 = 0x200000; }, keep, "volume"},
-        {"depth flag with depth 2", [](auto& f) { f.flags |= 0x800000; f.depth = 2; }, keep, "volume"},
+        {"depth flag with depth 2",
+         [](auto& f) {
+             f.flags |= 0x800000;
+             f.depth = 2;
+         },
+         keep, "volume"},
         {"cube map without -Z", [](auto& f) { f.caps2 = kDdsCaps2Cube & ~0x8000u; }, keep, "lacks faces"},
-        {"cube map not square", [](auto& f) { f.caps2 = kDdsCaps2Cube; f.width = 8; }, keep, "square"},
+        {"cube map not square",
+         [](auto& f) {
+             f.caps2 = kDdsCaps2Cube;
+             f.width = 8;
+         },
+         keep, "square"},
         {"DX10 header", [](auto& f) { f = DxtFields("DX10", 4, 4, 1); }, keep, "DX10"},
         {"other FourCC", [](auto& f) { f = DxtFields("ATI2", 4, 4, 1); }, keep, "FourCC"},
-        {"16-bit RGB", [](auto& f) { f.bitCount = 16; f.redMask = 0xF800; f.greenMask = 0x7E0; f.blueMask = 0x1F; },
+        {"16-bit RGB",
+         [](auto& f) {
+             f.bitCount = 16;
+             f.redMask = 0xF800;
+             f.greenMask = 0x7E0;
+             f.blueMask = 0x1F;
+         },
          keep, "masks"},
         {"luminance", [](auto& f) { f.pixelFlags = 0x20000; }, keep, "pixel format"},
         {"data one byte short", none, [](auto& b) { b.pop_back(); }, "shorter than the header says"},
-        {"cube data for five faces", [](auto& f) { f.caps2 = kDdsCaps2Cube; },
-         [](auto& b) { b.resize(b.size() - 64); }, "shorter than the header says"},
+        {"cube data for five faces", [](auto& f) { f.caps2 = kDdsCaps2Cube; }, [](auto& b) { b.resize(b.size() - 64); },
+         "shorter than the header says"},
     };
     for (const Case& c : cases) {
         DdsFields fields;
@@ -148,7 +171,8 @@ TEST(DdsReader, malformed_headers_are_refused_with_their_reason) {
 
 // Every prefix of a valid file is refused; run under the sanitizers this also shows that
 // no byte past the end is read.
-TEST(DdsReader, every_truncation_is_refused) {
+TEST(DdsReader, every_truncation_is_refused)
+{
     DdsFields cube = DxtFields("DXT1", 8, 8, 4);
     cube.caps2 = kDdsCaps2Cube;
     DdsFields mips;

@@ -17,14 +17,16 @@ namespace {
 
 // The fixture with its first DHT segment cut to one table whose sixteen code counts are all
 // `count` (the segment's length says so; the bytes after it are skipped up to the next marker).
-std::vector<uint8_t> WithFirstTableCounts(uint8_t count) {
+std::vector<uint8_t> WithFirstTableCounts(uint8_t count)
+{
     std::vector<uint8_t> file = ReadFixture("halves_16x8.jpg");
     for (size_t at = 2; at + 1 < file.size(); ++at) {
         if (file[at] == 0xFF && file[at + 1] == 0xC4) {
             const size_t length = 2 + 17 + 16 * size_t(count);
             file[at + 2] = uint8_t(length >> 8);
             file[at + 3] = uint8_t(length);
-            for (size_t i = 0; i < 16; ++i) file[at + 5 + i] = count;
+            for (size_t i = 0; i < 16; ++i)
+                file[at + 5 + i] = count;
             break;
         }
     }
@@ -33,13 +35,15 @@ std::vector<uint8_t> WithFirstTableCounts(uint8_t count) {
 
 }  // namespace
 
-TEST(JpegData, bad_huffman_tables_and_codes_are_refused) {
+TEST(JpegData, bad_huffman_tables_and_codes_are_refused)
+{
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"table of 272 symbols (16 counts of 17)", WithFirstTableCounts(17)},
-        {"the same after a 0xFF fill byte", [] {
+        {"the same after a 0xFF fill byte",
+         [] {
              std::vector<uint8_t> file = WithFirstTableCounts(17);
              file.insert(file.begin(), 0xFF);
              return file;
@@ -56,7 +60,8 @@ TEST(JpegData, bad_huffman_tables_and_codes_are_refused) {
     EXPECT_TRUE(DecodeImageFile(ReadFixture("halves_16x8.jpg"), &good, &error)) << error;
 }
 
-TEST(PngChunks, a_chunk_longer_than_the_file_is_refused_before_decoding) {
+TEST(PngChunks, a_chunk_longer_than_the_file_is_refused_before_decoding)
+{
     const std::vector<uint8_t> good = ReadFixture("pattern_4x2_alpha.png");
     ASSERT_GT(good.size(), 33u);
     BgraImage image;
@@ -80,12 +85,13 @@ TEST(PngChunks, a_chunk_longer_than_the_file_is_refused_before_decoding) {
     EXPECT_STREQ(error, "image data cut off");
 }
 
-TEST(BmpHeader, a_negative_compression_code_still_needs_all_its_rows) {
+TEST(BmpHeader, a_negative_compression_code_still_needs_all_its_rows)
+{
     // 1088 x 8440 pixels of 24 bits, compression code -5, and 106 bytes where 27 MB belong:
     // the decoder reads such a code as plain rows and would fill the missing ones with zeros.
-    std::vector<uint8_t> file = {'B', 'M', 0x36, 3, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                                 40, 0, 0, 0, 0x40, 4, 0, 0, 0xF8, 0x20, 0, 0, 1, 0, 24, 0,
-                                 0xFB, 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> file = {'B', 'M', 0x36, 3,    0,    0,   0, 0, 0,    0,    54, 0, 0, 0,  // file header
+                                 40,  0,   0,    0,    0x40, 4,   0, 0, 0xF8, 0x20, 0,  0, 1, 0,
+                                 24,  0,   0xFB, 0xFF, 0xFF, 0xFF};
     file.resize(160, 0xFF);
     BgraImage image;
     const char* error = nullptr;

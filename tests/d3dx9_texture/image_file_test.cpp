@@ -17,7 +17,8 @@ namespace {
 const uint8_t kPatternRgb[8][3] = {{255, 0, 0}, {0, 255, 0},  {0, 0, 255},    {255, 255, 255},
                                    {0, 0, 0},   {10, 20, 30}, {200, 100, 50}, {0, 128, 255}};
 
-TEST(ImageFile, lossless_formats_decode_to_bgra_with_row_zero_at_the_top) {
+TEST(ImageFile, lossless_formats_decode_to_bgra_with_row_zero_at_the_top)
+{
     const struct {
         const char* file;
         uint8_t alpha[8];
@@ -43,7 +44,8 @@ TEST(ImageFile, lossless_formats_decode_to_bgra_with_row_zero_at_the_top) {
     }
 }
 
-TEST(ImageFile, jpeg_decodes_close_to_its_colours) {
+TEST(ImageFile, jpeg_decodes_close_to_its_colours)
+{
     BgraImage image;
     ASSERT_TRUE(DecodeImageFile(ReadFixture("halves_16x8.jpg"), &image, nullptr));
     ASSERT_EQ(image.width, 16u);
@@ -57,7 +59,8 @@ TEST(ImageFile, jpeg_decodes_close_to_its_colours) {
     EXPECT_EQ(left[3], 255);
 }
 
-TEST(ImageFile, undecodable_or_oversized_data_is_refused_and_leaves_the_image_alone) {
+TEST(ImageFile, undecodable_or_oversized_data_is_refused_and_leaves_the_image_alone)
+{
     const std::vector<uint8_t> png = ReadFixture("pattern_4x2_alpha.png");
     const std::vector<uint8_t> bmp = ReadFixture("pattern_4x2.bmp");
     const std::vector<uint8_t> tga = ReadFixture("pattern_4x2.tga");
@@ -65,7 +68,8 @@ TEST(ImageFile, undecodable_or_oversized_data_is_refused_and_leaves_the_image_al
     ASSERT_FALSE(bmp.empty());
     ASSERT_FALSE(tga.empty());
     auto withU32 = [](std::vector<uint8_t> bytes, size_t at, uint32_t value, bool bigEndian) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(value >> (bigEndian ? 24 - 8 * i : 8 * i));
         return bytes;
     };
     const struct {
@@ -90,30 +94,30 @@ TEST(ImageFile, undecodable_or_oversized_data_is_refused_and_leaves_the_image_al
     }
 }
 
-TEST(ImageFile, dds_layouts_convert_to_bgra) {
+TEST(ImageFile, dds_layouts_convert_to_bgra)
+{
     // One pixel whose channels are 1, 2, 3, 4 in memory order, in a row padded to 8 bytes.
     const uint8_t rows[] = {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8};
     const struct {
         D3DFORMAT format;
         uint8_t expected[4];
     } cases[] = {
-        {D3DFMT_R8G8B8, {1, 2, 3, 255}},
-        {D3DFMT_A8R8G8B8, {1, 2, 3, 4}},
-        {D3DFMT_X8R8G8B8, {1, 2, 3, 255}},
-        {D3DFMT_A8B8G8R8, {3, 2, 1, 4}},
-        {D3DFMT_X8B8G8R8, {3, 2, 1, 255}},
+        {D3DFMT_R8G8B8, {1, 2, 3, 255}}, {D3DFMT_A8R8G8B8, {1, 2, 3, 4}},   {D3DFMT_X8R8G8B8, {1, 2, 3, 255}},
+        {D3DFMT_A8B8G8R8, {3, 2, 1, 4}}, {D3DFMT_X8B8G8R8, {3, 2, 1, 255}},
     };
     for (const auto& c : cases) {
         BgraImage image;
         ConvertToBgra(c.format, rows, 8, 1, 2, &image);
         ASSERT_EQ(image.pixels.size(), 8u);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(image.pixels[i], c.expected[i]) << c.format << " byte " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(image.pixels[i], c.expected[i]) << c.format << " byte " << i;
         EXPECT_EQ(image.pixels[4], c.format == D3DFMT_A8B8G8R8 || c.format == D3DFMT_X8B8G8R8 ? 7 : 5)
             << c.format << ": second row starts a pitch further";
     }
 }
 
-TEST(ImageFile, halving_averages_blocks_and_stops_at_one_texel) {
+TEST(ImageFile, halving_averages_blocks_and_stops_at_one_texel)
+{
     BgraImage image;
     ASSERT_TRUE(DecodeImageFile(ReadFixture("ramp_5x3.png"), &image, nullptr));
     ASSERT_EQ(FullMipLevelCount(image.width, image.height), 3u);  // 5x3, 2x1, 1x1

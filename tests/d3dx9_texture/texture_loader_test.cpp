@@ -15,7 +15,8 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(GLIM_SOURCE_DIR) + "/tests/data/images/" + name; }
 
-std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
+std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes)
+{
     const std::string path = ::testing::TempDir() + name;
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
@@ -27,7 +28,8 @@ std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
 }
 
 // Level `level` of a texture (or of one face of a cube) as tightly packed rows.
-std::vector<uint8_t> ReadLevel(IDirect3DTexture9* texture, UINT level, size_t rowBytes, size_t rows) {
+std::vector<uint8_t> ReadLevel(IDirect3DTexture9* texture, UINT level, size_t rowBytes, size_t rows)
+{
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     std::vector<uint8_t> bytes(rowBytes * rows);
@@ -36,7 +38,8 @@ std::vector<uint8_t> ReadLevel(IDirect3DTexture9* texture, UINT level, size_t ro
     texture->UnlockRect(level);
     return bytes;
 }
-std::vector<uint8_t> ReadLevel(IDirect3DCubeTexture9* cube, UINT face, UINT level, size_t rowBytes, size_t rows) {
+std::vector<uint8_t> ReadLevel(IDirect3DCubeTexture9* cube, UINT face, UINT level, size_t rowBytes, size_t rows)
+{
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     std::vector<uint8_t> bytes(rowBytes * rows);
@@ -46,23 +49,27 @@ std::vector<uint8_t> ReadLevel(IDirect3DCubeTexture9* cube, UINT face, UINT leve
     return bytes;
 }
 
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, size_t size) {
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, size_t size)
+{
     return std::vector<uint8_t>(bytes.begin() + long(offset), bytes.begin() + long(offset + size));
 }
 
 class TextureLoader : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device), D3D_OK);
         liveAtStart = GetLiveObjectReport().liveObjects;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(GetLiveObjectReport().liveObjects, liveAtStart) << "a texture was left alive";
         if (device) device->Release();
         if (direct3d) direct3d->Release();
     }
 
-    IDirect3DTexture9* Load(const std::string& path) {
+    IDirect3DTexture9* Load(const std::string& path)
+    {
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(D3DXCreateTextureFromFileA(device, path.c_str(), &texture), D3D_OK) << path;
         return texture;
@@ -73,7 +80,8 @@ protected:
     int liveAtStart = 0;
 };
 
-TEST_F(TextureLoader, image_files_become_managed_argb_textures_with_a_full_box_filtered_chain) {
+TEST_F(TextureLoader, image_files_become_managed_argb_textures_with_a_full_box_filtered_chain)
+{
     // 4x2 pattern (see image_file_test.cpp): level 0 as decoded, 2x1 and 1x1 averaged.
     const uint8_t expectedTop[4 * 4] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
     for (const char* name : {"pattern_4x2.bmp", "pattern_4x2.tga", "pattern_4x2_alpha.png"}) {
@@ -104,7 +112,8 @@ TEST_F(TextureLoader, image_files_become_managed_argb_textures_with_a_full_box_f
     }
 }
 
-TEST_F(TextureLoader, windows_paths_with_backslashes_open) {
+TEST_F(TextureLoader, windows_paths_with_backslashes_open)
+{
     std::string path = Fixture("ramp_5x3.png");
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -115,7 +124,8 @@ TEST_F(TextureLoader, windows_paths_with_backslashes_open) {
     texture->Release();
 }
 
-TEST_F(TextureLoader, uncompressed_dds_keeps_its_own_levels_and_fills_in_the_rest) {
+TEST_F(TextureLoader, uncompressed_dds_keeps_its_own_levels_and_fills_in_the_rest)
+{
     // 4x4 ARGB with two of its three levels in the file; 24-bit RGB with one.
     DdsFields argb;
     argb.mipMapCount = 2;
@@ -143,7 +153,8 @@ TEST_F(TextureLoader, uncompressed_dds_keeps_its_own_levels_and_fills_in_the_res
     texture->Release();
 }
 
-TEST_F(TextureLoader, dxt_dds_is_copied_as_blocks_with_its_levels) {
+TEST_F(TextureLoader, dxt_dds_is_copied_as_blocks_with_its_levels)
+{
     const std::vector<uint8_t> blocks = CountingBytes(32 + 8 + 8 + 8, 3);
     IDirect3DTexture9* texture = Load(WriteTempFile("dxt1.dds", BuildDds(DxtFields("DXT1", 8, 8, 4), blocks)));
     ASSERT_NE(texture, nullptr);
@@ -157,7 +168,8 @@ TEST_F(TextureLoader, dxt_dds_is_copied_as_blocks_with_its_levels) {
     texture->Release();
 }
 
-TEST_F(TextureLoader, cube_map_faces_land_in_face_order) {
+TEST_F(TextureLoader, cube_map_faces_land_in_face_order)
+{
     // 2x2 ARGB cube with one level in the file; each face's texels count up from 40 * face.
     DdsFields fields;
     fields.width = fields.height = 2;
@@ -185,11 +197,13 @@ TEST_F(TextureLoader, cube_map_faces_land_in_face_order) {
     const std::vector<uint8_t> blocks = CountingBytes(6 * 8, 5);
     ASSERT_EQ(D3DXCreateCubeTextureFromFileA(device, WriteTempFile("cube1.dds", BuildDds(dxt, blocks)).c_str(), &cube),
               D3D_OK);
-    for (UINT face = 0; face < 6; ++face) EXPECT_EQ(ReadLevel(cube, face, 0, 8, 1), Slice(blocks, face * 8, 8)) << face;
+    for (UINT face = 0; face < 6; ++face)
+        EXPECT_EQ(ReadLevel(cube, face, 0, 8, 1), Slice(blocks, face * 8, 8)) << face;
     cube->Release();
 }
 
-TEST_F(TextureLoader, failures_return_an_error_and_no_texture) {
+TEST_F(TextureLoader, failures_return_an_error_and_no_texture)
+{
     DdsFields fields;
     const std::vector<uint8_t> good = BuildDds(fields, CountingBytes(64));
     DdsFields volume = fields;
@@ -202,8 +216,8 @@ TEST_F(TextureLoader, failures_return_an_error_and_no_texture) {
     const std::string missing = ::testing::TempDir() + "no such file.bmp";
     const std::string directory = ::testing::TempDir();
 
-    const char* texturePaths[] = {missing.c_str(), empty.c_str(), garbage.c_str(), truncated.c_str(),
-                                  volumeFile.c_str(), directory.c_str()};
+    const char* texturePaths[] = {missing.c_str(),   empty.c_str(),      garbage.c_str(),
+                                  truncated.c_str(), volumeFile.c_str(), directory.c_str()};
     for (const char* path : texturePaths) {
         IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(0x1);
         EXPECT_EQ(D3DXCreateTextureFromFileA(device, path, &texture), D3DXERR_INVALIDDATA) << path;

@@ -19,12 +19,14 @@ inline std::string RunDir() { return GLIM_RUN_DIR; }
 inline std::string Generator() { return std::string(GLIM_RUN_DIR) + "/../glimvar-datagen"; }
 
 // Runs a shell command; returns its exit status and its standard output.
-inline int RunCommand(const std::string& command, std::string* output = nullptr) {
+inline int RunCommand(const std::string& command, std::string* output = nullptr)
+{
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return -1;
     std::string text;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
     int status = pclose(pipe);
     if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -32,17 +34,20 @@ inline int RunCommand(const std::string& command, std::string* output = nullptr)
 
 inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
-inline std::vector<unsigned char> ReadBytes(const std::string& path) {
+inline std::vector<unsigned char> ReadBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline uint32_t Le32(const std::vector<unsigned char>& b, size_t at) {
+inline uint32_t Le32(const std::vector<unsigned char>& b, size_t at)
+{
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 // A fresh empty directory under the system's temporary directory.
-inline std::filesystem::path FreshDir(const std::string& name) {
+inline std::filesystem::path FreshDir(const std::string& name)
+{
     auto dir = std::filesystem::temp_directory_path() / ("glim_datagen_" + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -51,22 +56,27 @@ inline std::filesystem::path FreshDir(const std::string& name) {
 
 using Matrix = std::array<std::array<double, 4>, 4>;
 
-inline Matrix Identity() {
+inline Matrix Identity()
+{
     Matrix m{};
-    for (int i = 0; i < 4; ++i) m[i][i] = 1.0;
+    for (int i = 0; i < 4; ++i)
+        m[i][i] = 1.0;
     return m;
 }
 
-inline Matrix Product(const Matrix& a, const Matrix& b) {
+inline Matrix Product(const Matrix& a, const Matrix& b)
+{
     Matrix out{};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k) out[r][c] += a[r][k] * b[k][c];
+            for (int k = 0; k < 4; ++k)
+                out[r][c] += a[r][k] * b[k][c];
     return out;
 }
 
 // RotX * RotY * RotZ * Translation in the row-vector convention.
-inline Matrix BoneLocal(const SmdFileBone& bone) {
+inline Matrix BoneLocal(const SmdFileBone& bone)
+{
     auto rotation = [](int axis, double angle) {
         Matrix m = Identity();
         double c = std::cos(angle), s = std::sin(angle);
@@ -85,20 +95,24 @@ inline Matrix BoneLocal(const SmdFileBone& bone) {
 }
 
 // World matrices of one key frame, by node index.
-inline std::vector<Matrix> FrameWorlds(const std::vector<SmdFileNode>& nodes, const SmdFileFrame& frame) {
+inline std::vector<Matrix> FrameWorlds(const std::vector<SmdFileNode>& nodes, const SmdFileFrame& frame)
+{
     std::vector<Matrix> world(nodes.size(), Identity());
     for (const SmdFileBone& bone : frame.bones) {
         Matrix local = BoneLocal(bone);
         int parent = nodes[static_cast<size_t>(bone.index)].parent;
-        world[static_cast<size_t>(bone.index)] = parent < 0 ? local : Product(local, world[static_cast<size_t>(parent)]);
+        world[static_cast<size_t>(bone.index)] =
+            parent < 0 ? local : Product(local, world[static_cast<size_t>(parent)]);
     }
     return world;
 }
 
 // Angle of the rotation that takes the rotation part of a to that of b.
-inline double TurnBetween(const Matrix& a, const Matrix& b) {
+inline double TurnBetween(const Matrix& a, const Matrix& b)
+{
     double trace = 0.0;
     for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) trace += a[i][k] * b[i][k];
+        for (int k = 0; k < 3; ++k)
+            trace += a[i][k] * b[i][k];
     return std::acos(std::fmax(-1.0, std::fmin(1.0, (trace - 1.0) / 2.0)));
 }

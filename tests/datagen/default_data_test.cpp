@@ -12,13 +12,15 @@
 
 namespace {
 
-SmdFile ReadModelFile(const std::string& name) {
+SmdFile ReadModelFile(const std::string& name)
+{
     SmdFile file = ReadSmdFile(RunDir() + "/" + kModelDir + name);
     EXPECT_TRUE(file.ok) << name << ": " << file.error;
     return file;
 }
 
-TEST(DefaultData, ReferenceAndAnimationsShareOneSkeleton) {
+TEST(DefaultData, ReferenceAndAnimationsShareOneSkeleton)
+{
     SmdFile reference = ReadModelFile("Ref_Red.smd");
     ASSERT_GE(reference.nodes.size(), 15u);
     for (size_t i = 0; i < reference.nodes.size(); ++i) {
@@ -39,7 +41,8 @@ TEST(DefaultData, ReferenceAndAnimationsShareOneSkeleton) {
     }
 }
 
-TEST(DefaultData, ReferenceIsAStandingCharacterWithinTheBudget) {
+TEST(DefaultData, ReferenceIsAStandingCharacterWithinTheBudget)
+{
     SmdFile reference = ReadModelFile("Ref_Red.smd");
     EXPECT_EQ(reference.versionLine, "version 1");
     ASSERT_EQ(reference.frames.size(), 1u) << "a reference has exactly one time line";
@@ -62,7 +65,8 @@ TEST(DefaultData, ReferenceIsAStandingCharacterWithinTheBudget) {
         for (const SmdFileVertex& v : triangle.vertices) {
             ASSERT_GE(v.bone, 0);
             ASSERT_LT(v.bone, static_cast<int>(reference.nodes.size()));
-            double normalLength = std::sqrt(v.value[3] * v.value[3] + v.value[4] * v.value[4] + v.value[5] * v.value[5]);
+            double normalLength =
+                std::sqrt(v.value[3] * v.value[3] + v.value[4] * v.value[4] + v.value[5] * v.value[5]);
             EXPECT_NEAR(normalLength, 1.0, 1e-3);
             EXPECT_GE(v.value[6], 0.0);
             EXPECT_LE(v.value[6], 1.0);
@@ -86,7 +90,8 @@ TEST(DefaultData, ReferenceIsAStandingCharacterWithinTheBudget) {
     }
 }
 
-TEST(DefaultData, AnimationsLoopWithModestStepsBetweenKeyFrames) {
+TEST(DefaultData, AnimationsLoopWithModestStepsBetweenKeyFrames)
+{
     struct Case {
         std::string file;
         size_t minFrames;
@@ -102,7 +107,8 @@ TEST(DefaultData, AnimationsLoopWithModestStepsBetweenKeyFrames) {
             const SmdFileFrame& frame = animation.frames[f];
             EXPECT_EQ(frame.time, static_cast<int>(f)) << c.file;
             ASSERT_EQ(frame.bones.size(), animation.nodes.size()) << c.file << " frame " << f;
-            for (size_t i = 0; i < frame.bones.size(); ++i) ASSERT_EQ(frame.bones[i].index, static_cast<int>(i));
+            for (size_t i = 0; i < frame.bones.size(); ++i)
+                ASSERT_EQ(frame.bones[i].index, static_cast<int>(i));
             worlds.push_back(FrameWorlds(animation.nodes, frame));
         }
         // The viewer blends world matrices element by element; the last frame blends into the first.
@@ -119,10 +125,12 @@ TEST(DefaultData, AnimationsLoopWithModestStepsBetweenKeyFrames) {
     }
 }
 
-TEST(DefaultData, TexturesAre24BitBitmapsAndTheRampRunsDarkToLight) {
+TEST(DefaultData, TexturesAre24BitBitmapsAndTheRampRunsDarkToLight)
+{
     SmdFile reference = ReadModelFile("Ref_Red.smd");
     std::set<std::string> files{"Textures/64shade.bmp"};
-    for (const SmdFileTriangle& triangle : reference.triangles) files.insert(kModelDir + triangle.material);
+    for (const SmdFileTriangle& triangle : reference.triangles)
+        files.insert(kModelDir + triangle.material);
     for (const std::string& name : files) {
         std::vector<unsigned char> bmp = ReadBytes(RunDir() + "/" + name);
         ASSERT_GE(bmp.size(), 54u) << name;
@@ -148,7 +156,8 @@ TEST(DefaultData, TexturesAre24BitBitmapsAndTheRampRunsDarkToLight) {
     EXPECT_LE(bands, 4);
 }
 
-TEST(DefaultData, SnowIsAnUncompressedCubeMapWithSixFaces) {
+TEST(DefaultData, SnowIsAnUncompressedCubeMapWithSixFaces)
+{
     std::vector<unsigned char> dds = ReadBytes(RunDir() + "/Textures/Snow.dds");
     ASSERT_GE(dds.size(), 128u);
     EXPECT_EQ(std::string(dds.begin(), dds.begin() + 4), "DDS ");
@@ -167,7 +176,8 @@ TEST(DefaultData, SnowIsAnUncompressedCubeMapWithSixFaces) {
     EXPECT_EQ(dds.size(), 128u + 6u * width * height * 4u);
 }
 
-TEST(Generator, WritesTheSameBytesEveryRun) {
+TEST(Generator, WritesTheSameBytesEveryRun)
+{
     std::filesystem::path dir = FreshDir("again");
     ASSERT_EQ(RunCommand(Quote(Generator()) + " --out " + Quote(dir.string())), 0);
     size_t compared = 0;
@@ -181,7 +191,8 @@ TEST(Generator, WritesTheSameBytesEveryRun) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Generator, StressOptionMakesTheSameCharacterWithManyMoreTriangles) {
+TEST(Generator, StressOptionMakesTheSameCharacterWithManyMoreTriangles)
+{
     std::filesystem::path dir = FreshDir("stress");
     ASSERT_EQ(RunCommand(Quote(Generator()) + " --stress 12 --out " + Quote(dir.string())), 0);
     SmdFile stress = ReadSmdFile((dir / kModelDir / "Ref_Red.smd").string());
@@ -189,13 +200,15 @@ TEST(Generator, StressOptionMakesTheSameCharacterWithManyMoreTriangles) {
     SmdFile normal = ReadModelFile("Ref_Red.smd");
     EXPECT_GE(stress.triangles.size(), 100000u);
     ASSERT_EQ(stress.nodes.size(), normal.nodes.size());
-    for (size_t i = 0; i < stress.nodes.size(); ++i) EXPECT_EQ(stress.nodes[i].name, normal.nodes[i].name);
+    for (size_t i = 0; i < stress.nodes.size(); ++i)
+        EXPECT_EQ(stress.nodes[i].name, normal.nodes[i].name);
     EXPECT_TRUE(ReadBytes((dir / kModelDir / kAnimationFiles[0]).string()) ==
                 ReadBytes(RunDir() + "/" + kModelDir + kAnimationFiles[0]));
     std::filesystem::remove_all(dir);
 }
 
-TEST(Generator, RefusesBadOptionsWithAMessage) {
+TEST(Generator, RefusesBadOptionsWithAMessage)
+{
     struct Case {
         std::string arguments;
         int status;
@@ -215,7 +228,8 @@ TEST(Generator, RefusesBadOptionsWithAMessage) {
     }
 }
 
-TEST(Assimp, ImporterAgreesOnNodeAndTriangleCounts) {
+TEST(Assimp, ImporterAgreesOnNodeAndTriangleCounts)
+{
     if (RunCommand("command -v assimp") != 0) GTEST_SKIP() << "assimp is not installed";
     SmdFile reference = ReadModelFile("Ref_Red.smd");
     auto field = [](const std::string& info, const std::string& name) {
@@ -227,7 +241,8 @@ TEST(Assimp, ImporterAgreesOnNodeAndTriangleCounts) {
         std::string info;
         ASSERT_EQ(RunCommand("assimp info " + Quote(RunDir() + "/" + kModelDir + name), &info), 0) << info;
         EXPECT_EQ(field(info, "Animation Channels"), static_cast<long>(reference.nodes.size())) << name;
-        for (const SmdFileNode& node : reference.nodes) EXPECT_NE(info.find(node.name), std::string::npos) << name;
+        for (const SmdFileNode& node : reference.nodes)
+            EXPECT_NE(info.find(node.name), std::string::npos) << name;
         if (name == "Ref_Red.smd") {
             EXPECT_EQ(field(info, "Faces"), static_cast<long>(reference.triangles.size()));
         }

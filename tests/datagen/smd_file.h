@@ -44,7 +44,8 @@ struct SmdFile {
     std::vector<SmdFileTriangle> triangles;
 };
 
-inline SmdFile ReadSmdFile(const std::string& path) {
+inline SmdFile ReadSmdFile(const std::string& path)
+{
     SmdFile file;
     std::ifstream in(path);
     if (!in) {
@@ -74,7 +75,8 @@ inline SmdFile ReadSmdFile(const std::string& path) {
                 std::istringstream s(lines[i]);
                 char quote = 0;
                 s >> node.index >> quote;
-                if (quote != '"' || !std::getline(s, node.name, '"') || !(s >> node.parent)) return fail("bad node line");
+                if (quote != '"' || !std::getline(s, node.name, '"') || !(s >> node.parent))
+                    return fail("bad node line");
                 file.nodes.push_back(node);
             }
         } else if (section == "skeleton") {
@@ -92,7 +94,8 @@ inline SmdFile ReadSmdFile(const std::string& path) {
                 SmdFileBone bone;
                 std::istringstream b(lines[i]);
                 b >> bone.index;
-                for (double& v : bone.value) b >> v;
+                for (double& v : bone.value)
+                    b >> v;
                 if (!b) return fail("bad bone line");
                 file.frames.back().bones.push_back(bone);
             }
@@ -104,7 +107,8 @@ inline SmdFile ReadSmdFile(const std::string& path) {
                     if (i >= lines.size()) return fail("triangle cut short");
                     std::istringstream s(lines[i++]);
                     s >> v.bone;
-                    for (double& x : v.value) s >> x;
+                    for (double& x : v.value)
+                        s >> x;
                     if (!s) return fail("bad vertex line");
                 }
                 file.triangles.push_back(triangle);

@@ -13,10 +13,7 @@ extern char** environ;
 
 namespace {
 
-std::string NameOf(const std::string& entry)
-{
-    return entry.substr(0, entry.find('='));
-}
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 }  // namespace
 
@@ -29,16 +26,19 @@ bool ChildProcess::Start(const std::vector<std::string>& command, const std::str
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         bool replaced = false;
-        for (const std::string& extra : environment) replaced = replaced || NameOf(extra) == NameOf(*entry);
+        for (const std::string& extra : environment)
+            replaced = replaced || NameOf(extra) == NameOf(*entry);
         if (!replaced) entries.emplace_back(*entry);
     }
     entries.insert(entries.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::vector<std::string> arguments = command;
     std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     const std::string failure = "cannot run " + command[0] + "\n";

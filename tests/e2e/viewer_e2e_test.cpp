@@ -41,27 +41,19 @@ const int kRowHeight = 20;
 // Rows below the seven lines of text, where the character is.
 const int kBelowText = 160;
 
-bool IsCyan(const unsigned char* p)
-{
-    return p[0] < 100 && p[1] > 180 && p[2] > 180;
-}
+bool IsCyan(const unsigned char* p) { return p[0] < 100 && p[1] > 180 && p[2] > 180; }
 
-bool IsRed(const unsigned char* p)
-{
-    return p[0] > 120 && p[1] < 90 && p[2] < 90;
-}
+bool IsRed(const unsigned char* p) { return p[0] > 120 && p[1] < 90 && p[2] < 90; }
 
-bool IsClearBlue(const unsigned char* p)
-{
-    return p[0] == 0 && p[1] == 0 && p[2] == 255;
-}
+bool IsClearBlue(const unsigned char* p) { return p[0] == 0 && p[1] == 0 && p[2] == 255; }
 
 // Which pixels of one text row are cyan: the glyphs, whatever lies behind them.
 std::vector<bool> TextRow(const Screenshot& shot, int top)
 {
     std::vector<bool> mask;
     for (int y = top; y < top + kRowHeight; ++y)
-        for (int x = 0; x < shot.width; ++x) mask.push_back(IsCyan(shot.At(x, y)));
+        for (int x = 0; x < shot.width; ++x)
+            mask.push_back(IsCyan(shot.At(x, y)));
     return mask;
 }
 
@@ -69,7 +61,8 @@ int CountRed(const Screenshot& shot)
 {
     int count = 0;
     for (int y = kBelowText; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) count += IsRed(shot.At(x, y)) ? 1 : 0;
+        for (int x = 0; x < shot.width; ++x)
+            count += IsRed(shot.At(x, y)) ? 1 : 0;
     return count;
 }
 
@@ -193,8 +186,8 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
 
     // Without input the two text rows stay as they are from frame to frame.
     const Screenshot start = shot;
-    ASSERT_TRUE(WaitForPicture("the animation going on",
-                               [&](const Screenshot& now) { return CharacterMoved(start, now); }));
+    ASSERT_TRUE(
+        WaitForPicture("the animation going on", [&](const Screenshot& now) { return CharacterMoved(start, now); }));
     EXPECT_EQ(TextRow(shot, kCameraRowTop), TextRow(start, kCameraRowTop));
     EXPECT_EQ(TextRow(shot, kLightRowTop), TextRow(start, kLightRowTop));
 
@@ -217,9 +210,8 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
         ASSERT_EQ(x.NumLockOn(), numLock);
         const std::vector<bool> lightBefore = TextRow(shot, kLightRowTop);
         x.Tap(XK_KP_8);
-        ASSERT_TRUE(WaitForPicture("the light line after the keypad's 8", [&](const Screenshot& now) {
-            return TextRow(now, kLightRowTop) != lightBefore;
-        }));
+        ASSERT_TRUE(WaitForPicture("the light line after the keypad's 8",
+                                   [&](const Screenshot& now) { return TextRow(now, kLightRowTop) != lightBefore; }));
         EXPECT_EQ(TextRow(shot, kCameraRowTop), cameraAfterW);
     }
 
@@ -247,7 +239,8 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
     x.MovePointer(window, -20, -20);
     x.MovePointer(window, 300, 300);
     x.Button(3, true);
-    for (int step = 1; step <= 3; ++step) x.MovePointer(window, 300 + step * 10, 300);
+    for (int step = 1; step <= 3; ++step)
+        x.MovePointer(window, 300 + step * 10, 300);
     x.Button(3, false);
     ASSERT_TRUE(WaitForPicture("the character moving left after a right drag", [&](const Screenshot& now) {
         return RedCentreX(now) >= 0 && RedCentreX(now) < centreBefore - 50;

@@ -16,10 +16,7 @@ namespace {
 
 // Requests on a window that has just gone away fail with BadWindow or BadMatch; the caller
 // sees a null result. Xlib's default handler would end the test process instead.
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The bytes of a text property of any type, or "".
 std::string TextProperty(Display* display, Window window, const char* name)
@@ -73,8 +70,8 @@ bool XSession::Start(int width, int height, const std::string& logPath, std::str
         return false;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const bool started = server.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                       screen, "-nolisten", "tcp", "-noreset"},
+    const bool started = server.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                                       "-nolisten", "tcp", "-noreset"},
                                       "/", {}, logPath, ready[1]);
     close(ready[1]);
     std::string number;

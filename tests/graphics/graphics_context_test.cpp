@@ -33,8 +33,7 @@ TEST_F(SceneFixture, projection_has_the_rows_of_a_left_handed_perspective_for_80
 {
     const float yScale = 1.0f / std::tan(D3DX_PI / 8.0f);
     const float q = 5000.0f / (5000.0f - 1.0f);
-    const float expected[4][4] = {
-        {yScale * 600.0f / 800.0f, 0, 0, 0}, {0, yScale, 0, 0}, {0, 0, q, 1}, {0, 0, -q, 0}};
+    const float expected[4][4] = {{yScale * 600.0f / 800.0f, 0, 0, 0}, {0, yScale, 0, 0}, {0, 0, q, 1}, {0, 0, -q, 0}};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             EXPECT_NEAR(graphics.projectionMatrix.m[row][column], expected[row][column], kTolerance);
@@ -68,10 +67,9 @@ TEST_F(SceneFixture, world_maps_model_point_to_minus_x_z_y_plus_100)
 TEST_F(SceneFixture, sets_viewport_states_and_samplers_in_order)
 {
     const std::vector<std::string> expected = {
-        "SetViewport(0,0,800,600,0,1)",  "SetRenderState(29,1)",  "SetRenderState(22,1)",
-        "SetRenderState(7,1)",           "SetSamplerState(0,5,2)", "SetSamplerState(0,6,2)",
-        "SetSamplerState(1,5,2)",        "SetSamplerState(1,6,2)", "SetSamplerState(0,7,2)",
-        "SetSamplerState(1,7,2)",
+        "SetViewport(0,0,800,600,0,1)", "SetRenderState(29,1)",   "SetRenderState(22,1)",   "SetRenderState(7,1)",
+        "SetSamplerState(0,5,2)",       "SetSamplerState(0,6,2)", "SetSamplerState(1,5,2)", "SetSamplerState(1,6,2)",
+        "SetSamplerState(0,7,2)",       "SetSamplerState(1,7,2)",
     };
     EXPECT_EQ(log.calls, expected);
 }

@@ -42,12 +42,11 @@ struct Picture {
 };
 
 // Renders with glimvar-snapshot and loads the PNG.
-Picture Snapshot(const std::string& name, const std::string& arguments,
-                 const std::string& dataDirectory = GLIM_RUN_DIR)
+Picture Snapshot(const std::string& name, const std::string& arguments, const std::string& dataDirectory = GLIM_RUN_DIR)
 {
     const std::string output = ::testing::TempDir() + "glimvar_" + name + ".png";
-    const std::string command = std::string(GLIM_BINARY_DIR) + "/glimvar-snapshot --data " + dataDirectory +
-                                " --out " + output + " " + arguments + " > /dev/null";
+    const std::string command = std::string(GLIM_BINARY_DIR) + "/glimvar-snapshot --data " + dataDirectory + " --out " +
+                                output + " " + arguments + " > /dev/null";
     Picture picture;
     if (std::system(command.c_str()) != 0) {
         ADD_FAILURE() << "failed: " << command;

@@ -34,9 +34,9 @@ const std::string kNotAnimation = "Animation \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\x
 
 // A 2 x 2 24-bit BMP, the texture of material "skin.bmp".
 const uint8_t kSkinBmp[] = {
-    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-    0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0,
+    'B', 'M', 70, 0, 0,  0, 0,   0, 0, 0, 54,  0, 0, 0, 40, 0, 0,   0,   2,   0,   0, 0, 2, 0,
+    0,   0,   1,  0, 24, 0, 0,   0, 0, 0, 16,  0, 0, 0, 0,  0, 0,   0,   0,   0,   0, 0, 0, 0,
+    0,   0,   0,  0, 0,  0, 255, 0, 0, 0, 255, 0, 0, 0, 0,  0, 255, 255, 255, 255, 0, 0,
 };
 
 const std::string kReference = R"(version 1
@@ -72,7 +72,8 @@ time 1
 end
 )";
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -87,14 +88,16 @@ std::vector<Box> shownBoxes;
 
 void RecordBox(const char* text, const char* caption, UINT type) { shownBoxes.push_back({text, caption, type}); }
 
-void Append(std::string* image, const void* bytes, size_t size) {
+void Append(std::string* image, const void* bytes, size_t size)
+{
     image->append(static_cast<const char*>(bytes), size);
 }
 
 // Everything of the store that a refused load must leave as it was: counts, and every
 // mesh and animation record with the arrays it owns. The device, the directory and the
 // reader's scratch buffers are left out.
-std::string StoreImage(const SmdModel& model) {
+std::string StoreImage(const SmdModel& model)
+{
     std::string image;
     Append(&image, &model.meshCount, sizeof model.meshCount);
     Append(&image, &model.animationCount, sizeof model.animationCount);
@@ -131,17 +134,18 @@ std::string StoreImage(const SmdModel& model) {
 
 class RefusalsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        scratch = fs::temp_directory_path() /
-                  ("glim_refusals_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override
+    {
+        scratch = fs::temp_directory_path() / ("glim_refusals_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(scratch);
         fs::create_directories(scratch);
         shownBoxes.clear();
         Win32SetMessageBoxObserver(&RecordBox);
         liveBefore = GetLiveObjectReport();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Win32SetMessageBoxObserver(nullptr);
         fs::remove_all(scratch);
         const LiveObjectReport after = GetLiveObjectReport();
@@ -149,21 +153,25 @@ protected:
         EXPECT_EQ(after.overReleases, liveBefore.overReleases);
     }
 
-    std::string WriteFile(const std::string& name, const void* bytes, size_t size) {
+    std::string WriteFile(const std::string& name, const void* bytes, size_t size)
+    {
         const fs::path path = scratch / name;
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(static_cast<const char*>(bytes), std::streamsize(size));
         return path.string();
     }
-    std::string WriteFile(const std::string& name, const std::string& text) {
+    std::string WriteFile(const std::string& name, const std::string& text)
+    {
         return WriteFile(name, text.data(), text.size());
     }
-    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
         return WriteFile(name, bytes.data(), bytes.size());
     }
 
     // A device of the given type, owned by the caller, with no window.
-    void CreateDevice(D3DDEVTYPE type, IDirect3D9** direct3d, IDirect3DDevice9** device) {
+    void CreateDevice(D3DDEVTYPE type, IDirect3D9** direct3d, IDirect3DDevice9** device)
+    {
         ASSERT_EQ(CreateHeadlessDevice(type, 64, 64, direct3d, device), D3D_OK);
     }
 
@@ -172,7 +180,8 @@ protected:
 };
 
 // Expects exactly the one message box of the given text with caption "Error", or none.
-void ExpectBoxes(const std::string& text, const std::string& caption, const std::string& what) {
+void ExpectBoxes(const std::string& text, const std::string& caption, const std::string& what)
+{
     if (text.empty()) {
         EXPECT_TRUE(shownBoxes.empty()) << what << ": " << shownBoxes.front().text;
         return;
@@ -185,7 +194,8 @@ void ExpectBoxes(const std::string& text, const std::string& caption, const std:
 
 }  // namespace
 
-TEST_F(RefusalsTest, refused_smd_files_leave_the_store_as_it_was) {
+TEST_F(RefusalsTest, refused_smd_files_leave_the_store_as_it_was)
+{
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     ASSERT_NO_FATAL_FAILURE(CreateDevice(D3DDEVTYPE_NULLREF, &direct3d, &device));
@@ -199,8 +209,9 @@ TEST_F(RefusalsTest, refused_smd_files_leave_the_store_as_it_was) {
     shownBoxes.clear();
 
     const std::string twoTriangles =
-        Replace(kAnimation, "end\n", "end\ntriangles\na\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n"
-                                     "a\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\nend\n");
+        Replace(kAnimation, "end\n",
+                "end\ntriangles\na\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n"
+                "a\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\nend\n");
     const struct {
         const char* name;
         bool animation;
@@ -219,8 +230,7 @@ TEST_F(RefusalsTest, refused_smd_files_leave_the_store_as_it_was) {
         {"parent defined later", false, Replace(kReference, "0 \"root\" -1", "0 \"root\" 1"), ""},
         {"binary garbage after the version", false, std::string("version 1\nnodes\n\xff\x00\x7f\"\nend\n", 21), ""},
         {"animation frame beyond the time lines", true, Replace(kAnimation, "time 1", "time 2"), ""},
-        {"animation frame with fewer bone lines than nodes", true,
-         Replace(kAnimation, "0 0 5 0 0.5 0 0\n", ""), ""},
+        {"animation frame with fewer bone lines than nodes", true, Replace(kAnimation, "0 0 5 0 0.5 0 0\n", ""), ""},
         {"missing reference file", false, "(none)", ""},
         {"missing animation file", true, "(none)", ""},
     };
@@ -229,7 +239,8 @@ TEST_F(RefusalsTest, refused_smd_files_leave_the_store_as_it_was) {
             c.content == "(none)" ? (scratch / "no_such.smd").string() : WriteFile("refused.smd", c.content);
         const std::string before = StoreImage(*model);
         shownBoxes.clear();
-        const bool loaded = c.animation ? model->LoadAnimation(path.c_str()) : model->LoadReference(device, path.c_str());
+        const bool loaded =
+            c.animation ? model->LoadAnimation(path.c_str()) : model->LoadReference(device, path.c_str());
         EXPECT_FALSE(loaded) << c.name;
         ExpectBoxes(c.message, "Error", c.name);
         EXPECT_TRUE(StoreImage(*model) == before) << c.name << ": the store changed";
@@ -241,7 +252,8 @@ TEST_F(RefusalsTest, refused_smd_files_leave_the_store_as_it_was) {
     direct3d->Release();
 }
 
-TEST_F(RefusalsTest, refused_texture_files_give_no_texture_and_no_object) {
+TEST_F(RefusalsTest, refused_texture_files_give_no_texture_and_no_object)
+{
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     ASSERT_NO_FATAL_FAILURE(CreateDevice(D3DDEVTYPE_NULLREF, &direct3d, &device));
@@ -267,8 +279,9 @@ TEST_F(RefusalsTest, refused_texture_files_give_no_texture_and_no_object) {
     badMagic[3] = 'X';
 
     // A PNG header of 20000 x 1 pixels with nothing after it, and the same for JPEG's frame size.
-    const std::vector<uint8_t> widePng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                          0, 0, 0x4E, 0x20, 0, 0, 0, 1, 8, 6, 0, 0, 0, 0x12, 0x34, 0x56, 0x78};
+    const std::vector<uint8_t> widePng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,
+                                          13,   'I', 'H', 'D', 'R',  0,    0,    0x4E, 0x20, 0,    0,
+                                          0,    1,   8,   6,   0,    0,    0,    0x12, 0x34, 0x56, 0x78};
     std::ifstream jpegIn(std::string(GLIM_SOURCE_DIR) + "/tests/data/images/halves_16x8.jpg", std::ios::binary);
     const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(jpegIn)), {});
     ASSERT_FALSE(jpeg.empty());
@@ -319,7 +332,8 @@ TEST_F(RefusalsTest, refused_texture_files_give_no_texture_and_no_object) {
     direct3d->Release();
 }
 
-TEST_F(RefusalsTest, refused_effect_files_show_their_messages_and_leave_no_effect) {
+TEST_F(RefusalsTest, refused_effect_files_show_their_messages_and_leave_no_effect)
+{
     const std::string good = R"(shared {
 uniform mat4 matWorldViewProjection;
 }
@@ -343,8 +357,7 @@ technique TShader { pass P0 { vertex = VS; fragment = FS; } }
         {"pass naming no such shader", Replace(good, "vertex = VS", "vertex = Nowhere"), "(12): error"},
         {"unknown render state value", Replace(good, "fragment = FS; }", "fragment = FS; CullMode = Sideways; }"),
          "(12): error"},
-        {"GLSL that does not compile", Replace(good, "color = vec4(1.0);", "color = undefinedThing;"),
-         "(10): error"},
+        {"GLSL that does not compile", Replace(good, "color = vec4(1.0);", "color = undefinedThing;"), "(10): error"},
     };
     const std::string workingDirectory = fs::current_path().string();
     fs::current_path(scratch);

@@ -78,8 +78,8 @@ TEST_F(FrameFixture, runs_the_four_passes_between_begin_scene_and_present)
     append({"effect.BeginPass(0)", "SetVertexDeclaration()", "SetStreamSource(0,0,32)", "SetIndices()",
             "DrawIndexedPrimitive(4,0,0,24,0,12)", "effect.EndPass()", "effect.BeginPass(1)"});
     append(PassStates(0));
-    append({"SetVertexDeclaration()", "effect.EndPass()", "SetRenderTarget(0,(nil))",
-            "SetDepthStencilSurface((nil))", "SetViewport(0,0,800,600,0,1)"});
+    append({"SetVertexDeclaration()", "effect.EndPass()", "SetRenderTarget(0,(nil))", "SetDepthStencilSurface((nil))",
+            "SetViewport(0,0,800,600,0,1)"});
     append(PassStates(0));
     append({"effect.BeginPass(2)", "SetVertexDeclaration()", "effect.EndPass()"});
     append(PassStates(1));
@@ -92,8 +92,7 @@ TEST_F(FrameFixture, without_an_effect_only_clears_and_presents)
 {
     app.effect = nullptr;
     app.RenderFrame();
-    const std::vector<std::string> expected = {"BeginScene()", "Clear(0,3,ff0000ff,1,0)", "EndScene()",
-                                               "Present()"};
+    const std::vector<std::string> expected = {"BeginScene()", "Clear(0,3,ff0000ff,1,0)", "EndScene()", "Present()"};
     EXPECT_EQ(log.calls, expected);
 }
 

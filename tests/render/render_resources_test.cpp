@@ -75,8 +75,12 @@ TEST_F(ResourceFixture, sky_box_is_24_positions_and_12_triangles_of_a_cube_of_ha
     const WORD* indices = static_cast<const WORD*>(indexData);
     for (int face = 0; face < 6; ++face) {
         const WORD b = static_cast<WORD>(face * 4);
-        const WORD expected[6] = {b, static_cast<WORD>(b + 1), static_cast<WORD>(b + 2),
-                                  static_cast<WORD>(b + 1), static_cast<WORD>(b + 3), static_cast<WORD>(b + 2)};
+        const WORD expected[6] = {b,
+                                  static_cast<WORD>(b + 1),
+                                  static_cast<WORD>(b + 2),
+                                  static_cast<WORD>(b + 1),
+                                  static_cast<WORD>(b + 3),
+                                  static_cast<WORD>(b + 2)};
         EXPECT_EQ(std::memcmp(indices + face * 6, expected, sizeof(expected)), 0) << "face " << face;
     }
     for (int i = 0; i < 36; ++i) {

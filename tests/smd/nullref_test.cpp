@@ -13,16 +13,18 @@
 namespace {
 
 // A 2 x 2 BMP, 24 bits per pixel, rows padded to four bytes.
-std::string TinyBmp() {
-    const unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
-                                      0,   0,   1,  0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      0,   0,   0,  0, 0,  0};
+std::string TinyBmp()
+{
+    const unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                      2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0,
+                                      0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
     std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
     bytes += std::string("\x00\x00\xff\x00\xff\x00\x00\x00\xff\x00\x00\xff\x00\x00\x00\x00", 16);
     return bytes;
 }
 
-std::string Reference(const char* materials[3]) {
+std::string Reference(const char* materials[3])
+{
     std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
     for (int t = 0; t < 3; ++t) {
         text += std::string(materials[t]) + "\n";
@@ -32,7 +34,8 @@ std::string Reference(const char* materials[3]) {
 }
 
 // Runs a command, returning its exit code and standard output.
-int RunCommand(const std::string& command, std::string* output) {
+int RunCommand(const std::string& command, std::string* output)
+{
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return -1;
@@ -48,7 +51,8 @@ int RunCommand(const std::string& command, std::string* output) {
 
 }  // namespace
 
-TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_with_the_mesh) {
+TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_with_the_mesh)
+{
     NullDevice null;
     ASSERT_NE(nullptr, null.device);
     WriteScratchFile("ok.bmp", TinyBmp());
@@ -70,7 +74,8 @@ TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_wit
     EXPECT_EQ(0, GetLiveObjectReport().overReleases);
 }
 
-TEST(NullDeviceModel, skinned_vertices_reach_the_vertex_buffer) {
+TEST(NullDeviceModel, skinned_vertices_reach_the_vertex_buffer)
+{
     NullDevice null;
     ASSERT_NE(nullptr, null.device);
     const char* materials[3] = {"a.bmp", "a.bmp", "b.bmp"};
@@ -101,7 +106,8 @@ TEST(NullDeviceModel, skinned_vertices_reach_the_vertex_buffer) {
     EXPECT_FLOAT_EQ(0.26f, played.blend);
 }
 
-TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused) {
+TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
+{
     // Tools are built in the build directory, the parent of the run directory.
     const std::string tool = (std::filesystem::path(GLIM_RUN_DIR).parent_path() / "smdcheck").string();
     if (std::FILE* file = std::fopen(tool.c_str(), "rb")) {
@@ -111,11 +117,12 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused) {
     }
     const std::string good = FixturePath("corpus/triangle.smd");
     const std::string animation = WriteScratchFile(
-        "check_ani.smd", "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\ntime 1\n0 1 0 0 0 0 0\nend\n");
+        "check_ani.smd",
+        "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\ntime 1\n0 1 0 0 0 0 0\nend\n");
     const std::string notSmd = WriteScratchFile("check_bad.smd", "hello 2\n");
-    const std::string sparse = WriteScratchFile(
-        "check_sparse.smd",
-        "version 1\nnodes\n0 \"a\" -1\n1 \"b\" 0\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 0 0 0 0 0\ntime 1\n1 0 0 0 0 0 0\nend\n");
+    const std::string sparse = WriteScratchFile("check_sparse.smd",
+                                                "version 1\nnodes\n0 \"a\" -1\n1 \"b\" 0\nend\nskeleton\ntime 0\n0 0 0 "
+                                                "0 0 0 0\n1 0 0 0 0 0 0\ntime 1\n1 0 0 0 0 0 0\nend\n");
 
     std::string output;
     EXPECT_EQ(0, RunCommand(tool + " '" + good + "' '" + animation + "'", &output));
@@ -129,16 +136,17 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused) {
 
     output.clear();
     EXPECT_EQ(0, RunCommand(tool + " --json '" + good + "'", &output));
-    for (const char* expected : {"\"kind\": \"reference\"", "\"name\": \"TriangleTest0\", \"parent\": -1",
-                                 "\"world\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]", "\"frameCount\": 1",
-                                 "\"triangleCount\": 1", "\"positionMin\": [0, 0, 0]", "\"positionMax\": [1, 1, 0]",
-                                 "\"materials\": [\"none.quak\"]"}) {
+    for (const char* expected :
+         {"\"kind\": \"reference\"", "\"name\": \"TriangleTest0\", \"parent\": -1",
+          "\"world\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]", "\"frameCount\": 1", "\"triangleCount\": 1",
+          "\"positionMin\": [0, 0, 0]", "\"positionMax\": [1, 1, 0]", "\"materials\": [\"none.quak\"]"}) {
         EXPECT_NE(std::string::npos, output.find(expected)) << expected << "\n" << output;
     }
 }
 
 // smdcheck starts without the window system: the link leaves SDL, EGL and the font libraries out.
-TEST(Smdcheck, needs_no_window_gl_or_font_library) {
+TEST(Smdcheck, needs_no_window_gl_or_font_library)
+{
     const std::string tool = (std::filesystem::path(GLIM_RUN_DIR).parent_path() / "smdcheck").string();
     std::string needed;
     if (RunCommand("readelf -d '" + tool + "' 2>/dev/null | grep NEEDED", &needed) != 0) {

@@ -35,7 +35,8 @@ end
 )";
 
 // Key frame f moves the root by (10 f, 0, 0).
-std::string Animation(int frames) {
+std::string Animation(int frames)
+{
     std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\n";
     for (int f = 0; f < frames; ++f) {
         text += "time " + std::to_string(f) + "\n0 " + std::to_string(10 * f) + " 0 0 0 0 0\n";
@@ -45,7 +46,8 @@ std::string Animation(int frames) {
 
 class PlaybackTest : public ::testing::Test {
 protected:
-    void Load(int frames) {
+    void Load(int frames)
+    {
         ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("playback_ref.smd", kReference).c_str()));
         buffer = device.lastBuffer;
         if (frames > 0) {
@@ -53,11 +55,13 @@ protected:
         }
         device.calls.clear();
     }
-    bool Step(int startFrame, int endFrame, int animationIndex = 0) {
+    bool Step(int startFrame, int endFrame, int animationIndex = 0)
+    {
         return model.AnimateAndDraw(&device, D3DFILL_SOLID, startFrame, endFrame, 0.01f, animationIndex, 1, &effect);
     }
     // The first vertex of the buffer: the origin moved by the drawn pose.
-    D3DXVECTOR3 DrawnOrigin() const {
+    D3DXVECTOR3 DrawnOrigin() const
+    {
         SmdVertex vertex;
         std::memcpy(&vertex, buffer->bytes.data(), sizeof vertex);
         return vertex.position;
@@ -73,7 +77,8 @@ protected:
 
 }  // namespace
 
-TEST_F(PlaybackTest, key_frames_advance_every_101_calls_and_loop) {
+TEST_F(PlaybackTest, key_frames_advance_every_101_calls_and_loop)
+{
     Load(4);
     const SmdAnimation& animation = model.animations[0];
     ASSERT_TRUE(Step(0, 4));
@@ -88,7 +93,7 @@ TEST_F(PlaybackTest, key_frames_advance_every_101_calls_and_loop) {
             EXPECT_LT(animation.blend, 1.0f);  // a hundred steps of 0.01 stay just below 1 in single precision
         }
     }
-    ASSERT_TRUE(Step(0, 4));           // call 102
+    ASSERT_TRUE(Step(0, 4));  // call 102
     EXPECT_EQ(1, animation.currentFrame);
     EXPECT_EQ(2, animation.nextFrame);
     EXPECT_EQ(10.0f, DrawnOrigin().x);  // key frame 1 exactly
@@ -108,7 +113,8 @@ TEST_F(PlaybackTest, key_frames_advance_every_101_calls_and_loop) {
     EXPECT_EQ(0, model.currentAnimation);
 }
 
-TEST_F(PlaybackTest, end_frame_two_advances_to_one_then_back_to_zero) {
+TEST_F(PlaybackTest, end_frame_two_advances_to_one_then_back_to_zero)
+{
     Load(4);
     for (int call = 0; call < 102; ++call) {
         ASSERT_TRUE(Step(0, 2));
@@ -117,7 +123,8 @@ TEST_F(PlaybackTest, end_frame_two_advances_to_one_then_back_to_zero) {
     EXPECT_EQ(0, model.animations[0].nextFrame);
 }
 
-TEST_F(PlaybackTest, blend_is_element_wise_between_the_two_frames) {
+TEST_F(PlaybackTest, blend_is_element_wise_between_the_two_frames)
+{
     Load(2);
     SmdAnimation& animation = model.animations[0];
     D3DXMatrixTranslation(&animation.frames[1][0].world, 4, 0, 0);
@@ -134,7 +141,8 @@ TEST_F(PlaybackTest, blend_is_element_wise_between_the_two_frames) {
     EXPECT_EQ(0.0f, model.meshes[0].triangles[0].vertices[0].position.x);
 }
 
-TEST_F(PlaybackTest, refused_frame_ranges_change_only_the_current_animation) {
+TEST_F(PlaybackTest, refused_frame_ranges_change_only_the_current_animation)
+{
     Load(3);
     ASSERT_TRUE(Step(0, 3));
     struct Case {
@@ -162,7 +170,8 @@ TEST_F(PlaybackTest, refused_frame_ranges_change_only_the_current_animation) {
     EXPECT_EQ(0, model.animations[0].currentFrame);
 }
 
-TEST_F(PlaybackTest, unloaded_or_out_of_range_animations_draw_nothing) {
+TEST_F(PlaybackTest, unloaded_or_out_of_range_animations_draw_nothing)
+{
     Load(2);
     EXPECT_FALSE(Step(0, 0, 5));  // never loaded: no key frames
     EXPECT_EQ(5, model.currentAnimation);
@@ -172,7 +181,8 @@ TEST_F(PlaybackTest, unloaded_or_out_of_range_animations_draw_nothing) {
     EXPECT_TRUE(device.calls.empty());
 }
 
-TEST_F(PlaybackTest, one_key_frame_never_moves) {
+TEST_F(PlaybackTest, one_key_frame_never_moves)
+{
     Load(1);
     for (int call = 0; call < 250; ++call) {
         ASSERT_TRUE(Step(0, 1));
@@ -182,7 +192,8 @@ TEST_F(PlaybackTest, one_key_frame_never_moves) {
     }
 }
 
-TEST_F(PlaybackTest, no_animation_step_draws_the_bind_pose) {
+TEST_F(PlaybackTest, no_animation_step_draws_the_bind_pose)
+{
     const std::string moved = R"(version 1
 nodes
 0 "root" -1
@@ -217,7 +228,8 @@ end
     EXPECT_EQ(0, model.currentAnimation);
 }
 
-TEST_F(PlaybackTest, each_triangle_is_drawn_after_its_texture_is_committed) {
+TEST_F(PlaybackTest, each_triangle_is_drawn_after_its_texture_is_committed)
+{
     Load(2);
     ASSERT_TRUE(model.AnimateAndDraw(&device, D3DFILL_WIREFRAME, 0, 2, 0.01f, 0, 1, &effect));
     const std::vector<std::string> expectedDevice = {
@@ -247,7 +259,8 @@ TEST_F(PlaybackTest, each_triangle_is_drawn_after_its_texture_is_committed) {
     EXPECT_TRUE(effectCalls.empty());
 }
 
-TEST_F(PlaybackTest, meshes_that_cannot_be_posed_or_drawn_are_skipped) {
+TEST_F(PlaybackTest, meshes_that_cannot_be_posed_or_drawn_are_skipped)
+{
     // A mesh without a vertex buffer is neither skinned nor drawn.
     device.failVertexBuffers = true;
     ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("nobuffer.smd", kReference).c_str()));
@@ -277,7 +290,7 @@ end
     ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("onenode.smd", Animation(2)).c_str()));
     device.calls.clear();
     ASSERT_TRUE(Step(0, 2));
-    EXPECT_EQ(3.0f, DrawnOrigin().y);  // the bind pose, not key frame 0
+    EXPECT_EQ(3.0f, DrawnOrigin().y);                     // the bind pose, not key frame 0
     EXPECT_EQ(3, static_cast<int>(device.calls.size()));  // only the second mesh: stream, fill, one draw
 
     // A buffer that cannot be locked is drawn with what it held.

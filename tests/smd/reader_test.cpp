@@ -50,20 +50,23 @@ time 1
 end
 )";
 
-void ExpectVector(float x, float y, float z, const D3DXVECTOR3& v, const std::string& what) {
+void ExpectVector(float x, float y, float z, const D3DXVECTOR3& v, const std::string& what)
+{
     EXPECT_NEAR(x, v.x, 1e-5f) << what;
     EXPECT_NEAR(y, v.y, 1e-5f) << what;
     EXPECT_NEAR(z, v.z, 1e-5f) << what;
 }
 
-D3DXVECTOR3 Apply(const D3DXMATRIX& m, float x, float y, float z) {
+D3DXVECTOR3 Apply(const D3DXMATRIX& m, float x, float y, float z)
+{
     const D3DXVECTOR3 p(x, y, z);
     D3DXVECTOR3 r;
     D3DXVec3TransformCoord(&r, &p, &m);
     return r;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
     size_t at = 0;
     while ((at = text.find(from, at)) != std::string::npos) {
         text.replace(at, from.size(), to);
@@ -74,10 +77,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 class ReaderTest : public ::testing::Test {
 protected:
-    bool LoadReference(const std::string& content, const std::string& name = "reference.smd") {
+    bool LoadReference(const std::string& content, const std::string& name = "reference.smd")
+    {
         return model.LoadReference(&device, WriteScratchFile(name, content).c_str());
     }
-    bool LoadAnimation(const std::string& content, const std::string& name = "animation.smd") {
+    bool LoadAnimation(const std::string& content, const std::string& name = "animation.smd")
+    {
         return model.LoadAnimation(WriteScratchFile(name, content).c_str());
     }
 
@@ -88,7 +93,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ReaderTest, new_model_is_empty) {
+TEST_F(ReaderTest, new_model_is_empty)
+{
     EXPECT_EQ(0, model.meshCount);
     EXPECT_EQ(0, model.animationCount);
     EXPECT_EQ(0, model.currentAnimation);
@@ -98,21 +104,21 @@ TEST_F(ReaderTest, new_model_is_empty) {
     EXPECT_EQ(nullptr, model.animations[31].frames);
 }
 
-TEST_F(ReaderTest, version_line_variants) {
+TEST_F(ReaderTest, version_line_variants)
+{
     struct Case {
         std::string firstLine;
         bool loads;
     };
     const Case cases[] = {
-        {"version 1", true},  {"version 2", true}, {"VERSION 7", true},     {"VeRsIoN", true},
-        {"smd 1", true},      {"smd 2", false},    {"// comment", false},   {"version1", false},
+        {"version 1", true},  {"version 2", true}, {"VERSION 7", true},      {"VeRsIoN", true},
+        {"smd 1", true},      {"smd 2", false},    {"// comment", false},    {"version1", false},
         {"1 version", false}, {"nodes 1", true},   {"\tversion\t1\r", true},
     };
     for (const Case& test : cases) {
         SmdModel fresh;
         MessageBoxRecorder::boxes().clear();
-        const std::string content =
-            test.firstLine + "\n" + kSmallReference.substr(kSmallReference.find('\n') + 1);
+        const std::string content = test.firstLine + "\n" + kSmallReference.substr(kSmallReference.find('\n') + 1);
         const bool loaded = fresh.LoadReference(&device, WriteScratchFile("version.smd", content).c_str());
         EXPECT_EQ(test.loads, loaded) << test.firstLine;
         EXPECT_EQ(test.loads ? 1 : 0, fresh.meshCount) << test.firstLine;
@@ -134,7 +140,8 @@ TEST_F(ReaderTest, version_line_variants) {
     EXPECT_EQ(kNotSmd, MessageBoxRecorder::boxes()[1].text);
 }
 
-TEST_F(ReaderTest, kind_checks_refuse_before_touching_the_store) {
+TEST_F(ReaderTest, kind_checks_refuse_before_touching_the_store)
+{
     ASSERT_TRUE(LoadReference(kSmallReference));
     ASSERT_TRUE(LoadAnimation(kSmallAnimation));
     SmdNode* firstNodes = model.meshes[0].nodes;
@@ -180,7 +187,8 @@ end
     EXPECT_EQ(2u, MessageBoxRecorder::boxes().size());
 }
 
-TEST_F(ReaderTest, materials_collapse_runs_and_the_last_equal_entry_wins) {
+TEST_F(ReaderTest, materials_collapse_runs_and_the_last_equal_entry_wins)
+{
     const std::string content = R"(version 1
 nodes
 0 "root" -1
@@ -229,7 +237,8 @@ end
     }
 }
 
-TEST_F(ReaderTest, triangles_store_reversed_winding_flipped_v_and_a_vertex_buffer) {
+TEST_F(ReaderTest, triangles_store_reversed_winding_flipped_v_and_a_vertex_buffer)
+{
     const std::string content = R"(version 1
 nodes
 0 "a" -1
@@ -270,7 +279,8 @@ end
     EXPECT_EQ(96u, device.lastBuffer->bytes.size());
 }
 
-TEST_F(ReaderTest, bone_lines_build_local_in_x_y_z_then_move_order) {
+TEST_F(ReaderTest, bone_lines_build_local_in_x_y_z_then_move_order)
+{
     const std::string content = R"(version 1
 nodes
 0 "root" -1
@@ -317,7 +327,8 @@ end
     EXPECT_EQ(-1, nodes[0].parent);
 }
 
-TEST_F(ReaderTest, vertices_are_stored_relative_to_their_bone) {
+TEST_F(ReaderTest, vertices_are_stored_relative_to_their_bone)
+{
     const std::string content = R"(version 1
 nodes
 0 "root" -1
@@ -354,7 +365,8 @@ end
     ExpectVector(1, 0, 0, onArm.position, "third line on root");
 }
 
-TEST_F(ReaderTest, animation_frames_follow_the_time_line_numbers) {
+TEST_F(ReaderTest, animation_frames_follow_the_time_line_numbers)
+{
     const std::string content = R"(version 1
 nodes
 0 "root" -1
@@ -391,7 +403,8 @@ end
     EXPECT_EQ(0, animation.currentFrame);
 }
 
-TEST_F(ReaderTest, directory_prefix_comes_from_the_path) {
+TEST_F(ReaderTest, directory_prefix_comes_from_the_path)
+{
     // Backslashes open as slashes; the prefix keeps them and the texture paths start with it.
     std::filesystem::create_directories(ScratchDirectory() + "models/red");
     WriteScratchFile("models/red/ref.smd", kSmallReference);
@@ -419,7 +432,8 @@ TEST_F(ReaderTest, directory_prefix_comes_from_the_path) {
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
-TEST_F(ReaderTest, slots_beyond_thirty_two_are_refused) {
+TEST_F(ReaderTest, slots_beyond_thirty_two_are_refused)
+{
     for (int i = 0; i < SMD_MAX_MESHES; ++i) {
         ASSERT_TRUE(LoadReference(kSmallReference)) << i;
         ASSERT_TRUE(LoadAnimation(kSmallAnimation)) << i;
@@ -431,7 +445,8 @@ TEST_F(ReaderTest, slots_beyond_thirty_two_are_refused) {
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
-TEST_F(ReaderTest, crlf_blank_lines_and_trailing_values_read_the_same) {
+TEST_F(ReaderTest, crlf_blank_lines_and_trailing_values_read_the_same)
+{
     const std::string content = R"(version 1
 nodes
 0 "Bip01 Pelvis" -1
@@ -451,8 +466,7 @@ end
 )";
     ASSERT_TRUE(LoadReference(content));
     const std::string variants[] = {
-        Replace(content, "\n", "\r\n"),
-        Replace(content, "\n", "\n\n"),
+        Replace(content, "\n", "\r\n"), Replace(content, "\n", "\n\n"),
         Replace(Replace(content, "\n", "\r\n  \t\r\n"), "\n1 ", "\n   1 "),
         Replace(content, " 0.25\n", " 0.25 1 1 1.0\n"),  // trailing link count, bone and weight
     };
@@ -471,26 +485,28 @@ end
     }
 }
 
-TEST_F(ReaderTest, overlong_lines_are_read_as_several_lines_unless_that_misreads) {
+TEST_F(ReaderTest, overlong_lines_are_read_as_several_lines_unless_that_misreads)
+{
     const std::string padding(300, 'x');
     // Between sections the rest of a long line is an ignored line.
     EXPECT_TRUE(LoadReference(Replace(kSmallReference, "skeleton\n", "// " + padding + "\nskeleton\n")));
     // Trailing white space past 255 characters leaves only blank pieces.
-    EXPECT_TRUE(LoadReference(Replace(kSmallReference, "0 1 0 0 0 0 1 1 0\n",
-                                      "0 1 0 0 0 0 1 1 0" + std::string(300, ' ') + "\n")));
+    EXPECT_TRUE(LoadReference(
+        Replace(kSmallReference, "0 1 0 0 0 0 1 1 0\n", "0 1 0 0 0 0 1 1 0" + std::string(300, ' ') + "\n")));
     // Inside a section the rest would be read as the next line: refused, at that line.
     EXPECT_FALSE(LoadReference(Replace(kSmallReference, "0 1 0 0 0 0 1 1 0\n", "0 1 0 0 0 0 1 1 0 " + padding + "\n")));
     EXPECT_EQ(12, model.diagnostic.lineNumber);
     EXPECT_NE(nullptr, std::strstr(model.diagnostic.reason, "255"));
     // Between sections a rest that would open a section is refused too.
-    EXPECT_FALSE(LoadReference(Replace(kSmallReference, "skeleton\n",
-                                       "//" + std::string(253, ' ') + "nodes\nskeleton\n")));
+    EXPECT_FALSE(
+        LoadReference(Replace(kSmallReference, "skeleton\n", "//" + std::string(253, ' ') + "nodes\nskeleton\n")));
     EXPECT_EQ(2, model.meshCount);
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
 // Every file here is refused (and the store keeps what it had) or loads; none is read out of bounds.
-TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store) {
+TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
+{
     ASSERT_TRUE(LoadReference(kSmallReference));
     ASSERT_TRUE(LoadAnimation(kSmallAnimation));
     const SmdNode* meshNodes = model.meshes[0].nodes;
@@ -505,12 +521,13 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store) {
     };
     const std::vector<Case> cases = {
         {"truncated inside a triangle", false, kSmallReference.substr(0, kSmallReference.find("0 0 1 0 0 0 1 0 1")), 0},
-        {"truncated inside a vertex line", false, kSmallReference.substr(0, kSmallReference.find("0 0 1 0 0 0 1 0 1") + 6),
-         13},
+        {"truncated inside a vertex line", false,
+         kSmallReference.substr(0, kSmallReference.find("0 0 1 0 0 0 1 0 1") + 6), 13},
         {"missing end of triangles", false, kSmallReference.substr(0, kSmallReference.rfind("end")), 0},
         {"missing end of nodes", false, "version 1\nnodes\n0 \"root\" -1\n", 0},
         {"no triangles", false, kSmallReference.substr(0, kSmallReference.find("triangles")), 0},
-        {"no nodes", false, "version 1\ntriangles\nA\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\nend\n", 0},
+        {"no nodes", false, "version 1\ntriangles\nA\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\nend\n",
+         0},
         {"end among vertex lines", false, Replace(kSmallReference, "0 0 1 0 0 0 1 0 1\n", ""), 13},
         {"vertex bone out of range", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "1 1 0 0 0 0 1 1 0"), 12},
         {"vertex bone huge", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "99999999999 1 0 0 0 0 1 1 0"), 12},
@@ -523,7 +540,8 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store) {
         {"node name unquoted", false, Replace(kSmallReference, "0 \"root\" -1", "0 root -1"), 3},
         {"node name unclosed", false, Replace(kSmallReference, "0 \"root\" -1", "0 \"root -1"), 3},
         {"node name empty", false, Replace(kSmallReference, "0 \"root\" -1", "0 \"\" -1"), 3},
-        {"node name too long for a line", false, Replace(kSmallReference, "\"root\"", "\"" + longName + longName + "\""), 3},
+        {"node name too long for a line", false,
+         Replace(kSmallReference, "\"root\"", "\"" + longName + longName + "\""), 3},
         {"bone line out of range", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "3 0 0 0 0 0 0"), 7},
         {"bone line short", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "0 0 0 0 0 0"), 7},
         {"bone line before its parent", false,
@@ -542,7 +560,8 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store) {
          Replace(kSmallAnimation, "0 0 5 0 0 0 0\n1 1 0 0 0 0 0\nend", "0 0 5 0 0 0 0\nend"), 12},
         {"animation node twice in a frame", true,
          Replace(kSmallAnimation, "0 0 5 0 0 0 0\n1 1 0 0 0 0 0", "0 0 5 0 0 0 0\n0 1 0 0 0 0 0"), 12},
-        {"animation bone out of range", true, Replace(kSmallAnimation, "1 1 0 0 0 0 0\ntime", "2 1 0 0 0 0 0\ntime"), 9},
+        {"animation bone out of range", true, Replace(kSmallAnimation, "1 1 0 0 0 0 0\ntime", "2 1 0 0 0 0 0\ntime"),
+         9},
         {"animation missing end", true, kSmallAnimation.substr(0, kSmallAnimation.rfind("end")), 0},
     };
     for (const Case& test : cases) {
@@ -568,14 +587,16 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store) {
     }
 }
 
-TEST_F(ReaderTest, empty_skeleton_section_ends_at_its_end_line) {
+TEST_F(ReaderTest, empty_skeleton_section_ends_at_its_end_line)
+{
     // The line after "skeleton" is skipped unread only when it is not the section's end.
     ASSERT_TRUE(LoadReference(Replace(kSmallReference, "time 0\n0 0 0 0 0 0 0\n", "")));
     EXPECT_EQ(1, model.meshes[0].triangleCount);
     ExpectVector(0, 1, 0, model.meshes[0].triangles[0].vertices[1].position, "bind pose is the identity");
 }
 
-TEST_F(ReaderTest, names_and_materials_are_cut_at_79_characters) {
+TEST_F(ReaderTest, names_and_materials_are_cut_at_79_characters)
+{
     const std::string longName(120, 'm');
     std::string content = Replace(kSmallReference, "\"root\"", "\"" + longName + "\"");
     content = Replace(content, "\nA\n", "\n" + longName + "\n");
@@ -600,7 +621,8 @@ TEST_F(ReaderTest, names_and_materials_are_cut_at_79_characters) {
     EXPECT_EQ(128, model.meshes[1].textureCount);
 }
 
-TEST_F(ReaderTest, corpus_files_load_with_their_counts) {
+TEST_F(ReaderTest, corpus_files_load_with_their_counts)
+{
     struct Case {
         const char* file;
         int nodes;
@@ -630,9 +652,11 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts) {
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
-TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
+TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line)
+{
     // Lines of varying length, so that line breaks fall on every offset of the buffer's edge.
-    std::string content = "version 1\r\nnodes\r\n0 \"root\" -1\r\nend\r\nskeleton\r\ntime 0\r\n0 0 0 0 0 0 0\r\nend\r\n";
+    std::string content =
+        "version 1\r\nnodes\r\n0 \"root\" -1\r\nend\r\nskeleton\r\ntime 0\r\n0 0 0 0 0 0 0\r\nend\r\n";
     content += "triangles\r\n";
     const int triangles = 12000;
     for (int t = 0; t < triangles; ++t) {
@@ -663,10 +687,10 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line) {
 // Files damaged at random (bytes changed, lines cut, doubled or swapped) either load with every
 // index in range or are refused with the store unchanged; under the sanitizers nothing is read
 // or written out of bounds.
-TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store) {
+TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store)
+{
     std::mt19937 random(2024);
-    const std::string sources[] = {kSmallReference, kSmallAnimation,
-                                   ReadFile(FixturePath("corpus/triangle.smd"))};
+    const std::string sources[] = {kSmallReference, kSmallAnimation, ReadFile(FixturePath("corpus/triangle.smd"))};
     const char alphabet[] = "0123456789 -.\"\n\r\tendtimenodesskeletontriangles\xff";
     for (int round = 0; round < 800; ++round) {
         std::string text = sources[round % 3];
@@ -674,18 +698,10 @@ TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store) {
         for (int e = 0; e < edits && !text.empty(); ++e) {
             const size_t at = random() % text.size();
             switch (random() % 4) {
-                case 0:
-                    text[at] = alphabet[random() % (sizeof alphabet - 1)];
-                    break;
-                case 1:
-                    text.erase(at, 1 + random() % 12);
-                    break;
-                case 2:
-                    text.insert(at, text.substr(at, 1 + random() % 30));
-                    break;
-                default:
-                    text = text.substr(0, at);
-                    break;
+            case 0: text[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
+            case 1: text.erase(at, 1 + random() % 12); break;
+            case 2: text.insert(at, text.substr(at, 1 + random() % 30)); break;
+            default: text = text.substr(0, at); break;
             }
         }
         SmdModel fresh;

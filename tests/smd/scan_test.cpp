@@ -16,7 +16,8 @@ namespace {
 // Both scanners on the same text: same success, same bits, same characters consumed. The text
 // is scanned twice: ending the readable bytes (the general path) and followed by 32 readable
 // bytes of digits after its terminating zero (the 16-byte path).
-void ExpectFloatLikeScanf(const std::string& text) {
+void ExpectFloatLikeScanf(const std::string& text)
+{
     float expected = 0.0f;
     int expectedLength = 0;
     const bool expectedRead = std::sscanf(text.c_str(), "%f%n", &expected, &expectedLength) == 1;
@@ -44,27 +45,84 @@ void ExpectFloatLikeScanf(const std::string& text) {
 
 }  // namespace
 
-TEST(SmdScan, floats_match_scanf_on_every_form) {
+TEST(SmdScan, floats_match_scanf_on_every_form)
+{
     const char* cases[] = {
-        "0",          "-0",          "0.000000",     "1.000000",       "-0.946777",      "  \t 4.642112 ",
-        ".5",         "5.",          "+3.25",        "1e3",            "1.5E-3",         "-2.5e+2x",
-        "1e",         "1e+",         "1.0-2.0",      ".",              "-",              "+.e1",
-        "abc",        "",            "   ",          "inf",            "-INFINITY",      "nan",
-        "0x1.8p3",    "0X10",        "1e39",         "1e-39",          "1e-46",          "3.4028235e38",
-        "16777217",   "16777216.5",  "0.1",          "123456789012345678901234567890", "0.000000000000000000000000000001234",
-        "20.680813",  "7.068654",    "-0.000001",    "99999999999999999999e-10",       "1.00000005960464477539062500001",
-        "1.0000000596046447753906250", "2.0000001192092895507812500", "0.30000001192092896",
-        "0.163313 0.268688 0.540615", "12345678", "123456789", "12345678901234567", "1234567.1234567e-3",
-        "1.2345678x", "7.\xff" "5", "3.1415926/", "-0.000000:", "00000000000000000000001.5",
-        "12345678.12345678 ", "123456789.5", "1.123456789", "0.", "1.e5", "-.5", "5.5.5", "1e5", "0x1p3",
-        "99999999.99999999", "0.00000001", "1234567890123456.", ".1234567890123456",
+        "0",
+        "-0",
+        "0.000000",
+        "1.000000",
+        "-0.946777",
+        "  \t 4.642112 ",
+        ".5",
+        "5.",
+        "+3.25",
+        "1e3",
+        "1.5E-3",
+        "-2.5e+2x",
+        "1e",
+        "1e+",
+        "1.0-2.0",
+        ".",
+        "-",
+        "+.e1",
+        "abc",
+        "",
+        "   ",
+        "inf",
+        "-INFINITY",
+        "nan",
+        "0x1.8p3",
+        "0X10",
+        "1e39",
+        "1e-39",
+        "1e-46",
+        "3.4028235e38",
+        "16777217",
+        "16777216.5",
+        "0.1",
+        "123456789012345678901234567890",
+        "0.000000000000000000000000000001234",
+        "20.680813",
+        "7.068654",
+        "-0.000001",
+        "99999999999999999999e-10",
+        "1.00000005960464477539062500001",
+        "1.0000000596046447753906250",
+        "2.0000001192092895507812500",
+        "0.30000001192092896",
+        "0.163313 0.268688 0.540615",
+        "12345678",
+        "123456789",
+        "12345678901234567",
+        "1234567.1234567e-3",
+        "1.2345678x",
+        "7.\xff"
+        "5",
+        "3.1415926/",
+        "-0.000000:",
+        "00000000000000000000001.5",
+        "12345678.12345678 ",
+        "123456789.5",
+        "1.123456789",
+        "0.",
+        "1.e5",
+        "-.5",
+        "5.5.5",
+        "1e5",
+        "0x1p3",
+        "99999999.99999999",
+        "0.00000001",
+        "1234567890123456.",
+        ".1234567890123456",
     };
     for (const char* text : cases) {
         ExpectFloatLikeScanf(text);
     }
 }
 
-TEST(SmdScan, random_decimals_match_scanf) {
+TEST(SmdScan, random_decimals_match_scanf)
+{
     std::mt19937_64 random(12345);
     std::uniform_int_distribution<int> digitCount(1, 12);
     std::uniform_int_distribution<int> digit(0, 9);
@@ -91,7 +149,8 @@ TEST(SmdScan, random_decimals_match_scanf) {
     }
 }
 
-TEST(SmdScan, decimals_near_halfway_between_floats_match_scanf) {
+TEST(SmdScan, decimals_near_halfway_between_floats_match_scanf)
+{
     std::mt19937 random(777);
     std::uniform_real_distribution<float> magnitude(-3.0f, 6.0f);
     char text[64];
@@ -110,7 +169,8 @@ TEST(SmdScan, decimals_near_halfway_between_floats_match_scanf) {
     }
 }
 
-TEST(SmdScan, integers_words_and_node_lines) {
+TEST(SmdScan, integers_words_and_node_lines)
+{
     const char* cursor = " -12x";
     int value = 0;
     ASSERT_TRUE(ScanInt(&cursor, &value));
@@ -169,7 +229,8 @@ namespace {
 // with its line break and the next line's bytes (here digits and points) follow it. Whatever
 // the whole-line scan takes must equal the number-by-number scan of the same line. Returns
 // whether the whole-line scan took it.
-bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount) {
+bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
+{
     char inPlace[256];
     std::memset(inPlace, '5', sizeof inPlace);
     for (size_t i = 1; i < sizeof inPlace; i += 3) {
@@ -196,7 +257,8 @@ bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount) 
 
 }  // namespace
 
-TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning) {
+TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning)
+{
     struct Case {
         const char* text;
         int valueCount;
@@ -209,20 +271,20 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning) {
         {"0  4.642112 0.000006 0.109110  0.194769 0.000000 -0.980834  0.367188 0.382813 1 0 1.000000\n", 8, true},
         {"3 1.5 -2.0 3.0 0.3 -0.7 1.1 trailing words\n", 6, true},
         {"-7 1.0 2.0 3.0 4.0 5.0 6.0\n", 6, true},
-        {"1 12345678.5 0.0 0.0 0.0 0.0 0.0\n", 6, false},   // eight integer digits
-        {"1 0.12345678 0.0 0.0 0.0 0.0 0.0\n", 6, false},   // eight places
-        {"1 5 0.0 0.0 0.0 0.0 0.0\n", 6, false},            // a number without a point
-        {"1 .5 0.0 0.0 0.0 0.0 0.0\n", 6, false},           // nor digits before it
-        {"1 5. 0.0 0.0 0.0 0.0 0.0\n", 6, false},           // nor after it
+        {"1 12345678.5 0.0 0.0 0.0 0.0 0.0\n", 6, false},  // eight integer digits
+        {"1 0.12345678 0.0 0.0 0.0 0.0 0.0\n", 6, false},  // eight places
+        {"1 5 0.0 0.0 0.0 0.0 0.0\n", 6, false},           // a number without a point
+        {"1 .5 0.0 0.0 0.0 0.0 0.0\n", 6, false},          // nor digits before it
+        {"1 5. 0.0 0.0 0.0 0.0 0.0\n", 6, false},          // nor after it
         {"1 +5.0 0.0 0.0 0.0 0.0 0.0\n", 6, false},
         {"1 1.5e3 0.0 0.0 0.0 0.0 0.0\n", 6, false},
-        {"1 0.5-0.5 0.0 0.0 0.0 0.0\n", 6, false},           // two numbers without white space
+        {"1 0.5-0.5 0.0 0.0 0.0 0.0\n", 6, false},  // two numbers without white space
         {"1 0.5 0.0 0.0 0.0 0.0 x0.0\n", 6, false},
         {"1 0.5 0.0 0.0 0.0 0.0 --0.0\n", 6, false},
         {"1 0.5 0.0 0.0 0.0 0.0 0.0.0\n", 6, false},
-        {"1.5 0.0 0.0 0.0 0.0 0.0 0.0\n", 6, false},         // the index ends at a point
-        {"1 0.5 0.0 0.0 0.0 0.0\n", 6, false},               // a number short: the next line's points
-        {"1 0.5 0.0 0.0 0.0 0.0 0.", 6, false},              // the last number runs to the line's end
+        {"1.5 0.0 0.0 0.0 0.0 0.0 0.0\n", 6, false},  // the index ends at a point
+        {"1 0.5 0.0 0.0 0.0 0.0\n", 6, false},        // a number short: the next line's points
+        {"1 0.5 0.0 0.0 0.0 0.0 0.", 6, false},       // the last number runs to the line's end
         {"x 0.5 0.0 0.0 0.0 0.0 0.0\n", 6, false},
         {"end\n", 6, false},
         {"time 1\n", 6, false},
@@ -272,11 +334,21 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning) {
     }
 }
 
-TEST(SmdScan, first_word_read_in_place_matches_scan_word) {
+TEST(SmdScan, first_word_read_in_place_matches_scan_word)
+{
     const std::string cases[] = {
-        "end\n", "  \tRed_Skin.bmp\r\n", "123456789012345 x\n", "1234567890123456\n", std::string(79, 'w') + "\n",
-        std::string(100, 'w') + " 1\n", " \t\r\n", "\n", std::string("ab\0cd\n", 6), std::string("  \0x\n", 5),
-        "time\t12\n", "0 0.163313 0.268688\n",
+        "end\n",
+        "  \tRed_Skin.bmp\r\n",
+        "123456789012345 x\n",
+        "1234567890123456\n",
+        std::string(79, 'w') + "\n",
+        std::string(100, 'w') + " 1\n",
+        " \t\r\n",
+        "\n",
+        std::string("ab\0cd\n", 6),
+        std::string("  \0x\n", 5),
+        "time\t12\n",
+        "0 0.163313 0.268688\n",
     };
     for (const std::string& text : cases) {
         // The next line's bytes follow the line break, as in the read buffer.

@@ -18,7 +18,8 @@
 #include "tests/support/headless_device.h"
 
 // A scratch directory for this test executable, made on first use and removed at exit.
-inline std::string ScratchDirectory() {
+inline std::string ScratchDirectory()
+{
     static const std::string directory = [] {
         std::filesystem::path path = std::filesystem::temp_directory_path() /
                                      ("glim_smd_tests_" + std::to_string(static_cast<long>(::getpid())));
@@ -35,18 +36,21 @@ inline std::string ScratchDirectory() {
 }
 
 // Writes the bytes to a file in the scratch directory and returns its path.
-inline std::string WriteScratchFile(const std::string& name, const std::string& content) {
+inline std::string WriteScratchFile(const std::string& name, const std::string& content)
+{
     const std::string path = ScratchDirectory() + name;
     std::ofstream out(path, std::ios::binary);
     out << content;
     return path;
 }
 
-inline std::string FixturePath(const std::string& name) {
+inline std::string FixturePath(const std::string& name)
+{
     return std::string(GLIM_SOURCE_DIR) + "/tests/data/smd/" + name;
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -59,27 +63,28 @@ public:
         std::string caption;
         UINT type;
     };
-    MessageBoxRecorder() {
+    MessageBoxRecorder()
+    {
         boxes().clear();
         Win32SetMessageBoxObserver(&Record);
     }
     ~MessageBoxRecorder() { Win32SetMessageBoxObserver(nullptr); }
-    static std::vector<Box>& boxes() {
+    static std::vector<Box>& boxes()
+    {
         static std::vector<Box> shown;
         return shown;
     }
 
 private:
-    static void Record(const char* text, const char* caption, UINT type) {
-        boxes().push_back({text, caption, type});
-    }
+    static void Record(const char* text, const char* caption, UINT type) { boxes().push_back({text, caption, type}); }
 };
 
 // A NULLREF device: resources live in memory, nothing is drawn, no display is needed.
 class NullDevice {
 public:
     NullDevice() { CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device); }
-    ~NullDevice() {
+    ~NullDevice()
+    {
         if (device != nullptr) {
             device->Release();
         }

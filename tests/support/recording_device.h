@@ -89,10 +89,7 @@ public:
     {
         return E_FAIL;
     }
-    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) override
-    {
-        return E_FAIL;
-    }
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) override { return E_FAIL; }
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override
     {
         *surface = nullptr;

@@ -21,7 +21,8 @@ std::string Output(const std::string& command)
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return text;
     char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
     pclose(pipe);
     return text;
 }
@@ -41,7 +42,8 @@ void PumpUntil(Done done)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     MSG msg;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -62,9 +64,9 @@ TEST_F(Display, main_window_appears_and_receives_keys_and_mouse)
     windowClass.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
     windowClass.lpszClassName = title;
     RegisterClassA(&windowClass);
-    HWND hwnd = CreateWindowExA(0, title, title, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, windowClass.hInstance,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, title, title, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 800, 600, nullptr, nullptr, windowClass.hInstance, nullptr);
     windows.push_back(hwnd);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_NE(Win32SdlWindow(hwnd), nullptr);
@@ -85,8 +87,9 @@ TEST_F(Display, main_window_appears_and_receives_keys_and_mouse)
     EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon;
 
     received.clear();
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key w space KP_Left Escape" +
-                           " mousemove --window " + id + " --sync 100 50").c_str()),
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key w space KP_Left Escape" + " mousemove --window " +
+                           id + " --sync 100 50")
+                              .c_str()),
               0);
     ASSERT_EQ(std::system("xdotool click 3"), 0);
     std::vector<WPARAM> keys;

@@ -77,8 +77,8 @@ TEST(KeyTranslation, keys_give_their_virtual_key_codes)
         {SDL_SCANCODE_W, SDLK_w, 'W'},
         {SDL_SCANCODE_A, SDLK_a, 0x41},
         {SDL_SCANCODE_Z, SDLK_z, 0x5A},
-        {SDL_SCANCODE_Q, SDLK_a, 'A'},        // a French layout: the letter the key makes
-        {SDL_SCANCODE_E, 0x0443, 'E'},        // a Cyrillic layout: the key's position
+        {SDL_SCANCODE_Q, SDLK_a, 'A'},  // a French layout: the letter the key makes
+        {SDL_SCANCODE_E, 0x0443, 'E'},  // a Cyrillic layout: the key's position
         {SDL_SCANCODE_1, SDLK_1, '1'},
         {SDL_SCANCODE_0, SDLK_0, '0'},
         {SDL_SCANCODE_SPACE, SDLK_SPACE, VK_SPACE},

@@ -10,10 +10,7 @@ namespace {
 // "SMD 파일이 아닙니다!!" as the system stores it: code page 949.
 const char notSmdCp949[] = "SMD \xc6\xc4\xc0\xcf\xc0\xcc \xbe\xc6\xb4\xd5\xb4\xcf\xb4\xd9!!";
 
-bool HasDisplay()
-{
-    return Win32HasDisplay();
-}
+bool HasDisplay() { return Win32HasDisplay(); }
 
 TEST(MessageBox, without_display_writes_caption_and_text_as_utf8_to_stderr)
 {
@@ -28,7 +25,9 @@ TEST(MessageBox, without_display_writes_caption_and_text_as_utf8_to_stderr)
         {"plain", nullptr, "Error: plain\n"},
         {nullptr, "ERROR", "ERROR: \n"},
         // A byte that starts no CP949 character, and a lead byte cut off by the end.
-        {"a\x80" "b\xb0", "E", "E: a?b?\n"},
+        {"a\x80"
+         "b\xb0",
+         "E", "E: a?b?\n"},
         // A format directive is text, not a format.
         {"%s%n", "%d", "%d: %s%n\n"},
     };

@@ -47,7 +47,8 @@ inline const char* RecordingClassName()
 inline std::vector<UINT> ReceivedIds()
 {
     std::vector<UINT> ids;
-    for (const ReceivedMessage& m : received) ids.push_back(m.message);
+    for (const ReceivedMessage& m : received)
+        ids.push_back(m.message);
     return ids;
 }
 
@@ -72,14 +73,15 @@ protected:
     void TearDown() override
     {
         replyOverride = nullptr;
-        for (HWND hwnd : windows) DestroyWindow(hwnd);
+        for (HWND hwnd : windows)
+            DestroyWindow(hwnd);
         DrainQueue();
         received.clear();
     }
     HWND Create(DWORD style, int width, int height)
     {
-        HWND hwnd = CreateWindowExA(0, RecordingClassName(), "Test window", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                    width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        HWND hwnd = CreateWindowExA(0, RecordingClassName(), "Test window", style, CW_USEDEFAULT, CW_USEDEFAULT, width,
+                                    height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         windows.push_back(hwnd);
         return hwnd;
     }

@@ -30,7 +30,8 @@ TEST_F(WindowCalls, creation_sends_nccreate_create_and_size_before_returning)
     HWND hwnd = Create(mainWindowStyle, 800, 600);
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(ReceivedIds(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE}));
-    for (const ReceivedMessage& m : received) EXPECT_EQ(m.hwnd, hwnd);
+    for (const ReceivedMessage& m : received)
+        EXPECT_EQ(m.hwnd, hwnd);
     EXPECT_EQ(seenCreate.cx, 800);
     EXPECT_EQ(seenCreate.cy, 600);
     EXPECT_EQ(seenCreate.style, (LONG)mainWindowStyle);

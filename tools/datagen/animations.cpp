@@ -11,7 +11,8 @@ namespace {
 
 using PoseAt = std::function<Pose(double phase)>;
 
-Animation Sample(const Skeleton& skeleton, const char* fileName, int frameCount, const PoseAt& poseAt) {
+Animation Sample(const Skeleton& skeleton, const char* fileName, int frameCount, const PoseAt& poseAt)
+{
     Animation animation;
     animation.fileName = fileName;
     for (int f = 0; f < frameCount; ++f) {
@@ -20,7 +21,8 @@ Animation Sample(const Skeleton& skeleton, const char* fileName, int frameCount,
     return animation;
 }
 
-Pose MixPoses(const Pose& a, const Pose& b, double t) {
+Pose MixPoses(const Pose& a, const Pose& b, double t)
+{
     Pose out;
     for (int i = 0; i < kBoneCount; ++i) {
         out.turn[i] = Lerp(a.turn[i], b.turn[i], t);
@@ -32,7 +34,8 @@ Pose MixPoses(const Pose& a, const Pose& b, double t) {
 // Mirrored turn for the left side: tipping sideways and turning swap direction.
 Vec3 Left(Vec3 turn) { return {turn.x, -turn.y, -turn.z}; }
 
-void SetLegs(Pose& pose, Vec3 thighR, Vec3 calfR, Vec3 footR, Vec3 thighL, Vec3 calfL, Vec3 footL) {
+void SetLegs(Pose& pose, Vec3 thighR, Vec3 calfR, Vec3 footR, Vec3 thighL, Vec3 calfL, Vec3 footL)
+{
     pose.turn[kThighR] = thighR;
     pose.turn[kCalfR] = calfR;
     pose.turn[kFootR] = footR;
@@ -43,7 +46,8 @@ void SetLegs(Pose& pose, Vec3 thighR, Vec3 calfR, Vec3 footR, Vec3 thighL, Vec3 
 
 // ---- Attack: a big overhead claw swipe with the right hand -------------------------------
 
-Pose ReadyPose() {
+Pose ReadyPose()
+{
     Pose pose;
     pose.shift[kPelvis] = {0, 0, -3};
     pose.turn[kSpine] = {0.08, 0, 0};
@@ -59,7 +63,8 @@ Pose ReadyPose() {
     return pose;
 }
 
-Pose WindUpPose() {
+Pose WindUpPose()
+{
     Pose pose = ReadyPose();
     pose.shift[kPelvis] = {0, 4, -7};
     pose.turn[kPelvis] = {0, 0, 0.15};
@@ -79,7 +84,8 @@ Pose WindUpPose() {
     return pose;
 }
 
-Pose StrikePose() {
+Pose StrikePose()
+{
     Pose pose = ReadyPose();
     pose.shift[kPelvis] = {0, -8, -8};
     pose.turn[kPelvis] = {0.1, 0, -0.2};
@@ -99,7 +105,8 @@ Pose StrikePose() {
     return pose;
 }
 
-Pose FollowPose() {
+Pose FollowPose()
+{
     Pose pose = StrikePose();
     pose.shift[kPelvis] = {0, -9, -9};
     pose.turn[kSpine] = {0.32, 0, -0.3};
@@ -114,15 +121,16 @@ Pose FollowPose() {
     return pose;
 }
 
-Pose AttackAt(double phase) {
+Pose AttackAt(double phase)
+{
     struct Key {
         double time;
         Pose pose;
         bool linear;  // constant speed into this key instead of easing in and out
     };
     static const Key keys[] = {
-        {0.00, ReadyPose(), false},  {0.26, WindUpPose(), false}, {0.36, WindUpPose(), false},
-        {0.60, StrikePose(), true},  {0.70, FollowPose(), false}, {0.78, FollowPose(), false},
+        {0.00, ReadyPose(), false}, {0.26, WindUpPose(), false}, {0.36, WindUpPose(), false},
+        {0.60, StrikePose(), true}, {0.70, FollowPose(), false}, {0.78, FollowPose(), false},
         {1.00, ReadyPose(), false},
     };
     for (size_t k = 1; k < std::size(keys); ++k) {
@@ -136,7 +144,8 @@ Pose AttackAt(double phase) {
 
 // ---- Run: leg and arm swing, body bob, tail sway -----------------------------------------
 
-Pose RunAt(double phase) {
+Pose RunAt(double phase)
+{
     double w = 2.0 * kPi * phase;
     double s = std::sin(w), c = std::cos(w);
     Pose pose;
@@ -162,7 +171,8 @@ Pose RunAt(double phase) {
 
 // ---- Stun: a dazed, wobbling sway on buckled knees ----------------------------------------
 
-Pose StunAt(double phase) {
+Pose StunAt(double phase)
+{
     double w = 2.0 * kPi * phase;
     Pose pose;
     pose.shift[kPelvis] = {2.0 * std::sin(w), 0, -5.0 + 1.0 * std::sin(2.0 * w)};
@@ -186,7 +196,8 @@ Pose StunAt(double phase) {
 
 }  // namespace
 
-std::vector<Animation> BuildAnimations(const Skeleton& skeleton) {
+std::vector<Animation> BuildAnimations(const Skeleton& skeleton)
+{
     return {Sample(skeleton, "Ani_Red(Attack).smd", 32, AttackAt), Sample(skeleton, "Ani_Red(Run).smd", 16, RunAt),
             Sample(skeleton, "Ani_Red(Stun).smd", 28, StunAt)};
 }

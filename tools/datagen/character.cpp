@@ -11,7 +11,8 @@ namespace datagen {
 
 namespace {
 
-void AddArm(MeshBuilder& builder, const Skeleton& skeleton, Bone upper, Bone fore, Bone hand) {
+void AddArm(MeshBuilder& builder, const Skeleton& skeleton, Bone upper, Bone fore, Bone hand)
+{
     Vec3 shoulder = skeleton.Joint(upper), elbow = skeleton.Joint(fore), wrist = skeleton.Joint(hand);
     builder.AddCapsule(elbow, shoulder, 7.2, 9.0, 12, 12, upper, kMaterialSkin);
     builder.AddCapsule(wrist, elbow, 6.6, 7.4, 12, 10, fore, kMaterialSkin);
@@ -27,7 +28,8 @@ void AddArm(MeshBuilder& builder, const Skeleton& skeleton, Bone upper, Bone for
     }
 }
 
-void AddLeg(MeshBuilder& builder, const Skeleton& skeleton, Bone thigh, Bone calf, Bone foot) {
+void AddLeg(MeshBuilder& builder, const Skeleton& skeleton, Bone thigh, Bone calf, Bone foot)
+{
     Vec3 hip = skeleton.Joint(thigh), knee = skeleton.Joint(calf), ankle = skeleton.Joint(foot);
     builder.AddCapsule(knee, hip, 8.8, 10.5, 12, 10, thigh, kMaterialSkin);
     builder.AddCapsule(ankle, knee, 8.0, 9.0, 12, 10, calf, kMaterialSkin);
@@ -40,7 +42,8 @@ void AddLeg(MeshBuilder& builder, const Skeleton& skeleton, Bone thigh, Bone cal
     }
 }
 
-void AddEar(MeshBuilder& builder, const Skeleton& skeleton, Bone ear) {
+void AddEar(MeshBuilder& builder, const Skeleton& skeleton, Bone ear)
+{
     const Mat4& frame = skeleton.bindWorld[ear];
     builder.AddSurface(TeardropProfile, {10.0, 4.2, 26.0}, frame, 14, 12, ear, kMaterialSkin);
     Mat4 inner = Multiply(Translation({0, -2.6, 3.0}), frame);
@@ -49,10 +52,12 @@ void AddEar(MeshBuilder& builder, const Skeleton& skeleton, Bone ear) {
 
 }  // namespace
 
-Reference BuildCharacter(const Skeleton& skeleton, double detail) {
+Reference BuildCharacter(const Skeleton& skeleton, double detail)
+{
     Reference reference;
     reference.nodes = skeleton.nodes;
-    for (int m = 0; m < kMaterialCount; ++m) reference.materials.push_back(MaterialFileName(m));
+    for (int m = 0; m < kMaterialCount; ++m)
+        reference.materials.push_back(MaterialFileName(m));
     MeshBuilder builder(reference, detail);
 
     // Torso: a round belly with the lighter front, a pelvis below and shoulders above.
@@ -84,8 +89,9 @@ Reference BuildCharacter(const Skeleton& skeleton, double detail) {
     builder.AddCapsule(t2, t1, 6.0, 8.0, 12, 10, kTail1, kMaterialSkin);
     builder.AddCapsule(t3, t2, 4.6, 6.0, 12, 10, kTail2, kMaterialSkin);
     builder.AddCapsule(end, t3, 3.6, 4.6, 12, 10, kTail3, kMaterialSkin);
-    builder.AddSurface(TeardropProfile, {9.0, 4.0, 18.0}, FrameAlong(end - Normalize(end - t3) * 3.0,
-                       end + Normalize(end - t3) * 10.0, {0, -1, 0}), 12, 10, kTail3, kMaterialCream);
+    builder.AddSurface(TeardropProfile, {9.0, 4.0, 18.0},
+                       FrameAlong(end - Normalize(end - t3) * 3.0, end + Normalize(end - t3) * 10.0, {0, -1, 0}), 12,
+                       10, kTail3, kMaterialCream);
     // One run of triangles per material: the viewer loads a texture for every run it meets.
     std::stable_sort(reference.triangles.begin(), reference.triangles.end(),
                      [](const Triangle& a, const Triangle& b) { return a.material < b.material; });

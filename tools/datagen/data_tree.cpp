@@ -19,7 +19,8 @@ constexpr int kSkySize = 512;
 
 }  // namespace
 
-bool WriteDataTree(const std::string& directory, double detail, DataTreeSummary& summary, std::string& error) {
+bool WriteDataTree(const std::string& directory, double detail, DataTreeSummary& summary, std::string& error)
+{
     namespace fs = std::filesystem;
     const fs::path root(directory);
     const fs::path modelDir = root / "Model" / "SMD" / "Tobble_Red";
@@ -47,7 +48,8 @@ bool WriteDataTree(const std::string& directory, double detail, DataTreeSummary&
         fs::path path = modelDir / MaterialFileName(material);
         if (!WriteBmp24(path.string(), PaintMaterial(material))) return failed(path);
     }
-    if (!WriteDdsCube((textureDir / "Snow.dds").string(), PaintSkyCube(kSkySize))) return failed(textureDir / "Snow.dds");
+    if (!WriteDdsCube((textureDir / "Snow.dds").string(), PaintSkyCube(kSkySize)))
+        return failed(textureDir / "Snow.dds");
     if (!WriteBmp24((textureDir / "64shade.bmp").string(), PaintShadeRamp())) return failed(textureDir / "64shade.bmp");
 
     summary.nodeCount = static_cast<int>(reference.nodes.size());

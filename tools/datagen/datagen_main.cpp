@@ -11,16 +11,19 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: glimvar-datagen --out DIR [--stress N]\n"
-                         "  writes Model/SMD/Tobble_Red, Textures/Snow.dds and Textures/64shade.bmp under DIR;\n"
-                         "  --stress N (1 to 1000) makes the character with about N times the triangles\n");
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: glimvar-datagen --out DIR [--stress N]\n"
+                 "  writes Model/SMD/Tobble_Red, Textures/Snow.dds and Textures/64shade.bmp under DIR;\n"
+                 "  --stress N (1 to 1000) makes the character with about N times the triangles\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string out;
     long stress = 1;
     for (int i = 1; i < argc; ++i) {

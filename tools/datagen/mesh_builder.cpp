@@ -7,12 +7,14 @@
 
 namespace datagen {
 
-ProfilePoint EllipsoidProfile(double s) {
+ProfilePoint EllipsoidProfile(double s)
+{
     double theta = s * kPi;
     return {std::sin(theta), std::cos(theta)};
 }
 
-Profile CapsuleProfile(double length, double bottomRadius, double topRadius) {
+Profile CapsuleProfile(double length, double bottomRadius, double topRadius)
+{
     double topArc = 0.5 * kPi * topRadius;
     double bottomArc = 0.5 * kPi * bottomRadius;
     double total = topArc + length + bottomArc;
@@ -32,16 +34,16 @@ Profile CapsuleProfile(double length, double bottomRadius, double topRadius) {
     };
 }
 
-ProfilePoint TeardropProfile(double s) {
+ProfilePoint TeardropProfile(double s)
+{
     double radius = std::pow(s, 0.9) * std::sqrt(std::max(0.0, 1.0 - s)) * 1.6;
     return {radius, 1.0 - s};
 }
 
-Mat4 FrameAt(Vec3 origin, Vec3 orientation) {
-    return Multiply(RotationXYZ(orientation), Translation(origin));
-}
+Mat4 FrameAt(Vec3 origin, Vec3 orientation) { return Multiply(RotationXYZ(orientation), Translation(origin)); }
 
-Mat4 FrameAlong(Vec3 a, Vec3 b, Vec3 front) {
+Mat4 FrameAlong(Vec3 a, Vec3 b, Vec3 front)
+{
     Vec3 z = Normalize(b - a);
     Vec3 back = front * -1.0;
     Vec3 y = back - z * Dot(back, z);
@@ -64,7 +66,8 @@ Mat4 FrameAlong(Vec3 a, Vec3 b, Vec3 front) {
 MeshBuilder::MeshBuilder(Reference& reference_, double detail_) : reference(reference_), detail(detail_) {}
 
 void MeshBuilder::AddSurface(const Profile& profile, Vec3 scale, const Mat4& frame, int columns, int rows, int bone,
-                             int material) {
+                             int material)
+{
     columns = std::max(3, static_cast<int>(std::lround(columns * detail)));
     rows = std::max(2, static_cast<int>(std::lround(rows * detail)));
     const int stride = columns + 1;
@@ -96,14 +99,18 @@ void MeshBuilder::AddSurface(const Profile& profile, Vec3 scale, const Mat4& fra
     }
     for (int pole : {0, rows}) {
         Vec3 sum;
-        for (int column = 0; column < columns; ++column) sum = sum + normals[at(pole, column)];
-        for (int column = 0; column < columns; ++column) normals[at(pole, column)] = sum;
+        for (int column = 0; column < columns; ++column)
+            sum = sum + normals[at(pole, column)];
+        for (int column = 0; column < columns; ++column)
+            normals[at(pole, column)] = sum;
     }
     Vec3 centroid;
-    for (const Vec3& p : points) centroid = centroid + p;
+    for (const Vec3& p : points)
+        centroid = centroid + p;
     centroid = centroid * (1.0 / static_cast<double>(points.size()));
     double outward = 0.0;
-    for (size_t i = 0; i < points.size(); ++i) outward += Dot(normals[i], points[i] - centroid);
+    for (size_t i = 0; i < points.size(); ++i)
+        outward += Dot(normals[i], points[i] - centroid);
     double sign = outward < 0.0 ? -1.0 : 1.0;
     for (int ring = 0; ring <= rows; ++ring) {
         normals[at(ring, columns)] = normals[at(ring, 0)];
@@ -149,15 +156,16 @@ void MeshBuilder::AddSurface(const Profile& profile, Vec3 scale, const Mat4& fra
     }
 }
 
-void MeshBuilder::AddEllipsoid(Vec3 center, Vec3 radii, Vec3 orientation, int columns, int rows, int bone,
-                               int material) {
+void MeshBuilder::AddEllipsoid(Vec3 center, Vec3 radii, Vec3 orientation, int columns, int rows, int bone, int material)
+{
     AddSurface(EllipsoidProfile, radii, FrameAt(center, orientation), columns, rows, bone, material);
 }
 
 void MeshBuilder::AddCapsule(Vec3 a, Vec3 b, double radiusA, double radiusB, int columns, int rows, int bone,
-                             int material) {
-    AddSurface(CapsuleProfile(Length(b - a), radiusA, radiusB), {1, 1, 1}, FrameAlong(a, b, {0, -1, 0}), columns,
-               rows, bone, material);
+                             int material)
+{
+    AddSurface(CapsuleProfile(Length(b - a), radiusA, radiusB), {1, 1, 1}, FrameAlong(a, b, {0, -1, 0}), columns, rows,
+               bone, material);
 }
 
 }  // namespace datagen

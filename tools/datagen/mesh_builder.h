@@ -39,8 +39,7 @@ public:
                     int material);
 
     void AddEllipsoid(Vec3 center, Vec3 radii, Vec3 orientation, int columns, int rows, int bone, int material);
-    void AddCapsule(Vec3 a, Vec3 b, double radiusA, double radiusB, int columns, int rows, int bone,
-                    int material);
+    void AddCapsule(Vec3 a, Vec3 b, double radiusA, double radiusB, int columns, int rows, int bone, int material);
 
 private:
     Reference& reference;

@@ -48,12 +48,11 @@ struct Animation {
 };
 
 // Local matrix of a bone line: RotX * RotY * RotZ * Translation.
-inline Mat4 LocalMatrix(const BoneKey& key) {
-    return Multiply(RotationXYZ(key.rotation), Translation(key.position));
-}
+inline Mat4 LocalMatrix(const BoneKey& key) { return Multiply(RotationXYZ(key.rotation), Translation(key.position)); }
 
 // World matrices of every node for one set of bone lines (parents come before children).
-inline std::vector<Mat4> WorldMatrices(const std::vector<SkeletonNode>& nodes, const std::vector<BoneKey>& keys) {
+inline std::vector<Mat4> WorldMatrices(const std::vector<SkeletonNode>& nodes, const std::vector<BoneKey>& keys)
+{
     std::vector<Mat4> world(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         Mat4 local = LocalMatrix(keys[i]);
@@ -62,9 +61,11 @@ inline std::vector<Mat4> WorldMatrices(const std::vector<SkeletonNode>& nodes, c
     return world;
 }
 
-inline std::vector<BoneKey> BindKeys(const std::vector<SkeletonNode>& nodes) {
+inline std::vector<BoneKey> BindKeys(const std::vector<SkeletonNode>& nodes)
+{
     std::vector<BoneKey> keys;
-    for (const SkeletonNode& node : nodes) keys.push_back(node.bind);
+    for (const SkeletonNode& node : nodes)
+        keys.push_back(node.bind);
     return keys;
 }
 

@@ -9,7 +9,8 @@
 
 namespace datagen {
 
-inline double LatticeValue(int64_t x, int64_t y, int64_t z, uint32_t seed) {
+inline double LatticeValue(int64_t x, int64_t y, int64_t z, uint32_t seed)
+{
     uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B185EBCA87ull ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
                  static_cast<uint64_t>(z) * 0x165667B19E3779F9ull ^ (static_cast<uint64_t>(seed) << 32);
     h ^= h >> 33;
@@ -23,7 +24,8 @@ inline double LatticeValue(int64_t x, int64_t y, int64_t z, uint32_t seed) {
 inline double Fade(double t) { return t * t * (3.0 - 2.0 * t); }
 
 // Smooth noise in [0, 1) over 3D space.
-inline double ValueNoise3(Vec3 p, uint32_t seed) {
+inline double ValueNoise3(Vec3 p, uint32_t seed)
+{
     double fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
     int64_t ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy), iz = static_cast<int64_t>(fz);
     double tx = Fade(p.x - fx), ty = Fade(p.y - fy), tz = Fade(p.z - fz);
@@ -37,7 +39,8 @@ inline double ValueNoise3(Vec3 p, uint32_t seed) {
 }
 
 // Sum of octaves, normalised to [0, 1).
-inline double Fbm3(Vec3 p, int octaves, uint32_t seed) {
+inline double Fbm3(Vec3 p, int octaves, uint32_t seed)
+{
     double sum = 0.0, amplitude = 1.0, total = 0.0;
     for (int i = 0; i < octaves; ++i) {
         sum += amplitude * ValueNoise3(p, seed + static_cast<uint32_t>(i));
@@ -49,7 +52,8 @@ inline double Fbm3(Vec3 p, int octaves, uint32_t seed) {
 }
 
 // Noise over a texture that wraps left to right: u in [0, 1) maps onto a circle.
-inline double WrappedFbm(double u, double t, double scale, int octaves, uint32_t seed) {
+inline double WrappedFbm(double u, double t, double scale, int octaves, uint32_t seed)
+{
     double angle = 2.0 * kPi * u;
     double radius = scale / (2.0 * kPi);
     return Fbm3({radius * std::cos(angle), radius * std::sin(angle), t * scale * 0.5}, octaves, seed);

@@ -22,13 +22,16 @@ namespace {
 
 using namespace datagen;
 
-bool WritePng(const std::filesystem::path& path, const Image& image) {
+bool WritePng(const std::filesystem::path& path, const Image& image)
+{
     return stbi_write_png(path.string().c_str(), image.width, image.height, 3, image.rgb.data(), image.width * 3) != 0;
 }
 
-void Paste(Image& sheet, const Image& cell, int left, int top) {
+void Paste(Image& sheet, const Image& cell, int left, int top)
+{
     for (int y = 0; y < cell.height; ++y)
-        for (int x = 0; x < cell.width; ++x) sheet.Set(left + x, top + y, cell.Get(x, y));
+        for (int x = 0; x < cell.width; ++x)
+            sheet.Set(left + x, top + y, cell.Get(x, y));
 }
 
 struct Scene {
@@ -41,12 +44,15 @@ struct Scene {
     // World matrices of the bind pose as a reader rebuilds them from the written bone lines.
     std::vector<Mat4> bindWorld = WorldMatrices(reference.nodes, BindKeys(reference.nodes));
 
-    Scene() {
-        for (int m = 0; m < kMaterialCount; ++m) textures.push_back(PaintMaterial(m));
+    Scene()
+    {
+        for (int m = 0; m < kMaterialCount; ++m)
+            textures.push_back(PaintMaterial(m));
     }
 
     // turn: an extra turn of the model about its up axis, to see it from the side.
-    Image Render(const std::vector<Mat4>& poseWorld, int width, int height, double turn = 0.0) const {
+    Image Render(const std::vector<Mat4>& poseWorld, int width, int height, double turn = 0.0) const
+    {
         SceneCamera camera = StartCamera(width, height);
         camera.world = Multiply(RotationZ(turn), camera.world);
         Rasterizer rasterizer(width, height, textures, ramp, sky);
@@ -56,7 +62,8 @@ struct Scene {
     }
 
     // Eight key frames spread over the animation, in a 4 x 2 sheet.
-    Image Sheet(const Animation& animation, double turn = 0.0) const {
+    Image Sheet(const Animation& animation, double turn = 0.0) const
+    {
         const int cellWidth = 400, cellHeight = 300;
         Image sheet(cellWidth * 4, cellHeight * 2);
         size_t count = animation.frames.size();
@@ -69,18 +76,21 @@ struct Scene {
     }
 
     // Faces laid out as a cross: +Y above -X, +Z, +X, -Z, with -Y below.
-    Image SkyCross() const {
+    Image SkyCross() const
+    {
         const int size = sky[0].width;
         Image cross(size * 4, size * 3);
         const int places[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
-        for (int face = 0; face < 6; ++face) Paste(cross, sky[face], places[face][0] * size, places[face][1] * size);
+        for (int face = 0; face < 6; ++face)
+            Paste(cross, sky[face], places[face][0] * size, places[face][1] * size);
         return cross;
     }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3 || std::strcmp(argv[1], "--out") != 0) {
         std::fprintf(stderr, "usage: glimvar-datagen-preview --out DIR\n");
         return 2;

@@ -6,11 +6,12 @@
 
 namespace datagen {
 
-SceneCamera StartCamera(int width, int height) {
+SceneCamera StartCamera(int width, int height)
+{
     SceneCamera camera;
     // Model transform: rotation (-pi/2, pi, 0) as roll, then pitch, then yaw; moved by (0, 0, 100).
-    camera.world = Multiply(Multiply(Multiply(RotationZ(0.0), RotationX(-kPi / 2.0)), RotationY(kPi)),
-                            Translation({0, 0, 100}));
+    camera.world =
+        Multiply(Multiply(Multiply(RotationZ(0.0), RotationX(-kPi / 2.0)), RotationY(kPi)), Translation({0, 0, 100}));
     camera.view = Translation({0, -100, 200});
     double yScale = 1.0 / std::tan(kPi / 8.0);
     double xScale = yScale / (static_cast<double>(width) / height);
@@ -29,10 +30,18 @@ SceneCamera StartCamera(int width, int height) {
 
 Rasterizer::Rasterizer(int width_, int height_, const std::vector<Image>& textures_, const Image& ramp_,
                        const std::array<Image, 6>& sky_)
-    : width(width_), height(height_), textures(textures_), ramp(ramp_), sky(sky_), picture(width_, height_),
-      depth(static_cast<size_t>(width_ * height_), 0.0) {}
+    : width(width_),
+      height(height_),
+      textures(textures_),
+      ramp(ramp_),
+      sky(sky_),
+      picture(width_, height_),
+      depth(static_cast<size_t>(width_ * height_), 0.0)
+{
+}
 
-Color Rasterizer::SampleSky(Vec3 d) const {
+Color Rasterizer::SampleSky(Vec3 d) const
+{
     // Direct3D cube lookup: the major axis picks the face, the other two give s and t.
     double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
     int face;
@@ -59,7 +68,8 @@ Color Rasterizer::SampleSky(Vec3 d) const {
     return image.Get(x, y);
 }
 
-void Rasterizer::Clear(const SceneCamera& camera) {
+void Rasterizer::Clear(const SceneCamera& camera)
+{
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double vx = (2.0 * (x + 0.5) / width - 1.0) / camera.projection.m[0][0];
@@ -70,7 +80,8 @@ void Rasterizer::Clear(const SceneCamera& camera) {
     std::fill(depth.begin(), depth.end(), 0.0);
 }
 
-void Rasterizer::Draw(const SceneCamera& camera, const std::vector<Triangle>& triangles) {
+void Rasterizer::Draw(const SceneCamera& camera, const std::vector<Triangle>& triangles)
+{
     Mat4 viewProjection = Multiply(camera.view, camera.projection);
     for (const Triangle& triangle : triangles) {
         double sx[3], sy[3], invW[3];
@@ -134,7 +145,8 @@ void Rasterizer::Draw(const SceneCamera& camera, const std::vector<Triangle>& tr
     }
 }
 
-Image Rasterizer::Finish() const {
+Image Rasterizer::Finish() const
+{
     Image out = picture;
     const Color ink = Rgb(40, 14, 20);
     for (int y = 0; y < height; ++y) {
@@ -157,9 +169,11 @@ Image Rasterizer::Finish() const {
 }
 
 std::vector<Triangle> PoseTriangles(const Reference& reference, const std::vector<Mat4>& bindWorld,
-                                    const std::vector<Mat4>& poseWorld) {
+                                    const std::vector<Mat4>& poseWorld)
+{
     std::vector<Mat4> skin(bindWorld.size());
-    for (size_t i = 0; i < bindWorld.size(); ++i) skin[i] = Multiply(InverseRigid(bindWorld[i]), poseWorld[i]);
+    for (size_t i = 0; i < bindWorld.size(); ++i)
+        skin[i] = Multiply(InverseRigid(bindWorld[i]), poseWorld[i]);
     std::vector<Triangle> posed = reference.triangles;
     for (Triangle& triangle : posed) {
         for (int k = 0; k < 3; ++k) {
@@ -171,11 +185,13 @@ std::vector<Triangle> PoseTriangles(const Reference& reference, const std::vecto
     return posed;
 }
 
-std::vector<Mat4> BlendWorlds(const std::vector<Mat4>& a, const std::vector<Mat4>& b, double blend) {
+std::vector<Mat4> BlendWorlds(const std::vector<Mat4>& a, const std::vector<Mat4>& b, double blend)
+{
     std::vector<Mat4> out(a.size());
     for (size_t i = 0; i < a.size(); ++i)
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) out[i].m[r][c] = (1.0 - blend) * a[i].m[r][c] + blend * b[i].m[r][c];
+            for (int c = 0; c < 4; ++c)
+                out[i].m[r][c] = (1.0 - blend) * a[i].m[r][c] + blend * b[i].m[r][c];
     return out;
 }
 

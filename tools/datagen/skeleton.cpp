@@ -41,7 +41,8 @@ const JointLayout kLayout[kBoneCount] = {
 
 }  // namespace
 
-Skeleton BuildSkeleton() {
+Skeleton BuildSkeleton()
+{
     Skeleton skeleton;
     skeleton.nodes.resize(kBoneCount);
     skeleton.bindWorld.resize(kBoneCount);
@@ -61,7 +62,8 @@ Skeleton BuildSkeleton() {
     return skeleton;
 }
 
-std::vector<BoneKey> PoseKeys(const Skeleton& skeleton, const Pose& pose) {
+std::vector<BoneKey> PoseKeys(const Skeleton& skeleton, const Pose& pose)
+{
     std::vector<BoneKey> keys(kBoneCount);
     for (int i = 0; i < kBoneCount; ++i) {
         const SkeletonNode& node = skeleton.nodes[i];

@@ -10,10 +10,29 @@ namespace datagen {
 
 // Nodes in file order; every parent comes before its children.
 enum Bone {
-    kRoot, kPelvis, kSpine, kChest, kNeck, kHead, kEarR, kEarL,
-    kUpperArmR, kForearmR, kHandR, kUpperArmL, kForearmL, kHandL,
-    kThighR, kCalfR, kFootR, kThighL, kCalfL, kFootL,
-    kTail1, kTail2, kTail3,
+    kRoot,
+    kPelvis,
+    kSpine,
+    kChest,
+    kNeck,
+    kHead,
+    kEarR,
+    kEarL,
+    kUpperArmR,
+    kForearmR,
+    kHandR,
+    kUpperArmL,
+    kForearmL,
+    kHandL,
+    kThighR,
+    kCalfR,
+    kFootR,
+    kThighL,
+    kCalfL,
+    kFootL,
+    kTail1,
+    kTail2,
+    kTail3,
     kBoneCount
 };
 

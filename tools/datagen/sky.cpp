@@ -18,16 +18,19 @@ const Color kRock = Rgb(96, 112, 150);
 const Color kFir = Rgb(34, 66, 60);
 
 // Elevation (radians) of the far mountain ridge and the near hill ridge along an azimuth.
-double MountainRidge(double cx, double cz) {
+double MountainRidge(double cx, double cz)
+{
     double n = Fbm3({cx * 2.2 + 5.0, cz * 2.2, 1.5}, 6, 101);
     return 0.03 + 0.3 * SmoothStep(0.35, 0.72, n);
 }
 
-double HillRidge(double cx, double cz) {
+double HillRidge(double cx, double cz)
+{
     return -0.01 + 0.11 * SmoothStep(0.25, 0.8, Fbm3({cx * 3.0, cz * 3.0 + 9.0, 4.0}, 4, 211));
 }
 
-Color SkyAbove(Vec3 d, double elevation) {
+Color SkyAbove(Vec3 d, double elevation)
+{
     Color sky = Blend(kHorizon, kZenith, std::pow(Clamp01(elevation / (0.5 * kPi)), 0.55));
     Vec3 sun = Normalize({1.0, 0.9, -1.0});
     double toward = std::max(0.0, Dot(d, sun));
@@ -42,7 +45,8 @@ Color SkyAbove(Vec3 d, double elevation) {
 }
 
 // Fir trees standing on the near ridge, in groves: three stacked cones each.
-bool FirAt(double azimuth, double elevation) {
+bool FirAt(double azimuth, double elevation)
+{
     const double spacing = 0.03;
     double slot = std::floor(azimuth / spacing);
     for (double k = slot - 2.0; k <= slot + 2.0; k += 1.0) {
@@ -67,7 +71,8 @@ bool FirAt(double azimuth, double elevation) {
 
 }  // namespace
 
-Vec3 CubeFaceDirection(int face, double s, double t) {
+Vec3 CubeFaceDirection(int face, double s, double t)
+{
     switch (face) {
     case 0: return Normalize({1.0, -t, -s});
     case 1: return Normalize({-1.0, -t, s});
@@ -78,7 +83,8 @@ Vec3 CubeFaceDirection(int face, double s, double t) {
     }
 }
 
-Color SkyColor(Vec3 d) {
+Color SkyColor(Vec3 d)
+{
     d = Normalize(d);
     double elevation = std::asin(std::fmax(-1.0, std::fmin(1.0, d.y)));
     double flat = std::hypot(d.x, d.z);
@@ -115,7 +121,8 @@ Color SkyColor(Vec3 d) {
     return Blend(snow, kSnow, SmoothStep(0.2, 0.8, -d.y));
 }
 
-std::array<Image, 6> PaintSkyCube(int size) {
+std::array<Image, 6> PaintSkyCube(int size)
+{
     std::array<Image, 6> faces;
     for (int face = 0; face < 6; ++face) {
         faces[face] = Image(size, size);

@@ -11,12 +11,14 @@ namespace datagen {
 namespace {
 
 // Six decimals, with a rounded negative zero printed as zero.
-double Tidy(double v) {
+double Tidy(double v)
+{
     double rounded = std::round(v * 1e6) / 1e6;
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
-void WriteNodes(FILE* file, const std::vector<SkeletonNode>& nodes) {
+void WriteNodes(FILE* file, const std::vector<SkeletonNode>& nodes)
+{
     std::fprintf(file, "nodes\n");
     for (size_t i = 0; i < nodes.size(); ++i) {
         std::fprintf(file, "%zu \"%s\" %d\n", i, nodes[i].name.c_str(), nodes[i].parent);
@@ -24,7 +26,8 @@ void WriteNodes(FILE* file, const std::vector<SkeletonNode>& nodes) {
     std::fprintf(file, "end\n");
 }
 
-void WriteBoneLines(FILE* file, const std::vector<BoneKey>& keys) {
+void WriteBoneLines(FILE* file, const std::vector<BoneKey>& keys)
+{
     for (size_t i = 0; i < keys.size(); ++i) {
         const BoneKey& k = keys[i];
         std::fprintf(file, "%zu %.6f %.6f %.6f %.6f %.6f %.6f\n", i, Tidy(k.position.x), Tidy(k.position.y),
@@ -32,14 +35,16 @@ void WriteBoneLines(FILE* file, const std::vector<BoneKey>& keys) {
     }
 }
 
-bool Finish(FILE* file) {
+bool Finish(FILE* file)
+{
     bool failed = std::ferror(file) != 0;
     return std::fclose(file) == 0 && !failed;
 }
 
 }  // namespace
 
-bool WriteReferenceSmd(const std::string& path, const Reference& reference) {
+bool WriteReferenceSmd(const std::string& path, const Reference& reference)
+{
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     std::fprintf(file, "version 1\n");
@@ -52,15 +57,16 @@ bool WriteReferenceSmd(const std::string& path, const Reference& reference) {
         for (int k = 0; k < 3; ++k) {
             const Vertex& v = triangle.vertices[k];
             std::fprintf(file, "%d %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", triangle.bones[k], Tidy(v.position.x),
-                         Tidy(v.position.y), Tidy(v.position.z), Tidy(v.normal.x), Tidy(v.normal.y),
-                         Tidy(v.normal.z), Tidy(v.u), Tidy(1.0 - v.t));
+                         Tidy(v.position.y), Tidy(v.position.z), Tidy(v.normal.x), Tidy(v.normal.y), Tidy(v.normal.z),
+                         Tidy(v.u), Tidy(1.0 - v.t));
         }
     }
     std::fprintf(file, "end\n");
     return Finish(file);
 }
 
-bool WriteAnimationSmd(const std::string& path, const std::vector<SkeletonNode>& nodes, const Animation& animation) {
+bool WriteAnimationSmd(const std::string& path, const std::vector<SkeletonNode>& nodes, const Animation& animation)
+{
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     std::fprintf(file, "version 1\n");

@@ -17,7 +17,8 @@ const Color kCream = Rgb(255, 226, 176);
 const Color kDark = Rgb(62, 16, 24);
 
 // Red skin with a soft mottle and a few darker freckles.
-Color SkinAt(double u, double t) {
+Color SkinAt(double u, double t)
+{
     double mottle = WrappedFbm(u, t, 10.0, 4, 11);
     double freckles = SmoothStep(0.64, 0.70, WrappedFbm(u, t, 22.0, 3, 23));
     Color base = Blend(kRed, kDeepRed, 0.35 * SmoothStep(0.3, 0.8, mottle));
@@ -25,7 +26,8 @@ Color SkinAt(double u, double t) {
 }
 
 // The lighter belly: an oval on the front of the body with soft scale bands.
-Color BodyAt(double u, double t) {
+Color BodyAt(double u, double t)
+{
     double du = (u - 0.5) / 0.15;
     double dt = (t - 0.58) / 0.30;
     double inside = 1.0 - SmoothStep(0.92, 1.0, std::sqrt(du * du + dt * dt));
@@ -35,7 +37,8 @@ Color BodyAt(double u, double t) {
 }
 
 // A big cartoon eye looking straight out of the front: golden iris, round pupil, two glints.
-Color EyeAt(double u, double t) {
+Color EyeAt(double u, double t)
+{
     // Arc lengths on the eye (half-widths 7.5 around, 10 high), so the iris comes out round.
     double x = (u - 0.5) * 2.0 * kPi * 7.5;
     double y = (t - 0.5) * kPi * 10.0;
@@ -52,7 +55,8 @@ Color EyeAt(double u, double t) {
 }
 
 // Cream muzzle with a wide grin and one little fang.
-Color MuzzleAt(double u, double t) {
+Color MuzzleAt(double u, double t)
+{
     double du = u - 0.5;
     Color c = Blend(kCream, Rgb(250, 205, 160), SmoothStep(0.5, 0.9, t));
     double mouthT = 0.63 - 4.0 * du * du;
@@ -70,7 +74,8 @@ Color MuzzleAt(double u, double t) {
     return c;
 }
 
-Color CreamAt(double u, double t) {
+Color CreamAt(double u, double t)
+{
     return Blend(kCream, Rgb(236, 196, 150), 0.5 * WrappedFbm(u, t, 8.0, 3, 37) + 0.3 * t);
 }
 
@@ -78,13 +83,15 @@ Color DarkAt(double u, double t) { return Blend(kDark, Rgb(40, 10, 16), WrappedF
 
 }  // namespace
 
-const char* MaterialFileName(int material) {
+const char* MaterialFileName(int material)
+{
     static const char* const kNames[kMaterialCount] = {"Red_Skin.bmp",   "Red_Body.bmp",  "Red_Eye.bmp",
-                                                      "Red_Muzzle.bmp", "Red_Cream.bmp", "Red_Dark.bmp"};
+                                                       "Red_Muzzle.bmp", "Red_Cream.bmp", "Red_Dark.bmp"};
     return kNames[material];
 }
 
-Image PaintMaterial(int material) {
+Image PaintMaterial(int material)
+{
     Image image(kTextureSize, kTextureSize);
     for (int y = 0; y < kTextureSize; ++y) {
         for (int x = 0; x < kTextureSize; ++x) {
@@ -104,11 +111,14 @@ Image PaintMaterial(int material) {
     return image;
 }
 
-Image PaintShadeRamp() {
+Image PaintShadeRamp()
+{
     Image image(64, 4);
     for (int x = 0; x < 64; ++x) {
-        Color c = x < 20 ? Rgb(120, 108, 140) : (x < 40 ? Rgb(186, 178, 192) : (x < 58 ? Rgb(240, 238, 236) : Rgb(255, 255, 255)));
-        for (int y = 0; y < 4; ++y) image.Set(x, y, c);
+        Color c = x < 20 ? Rgb(120, 108, 140)
+                         : (x < 40 ? Rgb(186, 178, 192) : (x < 58 ? Rgb(240, 238, 236) : Rgb(255, 255, 255)));
+        for (int y = 0; y < 4; ++y)
+            image.Set(x, y, c);
     }
     return image;
 }

@@ -5,7 +5,15 @@
 
 namespace datagen {
 
-enum Material { kMaterialSkin, kMaterialBody, kMaterialEye, kMaterialMuzzle, kMaterialCream, kMaterialDark, kMaterialCount };
+enum Material {
+    kMaterialSkin,
+    kMaterialBody,
+    kMaterialEye,
+    kMaterialMuzzle,
+    kMaterialCream,
+    kMaterialDark,
+    kMaterialCount
+};
 
 // The texture file name a material line names (no white space: it is read as one word).
 const char* MaterialFileName(int material);

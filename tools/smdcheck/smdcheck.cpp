@@ -15,11 +15,10 @@ namespace {
 
 // Message boxes are recorded, never shown: the diagnostic record says the same in ASCII.
 std::string lastMessage;
-void RecordMessageBox(const char* text, const char*, UINT) {
-    lastMessage = text;
-}
+void RecordMessageBox(const char* text, const char*, UINT) { lastMessage = text; }
 
-IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
+IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d)
+{
     D3DPRESENT_PARAMETERS parameters = {};
     parameters.BackBufferWidth = 1;
     parameters.BackBufferHeight = 1;
@@ -36,7 +35,8 @@ IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d) {
 }
 
 // A JSON string: quotes, backslashes, control characters and bytes above 127 escaped.
-std::string JsonString(const char* text) {
+std::string JsonString(const char* text)
+{
     std::string out = "\"";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
         if (*p == '"' || *p == '\\') {
@@ -53,13 +53,15 @@ std::string JsonString(const char* text) {
     return out + "\"";
 }
 
-std::string JsonFloat(float value) {
+std::string JsonFloat(float value)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     return text;
 }
 
-std::string JsonNodes(const SmdNode* nodes, int count) {
+std::string JsonNodes(const SmdNode* nodes, int count)
+{
     std::string out = "[";
     for (int j = 0; j < count; ++j) {
         out += j == 0 ? "\n    " : ",\n    ";
@@ -74,7 +76,8 @@ std::string JsonNodes(const SmdNode* nodes, int count) {
 }
 
 // Positions as the file gives them: the stored bone-space vertices moved back by the bind pose.
-void PositionBounds(const SmdMesh& mesh, D3DXVECTOR3* low, D3DXVECTOR3* high) {
+void PositionBounds(const SmdMesh& mesh, D3DXVECTOR3* low, D3DXVECTOR3* high)
+{
     *low = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
     *high = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (int t = 0; t < mesh.triangleCount; ++t) {
@@ -92,11 +95,13 @@ void PositionBounds(const SmdMesh& mesh, D3DXVECTOR3* low, D3DXVECTOR3* high) {
     }
 }
 
-std::string JsonVector(const D3DXVECTOR3& v) {
+std::string JsonVector(const D3DXVECTOR3& v)
+{
     return "[" + JsonFloat(v.x) + ", " + JsonFloat(v.y) + ", " + JsonFloat(v.z) + "]";
 }
 
-std::string JsonLoaded(const char* path, const SmdModel& model, bool reference) {
+std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
+{
     std::string out = "{\"file\": " + JsonString(path) + ", \"loads\": true, \"kind\": ";
     if (reference) {
         const SmdMesh& mesh = model.meshes[0];
@@ -120,14 +125,16 @@ std::string JsonLoaded(const char* path, const SmdModel& model, bool reference) 
     return out + "]}";
 }
 
-std::string JsonRefused(const char* path, const SmdDiagnostic& diagnostic) {
-    return "{\"file\": " + JsonString(path) + ", \"loads\": false, \"line\": " +
-           std::to_string(diagnostic.lineNumber) + ", \"reason\": " + JsonString(diagnostic.reason) + "}";
+std::string JsonRefused(const char* path, const SmdDiagnostic& diagnostic)
+{
+    return "{\"file\": " + JsonString(path) + ", \"loads\": false, \"line\": " + std::to_string(diagnostic.lineNumber) +
+           ", \"reason\": " + JsonString(diagnostic.reason) + "}";
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool json = false;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
@@ -169,7 +176,8 @@ int main(int argc, char** argv) {
         }
         allLoad = allLoad && loaded;
         if (json) {
-            const std::string entry = loaded ? JsonLoaded(path, *model, reference) : JsonRefused(path, model->diagnostic);
+            const std::string entry =
+                loaded ? JsonLoaded(path, *model, reference) : JsonRefused(path, model->diagnostic);
             std::printf("%s%s\n", entry.c_str(), i + 1 < files.size() ? "," : "");
         } else if (!loaded) {
             std::printf("%s: refused at line %d: %s\n", path, model->diagnostic.lineNumber, model->diagnostic.reason);
