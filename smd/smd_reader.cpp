@@ -28,14 +28,41 @@ const char kErrorCaption[] = "Error";
 // Files of at least 1 GB are refused, so that every count fits an int with room to spare.
 const long kMaxFileSize = 1L << 30;
 
-bool FileSizeAccepted(FILE* file)
+// Values on a bone line and on a vertex line (before any weight links), vertices of a triangle.
+const int kBoneValues = 6;
+const int kVertexValues = 8;
+const int kVerticesPerTriangle = 3;
+// Links on one vertex line: each (bone, weight) pair takes at least four of its 255 characters.
+const int kMaxLinksOnLine = 64;
+
+// What the reader may allocate for a file: a multiple of its size and a fixed allowance. A
+// well-formed file needs far less (a key-frame node, 260 bytes, takes a bone line of usually
+// 40 to 80 bytes); a file that counts many nodes or key frames it does not fill is refused.
+const long long kAllocationPerFileByte = 16;
+const long long kAllocationAllowance = 16LL << 20;
+
+// The file's size, or -1 when it cannot be told or is 1 GB or larger.
+long FileSize(FILE* file)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) {
-        return false;
+        return -1;
     }
     const long length = std::ftell(file);
-    return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0;
+    return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0 ? length : -1;
 }
+
+bool AllFinite(const float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Comment lines start with "//", "#" or ";"; their first word shows it.
+bool IsCommentWord(const char* word) { return (word[0] == '/' && word[1] == '/') || word[0] == '#' || word[0] == ';'; }
 
 // ASCII keywords compared without regard to case.
 bool IsKeyword(const char* word, const char* keyword)
@@ -90,16 +117,67 @@ void BuildLocal(const float* values, D3DXMATRIX* local)
     m._44 = 1.0f;
 }
 
-// A node's bind pose or key-frame pose: world = local for a root, else local * parent's world.
-void PoseNode(SmdNode* nodes, int index, const float* values)
+// A node's world from its local: local for a root, else local * parent's world (which must be
+// made already).
+void PoseWorld(SmdNode* nodes, int index)
 {
     SmdNode* node = &nodes[index];
-    BuildLocal(values, &node->local);
     if (node->parent == -1) {
         node->world = node->local;
     } else {
         D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
     }
+}
+
+// The first of the white-space separated words after the first skip ones among the length
+// bytes at line; null when there is none or it opens an end-of-line comment ("#" or ";").
+// The 16-byte pieces from line that hold its bytes must be readable.
+const char* WordAfter(const char* line, size_t length, int skip)
+{
+    int seen = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i controlSpan = _mm_set1_epi8('\r' - '\t');
+    unsigned wordBefore = 0;  // whether the byte before the piece belongs to a word
+    for (size_t at = 0; at < length; at += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        // White space: the blank and the control characters tab to carriage return.
+        const __m128i control = _mm_sub_epi8(piece, tab);
+        const __m128i space =
+            _mm_or_si128(_mm_cmpeq_epi8(piece, blank), _mm_cmpeq_epi8(_mm_min_epu8(control, controlSpan), control));
+        unsigned inWord = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
+        if (length - at < 16) {
+            inWord &= (1u << (length - at)) - 1;
+        }
+        unsigned starts = inWord & ~((inWord << 1) | wordBefore);
+        const int count = __builtin_popcount(starts);
+        if (seen + count > skip) {
+            for (; seen < skip; ++seen) {
+                starts &= starts - 1;
+            }
+            const char* found = line + at + __builtin_ctz(starts);
+            return *found == '#' || *found == ';' ? nullptr : found;
+        }
+        seen += count;
+        wordBefore = (inWord >> 15) & 1u;
+    }
+    return nullptr;
+#else
+    bool inWord = false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool space = c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+        if (!space && !inWord) {
+            if (seen == skip) {
+                return c == '#' || c == ';' ? nullptr : line + i;
+            }
+            ++seen;
+        }
+        inWord = !space;
+    }
+    return nullptr;
+#endif
 }
 
 // Whether two names (zero-ended, in arrays of SMD_NAME_SIZE bytes) are equal: strcmp, but with
@@ -223,7 +301,8 @@ int SmdModel::ParseAnimation(FILE* file) { return ParseFile(file, false); }
 // Both passes over an open file, through a read buffer that lives only while the file is read.
 int SmdModel::ParseFile(FILE* file, bool reference)
 {
-    if (!FileSizeAccepted(file)) {
+    const long fileSize = FileSize(file);
+    if (fileSize < 0) {
         diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
@@ -234,11 +313,10 @@ int SmdModel::ParseFile(FILE* file, bool reference)
         return SMD_PARSE_MALFORMED;
     }
     text->file = file;
+    text->fileSize = fileSize;
     text->wholeFile = false;
     Rewind(text);
     const int result = reference ? ParseReferenceText(text) : ParseAnimationText(text);
-    delete[] defined;
-    defined = nullptr;
     diagnostic.result = result;
     if (result != SMD_PARSE_MALFORMED) {
         diagnostic.lineNumber = text->lineNumber;
@@ -260,12 +338,24 @@ bool SmdModel::CheckVersion(SmdText* text)
     return IsKeyword(word, "version") || number == 1;
 }
 
-int SmdModel::ParseReferenceText(SmdText* text)
+// Clears what one load counts and notes, before the version check.
+void SmdModel::StartLoad()
 {
     countedNodes = 0;
     countedFrames = 0;
     countedMaterials = 0;
     countedTriangles = 0;
+    dialect = SmdDialect{false, 0, 0, false};
+    nodeLines.clear();
+    nodeIds.clear();
+    nodeParents.clear();
+    nodeOrder.clear();
+    defined.clear();
+}
+
+int SmdModel::ParseReferenceText(SmdText* text)
+{
+    StartLoad();
     std::memset(materialNames, 0, sizeof materialNames);
     if (!CheckVersion(text)) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
@@ -283,11 +373,31 @@ int SmdModel::ParseReferenceText(SmdText* text)
         Refuse(text, countedNodes == 0 ? "no node lines" : "no triangles");
         return SMD_PARSE_MALFORMED;
     }
+    if (!MapNodes(text)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    const long long nodeBytes = static_cast<long long>(countedNodes) *
+                                (sizeof(SmdNode) + 2 * sizeof(D3DXMATRIX) + 2 * sizeof(int) + 1 + sizeof(int));
+    const long long triangleBytes =
+        static_cast<long long>(countedTriangles) *
+        (sizeof(SmdTriangle) + kVerticesPerTriangle * (sizeof(SmdVertex) + sizeof(SmdVertexLinks)));
+    if (!CheckAllocation(text, nodeBytes + triangleBytes)) {
+        return SMD_PARSE_MALFORMED;
+    }
     SmdMesh loaded;
-    defined = new (std::nothrow) unsigned char[countedNodes]();
-    if (!loaded.AllocateNodes(countedNodes) || !loaded.AllocateTriangles(countedTriangles) || defined == nullptr) {
+    defined.assign(static_cast<size_t>(countedNodes), 0);
+    if (!loaded.AllocateNodes(countedNodes) || !loaded.AllocateTriangles(countedTriangles)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
+    }
+    loaded.nodeOrder = new (std::nothrow) int[countedNodes];
+    if (loaded.nodeOrder == nullptr) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+    for (int j = 0; j < countedNodes; ++j) {
+        loaded.nodes[j].parent = nodeParents[j];
+        loaded.nodeOrder[j] = nodeOrder[j];
     }
 
     // Pass 2 starts again after the version line.
@@ -309,14 +419,21 @@ int SmdModel::ParseReferenceText(SmdText* text)
             return SMD_PARSE_MALFORMED;
         }
     }
+    // Nodes without a bone line keep the identity as their pose.
+    for (int n = 0; n < countedNodes; ++n) {
+        const int j = nodeOrder[n];
+        if (defined[j]) {
+            PoseWorld(loaded.nodes, j);
+        }
+    }
     if (!RemoveBindPose(&loaded)) {
         return SMD_PARSE_MALFORMED;
     }
 
     loaded.LoadMaterials(loadTextures ? device : nullptr, countedMaterials, directory, materialNames);
     if (device != nullptr) {
-        device->CreateVertexBuffer(96 * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
-                                   &loaded.vertexBuffer, nullptr);
+        device->CreateVertexBuffer(kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount),
+                                   0, 0, D3DPOOL_DEFAULT, &loaded.vertexBuffer, nullptr);
     }
     meshes[meshCount].Swap(&loaded);
     ++meshCount;
@@ -326,10 +443,7 @@ int SmdModel::ParseReferenceText(SmdText* text)
 
 int SmdModel::ParseAnimationText(SmdText* text)
 {
-    countedNodes = 0;
-    countedFrames = 0;
-    countedMaterials = 0;
-    countedTriangles = 0;
+    StartLoad();
     if (!CheckVersion(text)) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
@@ -346,20 +460,25 @@ int SmdModel::ParseAnimationText(SmdText* text)
         Refuse(text, countedNodes == 0 ? "no node lines" : "no time lines");
         return SMD_PARSE_MALFORMED;
     }
-    // Every key frame needs one bone line per node; a shorter block is a sparse frame.
-    if (shortBlockLine != 0 ||
-        static_cast<long long>(countedBoneLines) < static_cast<long long>(countedFrames) * countedNodes) {
-        if (shortBlockLine != 0) {
-            text->lineNumber = shortBlockLine;
-        }
-        Refuse(text, "a key frame has fewer bone lines than the file has nodes (sparse key frames are not read)");
+    if (!MapNodes(text)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    const long long frameBytes = static_cast<long long>(countedFrames) * countedNodes * sizeof(SmdNode) +
+                                 static_cast<long long>(countedFrames) * (sizeof(SmdNode*) + 1);
+    if (!CheckAllocation(text, frameBytes)) {
         return SMD_PARSE_MALFORMED;
     }
     SmdAnimation loaded;
-    defined = new (std::nothrow) unsigned char[countedNodes + countedFrames]();
-    if (!loaded.AllocateFrames(countedFrames, countedNodes) || defined == nullptr) {
+    // Per node whether the key frame being read gives it, then per frame whether it was read.
+    defined.assign(static_cast<size_t>(countedNodes) + static_cast<size_t>(countedFrames), 0);
+    if (!loaded.AllocateFrames(countedFrames, countedNodes)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
+    }
+    for (int f = 0; f < countedFrames; ++f) {
+        for (int j = 0; j < countedNodes; ++j) {
+            loaded.frames[f][j].parent = nodeParents[j];
+        }
     }
 
     // Pass 2 starts again after the version line.
@@ -386,11 +505,94 @@ int SmdModel::ParseAnimationText(SmdText* text)
     return SMD_PARSE_LOADED;
 }
 
+// Refuses a file whose storage would exceed what a file of its size can fill: so that a small
+// file cannot make the reader ask for much memory before any of its lines is checked.
+bool SmdModel::CheckAllocation(SmdText* text, long long bytes)
+{
+    const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->fileSize) + kAllocationAllowance;
+    if (bytes <= allowed) {
+        return true;
+    }
+    char reason[SMD_REASON_SIZE];
+    std::snprintf(reason, sizeof reason,
+                  "%d nodes, %d key frames and %d triangles would need %lld MB, more than a file of this size can "
+                  "fill",
+                  countedNodes, countedFrames, countedTriangles, bytes >> 20);
+    return Refuse(text, reason);
+}
+
+// After pass 1: the node IDs sorted and checked (no ID twice, every parent a node, no cycle),
+// each node's index in the store (its rank among the IDs), its parent's index, and an order
+// that puts parents before children.
+bool SmdModel::MapNodes(SmdText* text)
+{
+    std::vector<SmdNodeLine> sorted(nodeLines);
+    std::sort(sorted.begin(), sorted.end(), [](const SmdNodeLine& a, const SmdNodeLine& b) {
+        return a.id != b.id ? a.id < b.id : a.lineNumber < b.lineNumber;
+    });
+    nodeIds.resize(sorted.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k > 0 && sorted[k].id == sorted[k - 1].id) {
+            text->lineNumber = sorted[k].lineNumber;
+            return Refuse(text, "node ID given twice");
+        }
+        nodeIds[k] = sorted[k].id;
+    }
+    consecutiveIds = nodeIds.front() == 0 && nodeIds.back() == countedNodes - 1;
+    dialect.mappedIds = !consecutiveIds;
+    nodeParents.assign(sorted.size(), -1);
+    for (const SmdNodeLine& line : nodeLines) {
+        const int index = NodeIndex(line.id);
+        const int parent = line.parent == -1 ? -1 : NodeIndex(line.parent);
+        if (line.parent != -1 && (parent < 0 || parent == index)) {
+            text->lineNumber = line.lineNumber;
+            return Refuse(text, parent < 0 ? "parent is not a node" : "node is its own parent");
+        }
+        nodeParents[static_cast<size_t>(index)] = parent;
+    }
+    // Each node's chain of parents is walked once; a chain that comes back to a node on it
+    // is a cycle.
+    enum : unsigned char { kUnvisited, kOnChain, kOrdered };
+    std::vector<unsigned char> state(sorted.size(), kUnvisited);
+    std::vector<int> chain;
+    nodeOrder.clear();
+    for (int j = 0; j < countedNodes; ++j) {
+        int k = j;
+        while (k != -1 && state[static_cast<size_t>(k)] == kUnvisited) {
+            state[static_cast<size_t>(k)] = kOnChain;
+            chain.push_back(k);
+            k = nodeParents[static_cast<size_t>(k)];
+        }
+        if (k != -1 && state[static_cast<size_t>(k)] == kOnChain) {
+            for (const SmdNodeLine& line : nodeLines) {
+                if (NodeIndex(line.id) == k) {
+                    text->lineNumber = line.lineNumber;
+                }
+            }
+            return Refuse(text, "the parents of this node form a cycle");
+        }
+        while (!chain.empty()) {
+            state[static_cast<size_t>(chain.back())] = kOrdered;
+            nodeOrder.push_back(chain.back());
+            chain.pop_back();
+        }
+    }
+    return true;
+}
+
+// The store index of the node with this ID, -1 when no node has it.
+int SmdModel::NodeIndex(int id) const
+{
+    if (consecutiveIds) {
+        return id >= 0 && id < countedNodes ? id : -1;
+    }
+    const auto found = std::lower_bound(nodeIds.begin(), nodeIds.end(), id);
+    return found != nodeIds.end() && *found == id ? static_cast<int>(found - nodeIds.begin()) : -1;
+}
+
 // Pass 1 over everything after the version line.
 bool SmdModel::CountPass(SmdText* text)
 {
-    countedBoneLines = 0;
-    shortBlockLine = 0;
     while (ReadLine(text)) {
         bool counted = true;
         if (text->continuation) {
@@ -428,11 +630,12 @@ void SmdModel::Rewind(SmdText* text)
     text->lineNumber = 0;
     text->lineComplete = true;
     text->continuation = false;
+    text->inComment = false;
 }
 
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
 // most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
-// the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
+// the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
 // For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
 bool SmdModel::ReadLine(SmdText* text, bool numberLine)
@@ -464,13 +667,19 @@ bool SmdModel::ReadLine(SmdText* text, bool numberLine)
         text->start += length;
         text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
         const char first = text->buffer[text->lineStart];
-        if (numberLine && lineBreak && ((first >= '0' && first <= '9') || first == '-')) {
+        if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
+            text->inComment = false;
             word[0] = '\0';
             return true;
         }
         const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, word)
                                      : ScanWord(LineText(text), word, nullptr);
-        if (found) {
+        // A comment line is skipped whole, with the rest of it when it runs past 255 characters.
+        if (!text->continuation) {
+            text->inComment = found && IsCommentWord(word);
+            dialect.comments = dialect.comments || text->inComment;
+        }
+        if (found && !text->inComment) {
             return true;
         }
     }
@@ -488,9 +697,9 @@ const char* SmdModel::LineText(SmdText* text)
     return lineBuffer;
 }
 
-// One line of a "nodes" section: its index and parent, both in range for nodeCount nodes, and
-// its name in word; or *end for the section's "end" line. False when the file is refused.
-bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end)
+// One line of a "nodes" section: its node's index in the store and its name in word; or *end
+// for the section's "end" line. Pass 1 has checked the line; a file changed since is refused.
+bool SmdModel::ReadNodeLine(SmdText* text, int* index, bool* end)
 {
     if (!ReadSectionLine(text, "nodes")) {
         return false;
@@ -499,14 +708,14 @@ bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* paren
     if (*end) {
         return true;
     }
-    if (!ScanNodeLine(LineText(text), index, word, parent)) {
+    int id = 0;
+    int parent = 0;
+    if (!ScanNodeLine(LineText(text), &id, word, &parent)) {
         return Refuse(text, "node line is not: index \"name\" parent");
     }
-    if (*index < 0 || *index >= nodeCount) {
-        return Refuse(text, "node index out of range");
-    }
-    if (*parent < -1 || *parent >= nodeCount || *parent == *index) {
-        return Refuse(text, "parent index out of range");
+    *index = NodeIndex(id);
+    if (*index < 0) {
+        return Refuse(text, "node line changed while the file was read");
     }
     return true;
 }
@@ -558,6 +767,7 @@ bool SmdModel::SkipSection(SmdText* text, const char* section)
 
 // ---- Pass 1 -----------------------------------------------------------------------------
 
+// Every node line must read as one: its ID and its parent's ID are kept for MapNodes.
 bool SmdModel::CountNodes(SmdText* text)
 {
     for (;;) {
@@ -567,35 +777,26 @@ bool SmdModel::CountNodes(SmdText* text)
         if (IsKeyword(word, "end")) {
             return true;
         }
+        SmdNodeLine line{0, 0, text->lineNumber};
+        if (!ScanNodeLine(LineText(text), &line.id, word, &line.parent)) {
+            return Refuse(text, "node line is not: index \"name\" parent");
+        }
+        nodeLines.push_back(line);
         ++countedNodes;
     }
 }
 
-// Counts time lines and the lines between them; notes the first key frame that holds fewer
-// lines than there are nodes.
 bool SmdModel::CountFrames(SmdText* text)
 {
-    int blockLines = -1;  // lines after the last time line; -1 before the first
     for (;;) {
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        const bool end = IsKeyword(word, "end");
-        const bool time = IsKeyword(word, "time");
-        if ((end || time) && blockLines >= 0 && blockLines < countedNodes && shortBlockLine == 0) {
-            shortBlockLine = text->lineNumber;
-        }
-        if (end) {
+        if (IsKeyword(word, "end")) {
             return true;
         }
-        if (time) {
+        if (IsKeyword(word, "time")) {
             ++countedFrames;
-            blockLines = 0;
-        } else {
-            ++countedBoneLines;
-            if (blockLines >= 0) {
-                ++blockLines;
-            }
         }
     }
 }
@@ -636,18 +837,35 @@ bool SmdModel::CountTriangles(SmdText* text)
 bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh)
 {
     int index = 0;
-    int parent = 0;
     bool end = false;
-    while (ReadNodeLine(text, mesh->nodeCount, &index, &parent, &end)) {
+    while (ReadNodeLine(text, &index, &end)) {
         if (end) {
             return true;
         }
         std::memcpy(mesh->nodes[index].name, word, SMD_NAME_SIZE);
-        mesh->nodes[index].parent = parent;
     }
     return false;
 }
 
+// A bone line's node index and its six values (position, rotation), all finite.
+bool SmdModel::ReadBoneLine(SmdText* text, int* index, float* values)
+{
+    int id = 0;
+    if (!ScanNumberLine(text, &id, values, kBoneValues)) {
+        return Refuse(text, "bone line is not: index x y z rx ry rz");
+    }
+    if (!AllFinite(values, kBoneValues)) {
+        return Refuse(text, "bone line holds a number that is not finite or beyond the float range");
+    }
+    *index = NodeIndex(id);
+    if (*index < 0) {
+        return Refuse(text, "bone line names a node that the nodes section does not list");
+    }
+    return true;
+}
+
+// Bone lines give each node's local; the worlds are made when the whole file has been read,
+// parents first, so that the order of the lines does not matter.
 bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh)
 {
     // The first line is the file's single time line, skipped unread.
@@ -665,26 +883,19 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh)
             return true;
         }
         int index = 0;
-        float values[6];
-        if (!ScanNumberLine(text, &index, values, 6)) {
-            return Refuse(text, "bone line is not: index x y z rx ry rz");
+        float values[kBoneValues];
+        if (!ReadBoneLine(text, &index, values)) {
+            return false;
         }
-        if (index < 0 || index >= mesh->nodeCount) {
-            return Refuse(text, "bone line names a node out of range");
-        }
-        const int parent = mesh->nodes[index].parent;
-        if (parent != -1 && !defined[parent]) {
-            return Refuse(text, "bone line comes before its parent's");
-        }
-        PoseNode(mesh->nodes, index, values);
-        defined[index] = 1;
+        BuildLocal(values, &mesh->nodes[index].local);
+        defined[static_cast<size_t>(index)] = 1;
     }
 }
 
 // Vertex lines a, b, c are stored as vertices a, c, b (the winding reversed), v as 1 - v.
 bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
 {
-    static const int kStoredVertex[3] = {0, 2, 1};
+    static const int kStoredVertex[kVerticesPerTriangle] = {0, 2, 1};
     char lookedUp[SMD_NAME_SIZE] = "";
     int lookedUpMaterial = 0;
     for (;;) {
@@ -709,21 +920,32 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
             std::memcpy(lookedUp, word, sizeof lookedUp);
         }
         triangle->material = lookedUpMaterial;
-        for (int line = 0; line < 3; ++line) {
+        for (int line = 0; line < kVerticesPerTriangle; ++line) {
             if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
-            int bone = 0;
-            float values[8];
-            if (!ScanNumberLine(text, &bone, values, 8)) {
+            int id = 0;
+            float values[kVertexValues];
+            if (!ScanNumberLine(text, &id, values, kVertexValues)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
-            if (bone < 0 || bone >= mesh->nodeCount) {
-                return Refuse(text, "vertex names a bone out of range");
+            if (!AllFinite(values, kVertexValues)) {
+                return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
             }
             const int k = kStoredVertex[line];
+            if (!ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, triangle, k)) {
+                return false;
+            }
+            // Without links (or with one) the vertex follows one bone with weight 1.
+            if (mesh->links == nullptr || mesh->links[kVerticesPerTriangle * storedTriangles + k].count == 0) {
+                if (triangle->bones[k] < 0) {
+                    triangle->bones[k] = NodeIndex(id);
+                    if (triangle->bones[k] < 0) {
+                        return Refuse(text, "vertex names a bone that the nodes section does not list");
+                    }
+                }
+            }
             SmdVertex* vertex = &triangle->vertices[k];
-            triangle->bones[k] = bone;
             vertex->position = D3DXVECTOR3(values[0], values[1], values[2]);
             vertex->normal = D3DXVECTOR3(values[3], values[4], values[5]);
             vertex->u = values[6];
@@ -733,8 +955,97 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
     }
 }
 
-// Expresses every vertex in the space of its bone: the inverse of the bone's bind-pose world
-// applied to position and normal. Each node's inverse is computed once.
+// The weight links after u and v: a count, then that many (bone, weight) pairs. Sets
+// triangle->bones[k] to the one bone a vertex follows alone (-1 when it follows none yet), and
+// for two or more links fills the vertex's entry of the mesh's links, made at the first.
+bool SmdModel::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k)
+{
+    triangle->bones[k] = -1;
+    const char* links = WordAfter(text->buffer + text->lineStart, text->lineLength, 1 + kVertexValues);
+    if (links == nullptr) {
+        return true;
+    }
+    const char* cursor = LineText(text) + (links - (text->buffer + text->lineStart));
+    int count = 0;
+    if (!ScanInt(&cursor, &count)) {
+        return true;  // text after the values that is not a link count is ignored, as before
+    }
+    if (count < 0 || count > kMaxLinksOnLine) {
+        return Refuse(text, "link count out of range");
+    }
+    int bones[kMaxLinksOnLine];
+    float weights[kMaxLinksOnLine];
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        float weight = 0.0f;
+        if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, lineBuffer + SMD_LINE_SIZE, &weight)) {
+            return Refuse(text, "weight links are not: count, then bone weight pairs");
+        }
+        const int bone = NodeIndex(id);
+        if (bone < 0) {
+            return Refuse(text, "a weight link names a bone that the nodes section does not list");
+        }
+        if (!std::isfinite(weight) || weight < 0.0f) {
+            return Refuse(text, "a link weight is negative, not finite or beyond the float range");
+        }
+        // Links to one bone add up; links of weight 0 move nothing.
+        int at = 0;
+        while (at < kept && bones[at] != bone) {
+            ++at;
+        }
+        if (at == kept) {
+            bones[kept] = bone;
+            weights[kept] = 0.0f;
+            ++kept;
+        }
+        weights[at] += weight;
+    }
+    if (count == 0) {
+        return true;
+    }
+    dialect.largestLinkCount = std::max(dialect.largestLinkCount, count);
+    // The largest weights first (insertion sort: a handful of links), then at most four.
+    for (int i = 1; i < kept; ++i) {
+        for (int j = i; j > 0 && weights[j] > weights[j - 1]; --j) {
+            std::swap(weights[j], weights[j - 1]);
+            std::swap(bones[j], bones[j - 1]);
+        }
+    }
+    kept = std::min(kept, SMD_MAX_LINKS);
+    while (kept > 0 && weights[kept - 1] == 0.0f) {
+        --kept;
+    }
+    float sum = 0.0f;
+    for (int i = 0; i < kept; ++i) {
+        sum += weights[i];
+    }
+    if (kept == 0 || !(sum > 0.0f) || !std::isfinite(sum)) {
+        return Refuse(text, "the link weights sum to 0");
+    }
+    triangle->bones[k] = bones[0];
+    if (kept == 1) {
+        return true;
+    }
+    if (mesh->links == nullptr) {
+        const size_t vertices = kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount);
+        mesh->links = new (std::nothrow) SmdVertexLinks[vertices]();
+        if (mesh->links == nullptr) {
+            return Refuse(text, "out of memory");
+        }
+    }
+    SmdVertexLinks* stored = &mesh->links[vertex];
+    stored->count = kept;
+    for (int i = 0; i < kept; ++i) {
+        stored->bones[i] = bones[i];
+        stored->weights[i] = weights[i] / sum;
+    }
+    return true;
+}
+
+// Expresses every vertex that follows one bone in the space of that bone: the inverse of the
+// bone's bind-pose world applied to position and normal. Each node's inverse is computed once;
+// with weight links the inverses are kept for skinning and linked vertices stay as they are.
 bool SmdModel::RemoveBindPose(SmdMesh* mesh)
 {
     D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
@@ -752,13 +1063,25 @@ bool SmdModel::RemoveBindPose(SmdMesh* mesh)
     }
     for (int t = 0; t < mesh->triangleCount; ++t) {
         SmdTriangle* triangle = &mesh->triangles[t];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kVerticesPerTriangle; ++k) {
+            if (mesh->links != nullptr && mesh->links[kVerticesPerTriangle * t + k].count > 0) {
+                continue;
+            }
             const D3DXMATRIX* inverse = &inverses[triangle->bones[k]];
             D3DXVec3TransformCoord(&triangle->vertices[k].position, &triangle->vertices[k].position, inverse);
             D3DXVec3TransformNormal(&triangle->vertices[k].normal, &triangle->vertices[k].normal, inverse);
         }
     }
-    delete[] inverses;
+    if (mesh->links == nullptr) {
+        delete[] inverses;
+        return true;
+    }
+    mesh->bindInverses = inverses;
+    mesh->skinMatrices = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
+    if (mesh->skinMatrices == nullptr) {
+        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        return false;
+    }
     return true;
 }
 
@@ -767,70 +1090,98 @@ bool SmdModel::RemoveBindPose(SmdMesh* mesh)
 bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
 {
     int index = 0;
-    int parent = 0;
     bool end = false;
-    while (ReadNodeLine(text, animation->nodeCount, &index, &parent, &end)) {
+    while (ReadNodeLine(text, &index, &end)) {
         if (end) {
             return true;
         }
         for (int f = 0; f < animation->frameCount; ++f) {
             std::memcpy(animation->frames[f][index].name, word, SMD_NAME_SIZE);
-            animation->frames[f][index].parent = parent;
         }
     }
     return false;
 }
 
-// Each time line is followed by exactly one bone line per node, in any order, parents first.
-// defined holds a flag per node (for the block being read) and then one per frame.
+// Each time line is followed by bone lines, at most one per node, in any order. The first key
+// frame of the file must give every node; a later one may give only the nodes that change, and
+// the others keep their local of the key frame read before it. defined holds a flag per node
+// (for the key frame being read) and then one per frame.
 bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
 {
-    unsigned char* nodeDefined = defined;
-    unsigned char* frameDefined = defined + animation->nodeCount;
+    unsigned char* nodeDefined = defined.data();
+    unsigned char* frameDefined = defined.data() + animation->nodeCount;
+    int frame = -1;  // the key frame being read
+    int previousFrame = -1;
     for (;;) {
-        if (!ReadSectionLine(text, "skeleton")) {
+        if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
-            return true;
-        }
-        if (!IsKeyword(word, "time")) {
-            continue;
-        }
-        if (!ScanWordNumber(LineText(text), word, &number)) {
-            return Refuse(text, "time line without a frame number");
-        }
-        if (number < 0 || number >= animation->frameCount) {
-            return Refuse(text, "frame number out of range");
-        }
-        if (frameDefined[number]) {
-            return Refuse(text, "frame number given twice");
-        }
-        frameDefined[number] = 1;
-        std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
-        SmdNode* nodes = animation->frames[number];
-        for (int n = 0; n < animation->nodeCount; ++n) {
-            if (!ReadSectionLine(text, "skeleton", true)) {
+        const bool end = IsKeyword(word, "end");
+        const bool time = IsKeyword(word, "time");
+        if ((end || time) && frame >= 0) {
+            if (!FinishKeyFrame(text, animation, frame, previousFrame)) {
                 return false;
             }
-            int index = 0;
-            float values[6];
-            if (!ScanNumberLine(text, &index, values, 6)) {
-                return Refuse(text,
-                              "bone line is not: index x y z rx ry rz (a key frame needs one bone line per node)");
-            }
-            if (index < 0 || index >= animation->nodeCount) {
-                return Refuse(text, "bone line names a node out of range");
-            }
-            if (nodeDefined[index]) {
-                return Refuse(text, "node given twice in one key frame");
-            }
-            const int parent = nodes[index].parent;
-            if (parent != -1 && !nodeDefined[parent]) {
-                return Refuse(text, "bone line comes before its parent's");
-            }
-            PoseNode(nodes, index, values);
-            nodeDefined[index] = 1;
+            previousFrame = frame;
+            frame = -1;
         }
+        if (end) {
+            return true;
+        }
+        if (time) {
+            if (!ScanWordNumber(LineText(text), word, &number)) {
+                return Refuse(text, "time line without a frame number");
+            }
+            if (number < 0 || number >= animation->frameCount) {
+                return Refuse(text, "frame number out of range");
+            }
+            if (frameDefined[number]) {
+                return Refuse(text, "frame number given twice");
+            }
+            frameDefined[number] = 1;
+            frame = number;
+            std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
+            continue;
+        }
+        if (frame < 0) {
+            continue;  // lines before the first time line are not part of a key frame
+        }
+        int index = 0;
+        float values[kBoneValues];
+        if (!ReadBoneLine(text, &index, values)) {
+            return false;
+        }
+        if (nodeDefined[index]) {
+            return Refuse(text, "node given twice in one key frame");
+        }
+        BuildLocal(values, &animation->frames[frame][index].local);
+        nodeDefined[index] = 1;
     }
+}
+
+// Ends one key frame: nodes it does not give take their local from the key frame before it,
+// then every world is made, parents first.
+bool SmdModel::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame)
+{
+    SmdNode* nodes = animation->frames[frame];
+    bool sparse = false;
+    for (int j = 0; j < animation->nodeCount; ++j) {
+        if (defined[static_cast<size_t>(j)]) {
+            continue;
+        }
+        if (previousFrame < 0) {
+            char reason[SMD_REASON_SIZE];
+            std::snprintf(reason, sizeof reason, "the first key frame lacks node \"%.60s\"", nodes[j].name);
+            return Refuse(text, reason);
+        }
+        nodes[j].local = animation->frames[previousFrame][j].local;
+        sparse = true;
+    }
+    if (sparse) {
+        ++dialect.sparseBlocks;
+    }
+    for (int n = 0; n < animation->nodeCount; ++n) {
+        PoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);
+    }
+    return true;
 }
