@@ -245,7 +245,7 @@ struct SmdModel {
     // Line reading and refusal, shared by the routines above.
     bool ReadLine(SmdText* text, bool numberLine = false);
     bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
-    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount);
+    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain);
     const char* LineText(SmdText* text);
     void StartLoad();
     bool ReadNodeLine(SmdText* text, int* index, bool* end);

@@ -5,6 +5,7 @@
 // so a refused file leaves the store as it was.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -51,14 +52,14 @@ long FileSize(FILE* file)
     return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0 ? length : -1;
 }
 
+// x - x is 0 for a finite x and NaN for an infinity or a NaN.
 bool AllFinite(const float* values, int count)
 {
+    float sum = 0.0f;
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) {
-            return false;
-        }
+        sum += values[i] - values[i];
     }
-    return true;
+    return sum == 0.0f;
 }
 
 // Comment lines start with "//", "#" or ";"; their first word shows it.
@@ -132,7 +133,7 @@ void PoseWorld(SmdNode* nodes, int index)
 // The first of the white-space separated words after the first skip ones among the length
 // bytes at line; null when there is none or it opens an end-of-line comment ("#" or ";").
 // The 16-byte pieces from line that hold its bytes must be readable.
-const char* WordAfter(const char* line, size_t length, int skip)
+inline const char* WordAfter(const char* line, size_t length, int skip)
 {
     int seen = 0;
 #if defined(__SSE2__)
@@ -150,16 +151,13 @@ const char* WordAfter(const char* line, size_t length, int skip)
         if (length - at < 16) {
             inWord &= (1u << (length - at)) - 1;
         }
-        unsigned starts = inWord & ~((inWord << 1) | wordBefore);
-        const int count = __builtin_popcount(starts);
-        if (seen + count > skip) {
-            for (; seen < skip; ++seen) {
-                starts &= starts - 1;
+        for (unsigned starts = inWord & ~((inWord << 1) | wordBefore); starts != 0; starts &= starts - 1) {
+            if (seen == skip) {
+                const char* found = line + at + __builtin_ctz(starts);
+                return *found == '#' || *found == ';' ? nullptr : found;
             }
-            const char* found = line + at + __builtin_ctz(starts);
-            return *found == '#' || *found == ';' ? nullptr : found;
+            ++seen;
         }
-        seen += count;
         wordBefore = (inWord >> 15) & 1u;
     }
     return nullptr;
@@ -177,6 +175,51 @@ const char* WordAfter(const char* line, size_t length, int skip)
         inWord = !space;
     }
     return nullptr;
+#endif
+}
+
+// Whether a vertex line read in the plain form (every value with a decimal point) certainly has
+// no weight links: its last two words both hold a point (v is the last), or v is followed by a
+// link count of 0. Links end with a bone, which has no point, and a weight, so a line with links
+// never passes; a line that does not pass is looked at word by word. Only the last 32 bytes of the line are looked at, the 32 bytes before
+// its end must be readable.
+inline bool CertainlyWithoutLinks(const char* line, size_t length)
+{
+#if defined(__SSE2__)
+    if (length < 32) {
+        return false;
+    }
+    const char* window = line + length - 32;
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    const auto spaces = [&](__m128i x) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank)));
+    };
+    const auto points = [&](__m128i x) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, point))); };
+    const uint32_t word = ~(spaces(low) | spaces(high) << 16);  // bytes above the blank
+    const uint32_t pointed = points(low) | points(high) << 16;
+    // Bits from the top: the last word, the blanks before it, the word before them, and a blank
+    // before that word (so that it lies whole in the window).
+    const auto highest = [](uint32_t bits) { return bits == 0 ? -1 : 31 - __builtin_clz(bits); };
+    const auto below = [](int bit) { return bit <= 0 ? 0u : (bit >= 32 ? ~0u : (1u << bit) - 1); };
+    const int lastEnd = highest(word);
+    const int lastStart = highest(~word & below(lastEnd)) + 1;
+    const int previousEnd = highest(word & below(lastStart));
+    const int previousStart = highest(~word & below(previousEnd)) + 1;
+    if (lastStart <= 0 || previousEnd < 0 || previousStart <= 0) {
+        return false;
+    }
+    const uint32_t lastWord = below(lastEnd + 1) & ~below(lastStart);
+    const uint32_t previousWord = below(previousEnd + 1) & ~below(previousStart);
+    // A last word "0" is a link count of 0.
+    const bool noLinks = (pointed & lastWord) != 0 || (lastStart == lastEnd && window[lastEnd] == '0');
+    return noLinks && (pointed & previousWord) != 0;
+#else
+    (void)line;
+    (void)length;
+    return false;
 #endif
 }
 
@@ -736,12 +779,12 @@ bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLi
 }
 
 // A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
-// and its line break, else number by number from lineBuffer.
-bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount)
+// and its line break (then *plain), else number by number from lineBuffer.
+bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain)
 {
-    return (text->lineBreak &&
-            ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount)) ||
-           ScanIndexAndFloats(LineText(text), lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+    *plain = text->lineBreak &&
+             ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount);
+    return *plain || ScanIndexAndFloats(LineText(text), lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
@@ -851,7 +894,8 @@ bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh)
 bool SmdModel::ReadBoneLine(SmdText* text, int* index, float* values)
 {
     int id = 0;
-    if (!ScanNumberLine(text, &id, values, kBoneValues)) {
+    bool plain = false;
+    if (!ScanNumberLine(text, &id, values, kBoneValues, &plain)) {
         return Refuse(text, "bone line is not: index x y z rx ry rz");
     }
     if (!AllFinite(values, kBoneValues)) {
@@ -926,23 +970,24 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
             }
             int id = 0;
             float values[kVertexValues];
-            if (!ScanNumberLine(text, &id, values, kVertexValues)) {
+            bool plain = false;
+            if (!ScanNumberLine(text, &id, values, kVertexValues, &plain)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
             if (!AllFinite(values, kVertexValues)) {
                 return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
             }
             const int k = kStoredVertex[line];
-            if (!ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, triangle, k)) {
+            // Without links (or with one) the vertex follows one bone with weight 1.
+            triangle->bones[k] = -1;
+            if (!(plain && CertainlyWithoutLinks(text->buffer + text->lineStart, text->lineLength)) &&
+                !ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, triangle, k)) {
                 return false;
             }
-            // Without links (or with one) the vertex follows one bone with weight 1.
-            if (mesh->links == nullptr || mesh->links[kVerticesPerTriangle * storedTriangles + k].count == 0) {
+            if (triangle->bones[k] < 0) {
+                triangle->bones[k] = NodeIndex(id);
                 if (triangle->bones[k] < 0) {
-                    triangle->bones[k] = NodeIndex(id);
-                    if (triangle->bones[k] < 0) {
-                        return Refuse(text, "vertex names a bone that the nodes section does not list");
-                    }
+                    return Refuse(text, "vertex names a bone that the nodes section does not list");
                 }
             }
             SmdVertex* vertex = &triangle->vertices[k];
@@ -956,11 +1001,10 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
 }
 
 // The weight links after u and v: a count, then that many (bone, weight) pairs. Sets
-// triangle->bones[k] to the one bone a vertex follows alone (-1 when it follows none yet), and
-// for two or more links fills the vertex's entry of the mesh's links, made at the first.
+// triangle->bones[k] to the one bone a linked vertex follows alone or most, and for two or more
+// links fills the vertex's entry of the mesh's links, made at the first. Without links, nothing.
 bool SmdModel::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k)
 {
-    triangle->bones[k] = -1;
     const char* links = WordAfter(text->buffer + text->lineStart, text->lineLength, 1 + kVertexValues);
     if (links == nullptr) {
         return true;
