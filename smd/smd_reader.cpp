@@ -181,8 +181,8 @@ inline const char* WordAfter(const char* line, size_t length, int skip)
 // Whether a vertex line read in the plain form (every value with a decimal point) certainly has
 // no weight links: its last two words both hold a point (v is the last), or v is followed by a
 // link count of 0. Links end with a bone, which has no point, and a weight, so a line with links
-// never passes; a line that does not pass is looked at word by word. Only the last 32 bytes of the line are looked at, the 32 bytes before
-// its end must be readable.
+// never passes; a line that does not pass is looked at word by word. Only the last 32 bytes of the line are looked at,
+// the 32 bytes before its end must be readable.
 inline bool CertainlyWithoutLinks(const char* line, size_t length)
 {
 #if defined(__SSE2__)
@@ -649,6 +649,8 @@ bool SmdModel::CountPass(SmdText* text)
             counted = CountFrames(text);
         } else if (IsKeyword(word, "triangles")) {
             counted = CountTriangles(text);
+        } else if (IsKeyword(word, "vertexanimation")) {
+            return Refuse(text, "a vertex animation (.vta) file: its vertexanimation section is not read");
         }
         if (!counted) {
             return false;

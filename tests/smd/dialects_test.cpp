@@ -14,7 +14,8 @@ namespace {
 
 // Node IDs 0, 5, 7: a static root, an arm at (0, 10, 0) and a hand 5 above it. The first vertex
 // names the root in its first field but links to the arm alone; the second blends arm and
-// hand 3 : 1; the third follows the root.
+// hand 3 : 1; the third follows the root (a link count of 0). The lines have the form most
+// exporters write, every value with six decimals.
 const std::string kReference = R"(// Created by a decompiler
 version 1
 nodes
@@ -30,9 +31,9 @@ time 0
 end
 triangles
 skin.bmp
-0 0 10 0 0 0 1 0 0 1 5 1
-0 1 15 0 0 0 1 0 0 2 5 0.75 7 0.25
-0 2 0 0 0 0 1 0 0
+0 0.000000 10.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1 5 1.000000
+0 1.000000 15.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 2 5 0.750000 7 0.250000
+0 2.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0
 end
 )";
 
