@@ -33,22 +33,6 @@ std::string Reference(const char* materials[3])
     return text + "end\n";
 }
 
-// Runs a command, returning its exit code and standard output.
-int RunCommand(const std::string& command, std::string* output)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    char chunk[4096];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output->append(chunk, read);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_with_the_mesh)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/d3d9/d3d9.h"
@@ -120,4 +121,20 @@ inline std::string Replace(std::string text, const std::string& from, const std:
         at += to.size();
     }
     return text;
+}
+
+// Runs a command, returning its exit code and standard output.
+inline int RunCommand(const std::string& command, std::string* output)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output->append(chunk, read);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
