@@ -220,9 +220,7 @@ SmdModel::SmdModel()
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
       diagnostic(),
       loadTextures(true),
-      dialect(),
-      storedTriangles(0),
-      consecutiveIds(true)
+      dialect()
 {
 }
 

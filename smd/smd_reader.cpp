@@ -15,7 +15,7 @@
 
 #include "platform/win32/win32_platform.h"
 #include "smd/smd_line_scan_avx512.h"
-#include "smd/smd_model.h"
+#include "smd/smd_reader.h"
 #include "smd/smd_scan.h"
 
 namespace {
@@ -337,22 +337,24 @@ bool SmdModel::LoadAnimation(const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseReference(FILE* file) { return ParseFile(file, true); }
+int SmdModel::ParseReference(FILE* file) { return SmdReader(this).Parse(file, true); }
 
-int SmdModel::ParseAnimation(FILE* file) { return ParseFile(file, false); }
+int SmdModel::ParseAnimation(FILE* file) { return SmdReader(this).Parse(file, false); }
+
+SmdReader::SmdReader(SmdModel* model_) : model(*model_), storedTriangles(0), consecutiveIds(true) {}
 
 // Both passes over an open file, through a read buffer that lives only while the file is read.
-int SmdModel::ParseFile(FILE* file, bool reference)
+int SmdReader::Parse(FILE* file, bool reference)
 {
     const long fileSize = FileSize(file);
     if (fileSize < 0) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
     // Not cleared: bytes past those read may be loaded by the wide line reads, never used.
     SmdText* text = new (std::nothrow) SmdText;
     if (text == nullptr) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return SMD_PARSE_MALFORMED;
     }
     text->file = file;
@@ -360,9 +362,9 @@ int SmdModel::ParseFile(FILE* file, bool reference)
     text->wholeFile = false;
     Rewind(text);
     const int result = reference ? ParseReferenceText(text) : ParseAnimationText(text);
-    diagnostic.result = result;
+    model.diagnostic.result = result;
     if (result != SMD_PARSE_MALFORMED) {
-        diagnostic.lineNumber = text->lineNumber;
+        model.diagnostic.lineNumber = text->lineNumber;
     }
     delete text;
     return result;
@@ -371,24 +373,24 @@ int SmdModel::ParseFile(FILE* file, bool reference)
 // ---- The two passes ---------------------------------------------------------------------
 
 // Version check: "version" (any case) with any number, or any word with the number 1.
-bool SmdModel::CheckVersion(SmdText* text)
+bool SmdReader::CheckVersion(SmdText* text)
 {
-    word[0] = '\0';
-    number = 0;
-    if (!ReadLine(text) || !ScanWordNumber(LineText(text), word, &number)) {
-        return IsKeyword(word, "version");
+    model.word[0] = '\0';
+    model.number = 0;
+    if (!ReadLine(text) || !ScanWordNumber(LineText(text), model.word, &model.number)) {
+        return IsKeyword(model.word, "version");
     }
-    return IsKeyword(word, "version") || number == 1;
+    return IsKeyword(model.word, "version") || model.number == 1;
 }
 
 // Clears what one load counts and notes, before the version check.
-void SmdModel::StartLoad()
+void SmdReader::StartLoad()
 {
-    countedNodes = 0;
-    countedFrames = 0;
-    countedMaterials = 0;
-    countedTriangles = 0;
-    dialect = SmdDialect{false, 0, 0, false};
+    model.countedNodes = 0;
+    model.countedFrames = 0;
+    model.countedMaterials = 0;
+    model.countedTriangles = 0;
+    model.dialect = SmdDialect{false, 0, 0, false};
     nodeLines.clear();
     nodeIds.clear();
     nodeParents.clear();
@@ -396,54 +398,59 @@ void SmdModel::StartLoad()
     defined.clear();
 }
 
-int SmdModel::ParseReferenceText(SmdText* text)
+// Pass 1 and the checks on its counts, the same for both kinds of file: SMD_PARSE_LOADED when
+// storage may be made, else why not.
+int SmdReader::CountAndCheck(SmdText* text, bool reference)
 {
     StartLoad();
-    std::memset(materialNames, 0, sizeof materialNames);
+    if (reference) {
+        std::memset(model.materialNames, 0, sizeof model.materialNames);
+    }
     if (!CheckVersion(text)) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
     }
     if (!CountPass(text)) {
         return SMD_PARSE_MALFORMED;
     }
-    if (countedFrames > 1) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason,
-                      "not a reference file: its skeleton has %d time lines", countedFrames);
+    if (reference && model.countedFrames > 1) {
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
+                      "not a reference file: its skeleton has %d time lines", model.countedFrames);
         return SMD_PARSE_WRONG_KIND;
     }
-    if (countedNodes == 0 || countedTriangles == 0) {
-        Refuse(text, countedNodes == 0 ? "no node lines" : "no triangles");
+    if (!reference && model.countedTriangles > 1) {
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
+                      "not an animation file: it has %d triangles", model.countedTriangles);
+        return SMD_PARSE_WRONG_KIND;
+    }
+    if (model.countedNodes == 0) {
+        Refuse(text, "no node lines");
         return SMD_PARSE_MALFORMED;
     }
-    if (!MapNodes(text)) {
+    if (reference ? model.countedTriangles == 0 : model.countedFrames == 0) {
+        Refuse(text, reference ? "no triangles" : "no time lines");
         return SMD_PARSE_MALFORMED;
     }
-    const long long nodeBytes = static_cast<long long>(countedNodes) *
-                                (sizeof(SmdNode) + 2 * sizeof(D3DXMATRIX) + 2 * sizeof(int) + 1 + sizeof(int));
-    const long long triangleBytes =
-        static_cast<long long>(countedTriangles) *
-        (sizeof(SmdTriangle) + kVerticesPerTriangle * (sizeof(SmdVertex) + sizeof(SmdVertexLinks)));
-    if (!CheckAllocation(text, nodeBytes + triangleBytes)) {
+    // What pass 2 allocates: nodes with their bind-pose inverses, skinning matrices, order and
+    // flags, and triangles with their vertex buffer and links; or every key frame's nodes.
+    const long long nodes = model.countedNodes;
+    const long long bytes =
+        reference ? nodes * static_cast<long long>(sizeof(SmdNode) + 2 * sizeof(D3DXMATRIX) + 3 * sizeof(int) + 1) +
+                        static_cast<long long>(model.countedTriangles) *
+                            static_cast<long long>(sizeof(SmdTriangle) +
+                                                   kVerticesPerTriangle * (sizeof(SmdVertex) + sizeof(SmdVertexLinks)))
+                  : static_cast<long long>(model.countedFrames) * (nodes * static_cast<long long>(sizeof(SmdNode)) +
+                                                                   static_cast<long long>(sizeof(SmdNode*) + 1));
+    if (!MapNodes(text) || !CheckAllocation(text, bytes)) {
         return SMD_PARSE_MALFORMED;
     }
-    SmdMesh loaded;
-    defined.assign(static_cast<size_t>(countedNodes), 0);
-    if (!loaded.AllocateNodes(countedNodes) || !loaded.AllocateTriangles(countedTriangles)) {
-        Refuse(text, "out of memory");
-        return SMD_PARSE_MALFORMED;
-    }
-    loaded.nodeOrder = new (std::nothrow) int[countedNodes];
-    if (loaded.nodeOrder == nullptr) {
-        Refuse(text, "out of memory");
-        return SMD_PARSE_MALFORMED;
-    }
-    for (int j = 0; j < countedNodes; ++j) {
-        loaded.nodes[j].parent = nodeParents[j];
-        loaded.nodeOrder[j] = nodeOrder[j];
-    }
+    return SMD_PARSE_LOADED;
+}
 
-    // Pass 2 starts again after the version line.
+// Pass 2 over everything after the version line, each section to the routine of its kind of
+// file: into the mesh for a reference, else into the animation.
+bool SmdReader::ReadSections(SmdText* text, SmdMesh* mesh, SmdAnimation* animation)
+{
     Rewind(text);
     ReadLine(text);
     storedTriangles = 0;
@@ -451,19 +458,46 @@ int SmdModel::ParseReferenceText(SmdText* text)
         bool read = true;
         if (text->continuation) {
             continue;  // pass 1 refused any continuation that could be misread
-        } else if (IsKeyword(word, "nodes")) {
-            read = ReadNodes(text, &loaded);
-        } else if (IsKeyword(word, "skeleton")) {
-            read = ReadSkeleton(text, &loaded);
-        } else if (IsKeyword(word, "triangles")) {
-            read = ReadTriangles(text, &loaded);
+        } else if (IsKeyword(model.word, "nodes")) {
+            read = mesh != nullptr ? ReadNodes(text, mesh) : ReadAnimationNodes(text, animation);
+        } else if (IsKeyword(model.word, "skeleton")) {
+            read = mesh != nullptr ? ReadSkeleton(text, mesh) : ReadAnimationSkeleton(text, animation);
+        } else if (IsKeyword(model.word, "triangles")) {
+            read = mesh != nullptr ? ReadTriangles(text, mesh) : SkipSection(text, "triangles");
         }
         if (!read) {
-            return SMD_PARSE_MALFORMED;
+            return false;
         }
     }
+    return true;
+}
+
+int SmdReader::ParseReferenceText(SmdText* text)
+{
+    const int counted = CountAndCheck(text, true);
+    if (counted != SMD_PARSE_LOADED) {
+        return counted;
+    }
+    SmdMesh loaded;
+    defined.assign(static_cast<size_t>(model.countedNodes), 0);
+    if (!loaded.AllocateNodes(model.countedNodes) || !loaded.AllocateTriangles(model.countedTriangles)) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+    loaded.nodeOrder = new (std::nothrow) int[model.countedNodes];
+    if (loaded.nodeOrder == nullptr) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+    for (int j = 0; j < model.countedNodes; ++j) {
+        loaded.nodes[j].parent = nodeParents[j];
+        loaded.nodeOrder[j] = nodeOrder[j];
+    }
+    if (!ReadSections(text, &loaded, nullptr)) {
+        return SMD_PARSE_MALFORMED;
+    }
     // Nodes without a bone line keep the identity as their pose.
-    for (int n = 0; n < countedNodes; ++n) {
+    for (int n = 0; n < model.countedNodes; ++n) {
         const int j = nodeOrder[n];
         if (defined[j]) {
             PoseWorld(loaded.nodes, j);
@@ -473,84 +507,49 @@ int SmdModel::ParseReferenceText(SmdText* text)
         return SMD_PARSE_MALFORMED;
     }
 
-    loaded.LoadMaterials(loadTextures ? device : nullptr, countedMaterials, directory, materialNames);
-    if (device != nullptr) {
-        device->CreateVertexBuffer(kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount),
-                                   0, 0, D3DPOOL_DEFAULT, &loaded.vertexBuffer, nullptr);
+    loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directory,
+                         model.materialNames);
+    if (model.device != nullptr) {
+        model.device->CreateVertexBuffer(
+            kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
+            &loaded.vertexBuffer, nullptr);
     }
-    meshes[meshCount].Swap(&loaded);
-    ++meshCount;
-    diagnostic.reason[0] = '\0';
+    model.meshes[model.meshCount].Swap(&loaded);
+    ++model.meshCount;
+    model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseAnimationText(SmdText* text)
+int SmdReader::ParseAnimationText(SmdText* text)
 {
-    StartLoad();
-    if (!CheckVersion(text)) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
-        return SMD_PARSE_NOT_SMD;
-    }
-    if (!CountPass(text)) {
-        return SMD_PARSE_MALFORMED;
-    }
-    if (countedTriangles > 1) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "not an animation file: it has %d triangles",
-                      countedTriangles);
-        return SMD_PARSE_WRONG_KIND;
-    }
-    if (countedNodes == 0 || countedFrames == 0) {
-        Refuse(text, countedNodes == 0 ? "no node lines" : "no time lines");
-        return SMD_PARSE_MALFORMED;
-    }
-    if (!MapNodes(text)) {
-        return SMD_PARSE_MALFORMED;
-    }
-    const long long frameBytes = static_cast<long long>(countedFrames) * countedNodes * sizeof(SmdNode) +
-                                 static_cast<long long>(countedFrames) * (sizeof(SmdNode*) + 1);
-    if (!CheckAllocation(text, frameBytes)) {
-        return SMD_PARSE_MALFORMED;
+    const int counted = CountAndCheck(text, false);
+    if (counted != SMD_PARSE_LOADED) {
+        return counted;
     }
     SmdAnimation loaded;
     // Per node whether the key frame being read gives it, then per frame whether it was read.
-    defined.assign(static_cast<size_t>(countedNodes) + static_cast<size_t>(countedFrames), 0);
-    if (!loaded.AllocateFrames(countedFrames, countedNodes)) {
+    defined.assign(static_cast<size_t>(model.countedNodes) + static_cast<size_t>(model.countedFrames), 0);
+    if (!loaded.AllocateFrames(model.countedFrames, model.countedNodes)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
-    for (int f = 0; f < countedFrames; ++f) {
-        for (int j = 0; j < countedNodes; ++j) {
+    for (int f = 0; f < model.countedFrames; ++f) {
+        for (int j = 0; j < model.countedNodes; ++j) {
             loaded.frames[f][j].parent = nodeParents[j];
         }
     }
-
-    // Pass 2 starts again after the version line.
-    Rewind(text);
-    ReadLine(text);
-    while (ReadLine(text)) {
-        bool read = true;
-        if (text->continuation) {
-            continue;  // pass 1 refused any continuation that could be misread
-        } else if (IsKeyword(word, "nodes")) {
-            read = ReadAnimationNodes(text, &loaded);
-        } else if (IsKeyword(word, "skeleton")) {
-            read = ReadAnimationSkeleton(text, &loaded);
-        } else if (IsKeyword(word, "triangles")) {
-            read = SkipSection(text, "triangles");
-        }
-        if (!read) {
-            return SMD_PARSE_MALFORMED;
-        }
+    if (!ReadSections(text, nullptr, &loaded)) {
+        return SMD_PARSE_MALFORMED;
     }
-    animations[animationCount].SwapFrames(&loaded);
-    ++animationCount;
-    diagnostic.reason[0] = '\0';
+    model.animations[model.animationCount].SwapFrames(&loaded);
+    ++model.animationCount;
+    model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
 
 // Refuses a file whose storage would exceed what a file of its size can fill: so that a small
 // file cannot make the reader ask for much memory before any of its lines is checked.
-bool SmdModel::CheckAllocation(SmdText* text, long long bytes)
+bool SmdReader::CheckAllocation(SmdText* text, long long bytes)
 {
     const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->fileSize) + kAllocationAllowance;
     if (bytes <= allowed) {
@@ -560,14 +559,14 @@ bool SmdModel::CheckAllocation(SmdText* text, long long bytes)
     std::snprintf(reason, sizeof reason,
                   "%d nodes, %d key frames and %d triangles would need %lld MB, more than a file of this size can "
                   "fill",
-                  countedNodes, countedFrames, countedTriangles, bytes >> 20);
+                  model.countedNodes, model.countedFrames, model.countedTriangles, bytes >> 20);
     return Refuse(text, reason);
 }
 
 // After pass 1: the node IDs sorted and checked (no ID twice, every parent a node, no cycle),
 // each node's index in the store (its rank among the IDs), its parent's index, and an order
 // that puts parents before children.
-bool SmdModel::MapNodes(SmdText* text)
+bool SmdReader::MapNodes(SmdText* text)
 {
     std::vector<SmdNodeLine> sorted(nodeLines);
     std::sort(sorted.begin(), sorted.end(), [](const SmdNodeLine& a, const SmdNodeLine& b) {
@@ -581,8 +580,8 @@ bool SmdModel::MapNodes(SmdText* text)
         }
         nodeIds[k] = sorted[k].id;
     }
-    consecutiveIds = nodeIds.front() == 0 && nodeIds.back() == countedNodes - 1;
-    dialect.mappedIds = !consecutiveIds;
+    consecutiveIds = nodeIds.front() == 0 && nodeIds.back() == model.countedNodes - 1;
+    model.dialect.mappedIds = !consecutiveIds;
     nodeParents.assign(sorted.size(), -1);
     for (const SmdNodeLine& line : nodeLines) {
         const int index = NodeIndex(line.id);
@@ -599,7 +598,7 @@ bool SmdModel::MapNodes(SmdText* text)
     std::vector<unsigned char> state(sorted.size(), kUnvisited);
     std::vector<int> chain;
     nodeOrder.clear();
-    for (int j = 0; j < countedNodes; ++j) {
+    for (int j = 0; j < model.countedNodes; ++j) {
         int k = j;
         while (k != -1 && state[static_cast<size_t>(k)] == kUnvisited) {
             state[static_cast<size_t>(k)] = kOnChain;
@@ -624,32 +623,32 @@ bool SmdModel::MapNodes(SmdText* text)
 }
 
 // The store index of the node with this ID, -1 when no node has it.
-int SmdModel::NodeIndex(int id) const
+int SmdReader::NodeIndex(int id) const
 {
     if (consecutiveIds) {
-        return id >= 0 && id < countedNodes ? id : -1;
+        return id >= 0 && id < model.countedNodes ? id : -1;
     }
     const auto found = std::lower_bound(nodeIds.begin(), nodeIds.end(), id);
     return found != nodeIds.end() && *found == id ? static_cast<int>(found - nodeIds.begin()) : -1;
 }
 
 // Pass 1 over everything after the version line.
-bool SmdModel::CountPass(SmdText* text)
+bool SmdReader::CountPass(SmdText* text)
 {
     while (ReadLine(text)) {
         bool counted = true;
         if (text->continuation) {
             // The rest of an overlong line between sections is ignored, unless it would open one.
-            if (IsSectionOpener(word)) {
+            if (IsSectionOpener(model.word)) {
                 return Refuse(text, "line longer than 255 characters");
             }
-        } else if (IsKeyword(word, "nodes")) {
+        } else if (IsKeyword(model.word, "nodes")) {
             counted = CountNodes(text);
-        } else if (IsKeyword(word, "skeleton")) {
+        } else if (IsKeyword(model.word, "skeleton")) {
             counted = CountFrames(text);
-        } else if (IsKeyword(word, "triangles")) {
+        } else if (IsKeyword(model.word, "triangles")) {
             counted = CountTriangles(text);
-        } else if (IsKeyword(word, "vertexanimation")) {
+        } else if (IsKeyword(model.word, "vertexanimation")) {
             return Refuse(text, "a vertex animation (.vta) file: its vertexanimation section is not read");
         }
         if (!counted) {
@@ -663,7 +662,7 @@ bool SmdModel::CountPass(SmdText* text)
 
 // Back to the start of the file, as after the file was opened. A file that the buffer holds
 // whole is not read again.
-void SmdModel::Rewind(SmdText* text)
+void SmdReader::Rewind(SmdText* text)
 {
     text->start = 0;
     if (!text->wholeFile) {
@@ -683,7 +682,7 @@ void SmdModel::Rewind(SmdText* text)
 // the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
 // For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
-bool SmdModel::ReadLine(SmdText* text, bool numberLine)
+bool SmdReader::ReadLine(SmdText* text, bool numberLine)
 {
     for (;;) {
         if (text->end - text->start < SMD_LINE_SIZE - 1 && !text->endOfFile) {
@@ -714,15 +713,15 @@ bool SmdModel::ReadLine(SmdText* text, bool numberLine)
         const char first = text->buffer[text->lineStart];
         if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
             text->inComment = false;
-            word[0] = '\0';
+            model.word[0] = '\0';
             return true;
         }
-        const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, word)
-                                     : ScanWord(LineText(text), word, nullptr);
+        const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, model.word)
+                                     : ScanWord(LineText(text), model.word, nullptr);
         // A comment line is skipped whole, with the rest of it when it runs past 255 characters.
         if (!text->continuation) {
-            text->inComment = found && IsCommentWord(word);
-            dialect.comments = dialect.comments || text->inComment;
+            text->inComment = found && IsCommentWord(model.word);
+            model.dialect.comments = model.dialect.comments || text->inComment;
         }
         if (found && !text->inComment) {
             return true;
@@ -732,30 +731,30 @@ bool SmdModel::ReadLine(SmdText* text, bool numberLine)
 
 // The current line in lineBuffer, zero-ended, as fgets would have left it; copied when first
 // asked for, as most lines are read where they lie in the read buffer.
-const char* SmdModel::LineText(SmdText* text)
+const char* SmdReader::LineText(SmdText* text)
 {
     if (!text->lineCopied) {
-        std::memcpy(lineBuffer, text->buffer + text->lineStart, text->lineLength);
-        lineBuffer[text->lineLength] = '\0';
+        std::memcpy(model.lineBuffer, text->buffer + text->lineStart, text->lineLength);
+        model.lineBuffer[text->lineLength] = '\0';
         text->lineCopied = true;
     }
-    return lineBuffer;
+    return model.lineBuffer;
 }
 
 // One line of a "nodes" section: its node's index in the store and its name in word; or *end
 // for the section's "end" line. Pass 1 has checked the line; a file changed since is refused.
-bool SmdModel::ReadNodeLine(SmdText* text, int* index, bool* end)
+bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
 {
     if (!ReadSectionLine(text, "nodes")) {
         return false;
     }
-    *end = IsKeyword(word, "end");
+    *end = IsKeyword(model.word, "end");
     if (*end) {
         return true;
     }
     int id = 0;
     int parent = 0;
-    if (!ScanNodeLine(LineText(text), &id, word, &parent)) {
+    if (!ScanNodeLine(LineText(text), &id, model.word, &parent)) {
         return Refuse(text, "node line is not: index \"name\" parent");
     }
     *index = NodeIndex(id);
@@ -767,7 +766,7 @@ bool SmdModel::ReadNodeLine(SmdText* text, int* index, bool* end)
 
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
-bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
+bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
 {
     if (!ReadLine(text, numberLine)) {
         char reason[96];
@@ -782,29 +781,29 @@ bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLi
 
 // A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
 // and its line break (then *plain), else number by number from lineBuffer.
-bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain)
+bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain)
 {
     *plain = text->lineBreak &&
              ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount);
-    return *plain || ScanIndexAndFloats(LineText(text), lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+    return *plain || ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
-bool SmdModel::Refuse(const SmdText* text, const char* reason)
+bool SmdReader::Refuse(const SmdText* text, const char* reason)
 {
-    diagnostic.result = SMD_PARSE_MALFORMED;
-    diagnostic.lineNumber = text->lineNumber;
-    std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "%s", reason);
+    model.diagnostic.result = SMD_PARSE_MALFORMED;
+    model.diagnostic.lineNumber = text->lineNumber;
+    std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "%s", reason);
     return false;
 }
 
-bool SmdModel::SkipSection(SmdText* text, const char* section)
+bool SmdReader::SkipSection(SmdText* text, const char* section)
 {
     for (;;) {
         if (!ReadSectionLine(text, section)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
     }
@@ -813,73 +812,73 @@ bool SmdModel::SkipSection(SmdText* text, const char* section)
 // ---- Pass 1 -----------------------------------------------------------------------------
 
 // Every node line must read as one: its ID and its parent's ID are kept for MapNodes.
-bool SmdModel::CountNodes(SmdText* text)
+bool SmdReader::CountNodes(SmdText* text)
 {
     for (;;) {
         if (!ReadSectionLine(text, "nodes")) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
         SmdNodeLine line{0, 0, text->lineNumber};
-        if (!ScanNodeLine(LineText(text), &line.id, word, &line.parent)) {
+        if (!ScanNodeLine(LineText(text), &line.id, model.word, &line.parent)) {
             return Refuse(text, "node line is not: index \"name\" parent");
         }
         nodeLines.push_back(line);
-        ++countedNodes;
+        ++model.countedNodes;
     }
 }
 
-bool SmdModel::CountFrames(SmdText* text)
+bool SmdReader::CountFrames(SmdText* text)
 {
     for (;;) {
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
-        if (IsKeyword(word, "time")) {
-            ++countedFrames;
+        if (IsKeyword(model.word, "time")) {
+            ++model.countedFrames;
         }
     }
 }
 
 // Collects material names, collapsing runs of equal names (A A B A gives A, B, A).
-bool SmdModel::CountTriangles(SmdText* text)
+bool SmdReader::CountTriangles(SmdText* text)
 {
     char previous[SMD_NAME_SIZE] = "";
     for (;;) {
         if (!ReadSectionLine(text, "triangles")) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
-        if (!SameName(word, previous)) {
-            if (countedMaterials == SMD_MAX_MATERIALS) {
+        if (!SameName(model.word, previous)) {
+            if (model.countedMaterials == SMD_MAX_MATERIALS) {
                 return Refuse(text, "more than 128 material names");
             }
-            std::memcpy(previous, word, sizeof previous);
-            std::memcpy(materialNames[countedMaterials], word, SMD_NAME_SIZE);
-            ++countedMaterials;
+            std::memcpy(previous, model.word, sizeof previous);
+            std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
+            ++model.countedMaterials;
         }
         for (int k = 0; k < 3; ++k) {
             if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
-            if (IsKeyword(word, "end")) {
+            if (IsKeyword(model.word, "end")) {
                 return Refuse(text, "a triangle has fewer than three vertex lines");
             }
         }
-        ++countedTriangles;
+        ++model.countedTriangles;
     }
 }
 
 // ---- Pass 2: reference files ------------------------------------------------------------
 
-bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh)
+bool SmdReader::ReadNodes(SmdText* text, SmdMesh* mesh)
 {
     int index = 0;
     bool end = false;
@@ -887,13 +886,13 @@ bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh)
         if (end) {
             return true;
         }
-        std::memcpy(mesh->nodes[index].name, word, SMD_NAME_SIZE);
+        std::memcpy(mesh->nodes[index].name, model.word, SMD_NAME_SIZE);
     }
     return false;
 }
 
 // A bone line's node index and its six values (position, rotation), all finite.
-bool SmdModel::ReadBoneLine(SmdText* text, int* index, float* values)
+bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
 {
     int id = 0;
     bool plain = false;
@@ -912,20 +911,20 @@ bool SmdModel::ReadBoneLine(SmdText* text, int* index, float* values)
 
 // Bone lines give each node's local; the worlds are made when the whole file has been read,
 // parents first, so that the order of the lines does not matter.
-bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh)
+bool SmdReader::ReadSkeleton(SmdText* text, SmdMesh* mesh)
 {
     // The first line is the file's single time line, skipped unread.
     if (!ReadSectionLine(text, "skeleton")) {
         return false;
     }
-    if (IsKeyword(word, "end")) {
+    if (IsKeyword(model.word, "end")) {
         return true;
     }
     for (;;) {
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
         int index = 0;
@@ -939,7 +938,7 @@ bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh)
 }
 
 // Vertex lines a, b, c are stored as vertices a, c, b (the winding reversed), v as 1 - v.
-bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
+bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 {
     static const int kStoredVertex[kVerticesPerTriangle] = {0, 2, 1};
     char lookedUp[SMD_NAME_SIZE] = "";
@@ -948,7 +947,7 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
         if (!ReadSectionLine(text, "triangles")) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
         if (storedTriangles >= mesh->triangleCount) {
@@ -956,14 +955,14 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
         }
         SmdTriangle* triangle = &mesh->triangles[storedTriangles];
         // The last equal entry wins; a name equal to the previous triangle's maps the same way.
-        if (!SameName(word, lookedUp)) {
+        if (!SameName(model.word, lookedUp)) {
             lookedUpMaterial = 0;
-            for (int k = 0; k < countedMaterials; ++k) {
-                if (SameName(materialNames[k], word)) {
+            for (int k = 0; k < model.countedMaterials; ++k) {
+                if (SameName(model.materialNames[k], model.word)) {
                     lookedUpMaterial = k;
                 }
             }
-            std::memcpy(lookedUp, word, sizeof lookedUp);
+            std::memcpy(lookedUp, model.word, sizeof lookedUp);
         }
         triangle->material = lookedUpMaterial;
         for (int line = 0; line < kVerticesPerTriangle; ++line) {
@@ -1005,7 +1004,7 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
 // The weight links after u and v: a count, then that many (bone, weight) pairs. Sets
 // triangle->bones[k] to the one bone a linked vertex follows alone or most, and for two or more
 // links fills the vertex's entry of the mesh's links, made at the first. Without links, nothing.
-bool SmdModel::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k)
+bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k)
 {
     const char* links = WordAfter(text->buffer + text->lineStart, text->lineLength, 1 + kVertexValues);
     if (links == nullptr) {
@@ -1025,7 +1024,7 @@ bool SmdModel::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTria
     for (int i = 0; i < count; ++i) {
         int id = 0;
         float weight = 0.0f;
-        if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, lineBuffer + SMD_LINE_SIZE, &weight)) {
+        if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
             return Refuse(text, "weight links are not: count, then bone weight pairs");
         }
         const int bone = NodeIndex(id);
@@ -1050,7 +1049,7 @@ bool SmdModel::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTria
     if (count == 0) {
         return true;
     }
-    dialect.largestLinkCount = std::max(dialect.largestLinkCount, count);
+    model.dialect.largestLinkCount = std::max(model.dialect.largestLinkCount, count);
     // The largest weights first (insertion sort: a handful of links), then at most four.
     for (int i = 1; i < kept; ++i) {
         for (int j = i; j > 0 && weights[j] > weights[j - 1]; --j) {
@@ -1092,18 +1091,19 @@ bool SmdModel::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTria
 // Expresses every vertex that follows one bone in the space of that bone: the inverse of the
 // bone's bind-pose world applied to position and normal. Each node's inverse is computed once;
 // with weight links the inverses are kept for skinning and linked vertices stay as they are.
-bool SmdModel::RemoveBindPose(SmdMesh* mesh)
+bool SmdReader::RemoveBindPose(SmdMesh* mesh)
 {
     D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
     if (inverses == nullptr) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return false;
     }
     for (int j = 0; j < mesh->nodeCount; ++j) {
         if (D3DXMatrixInverse(&inverses[j], nullptr, &mesh->nodes[j].world) == nullptr) {
             delete[] inverses;
-            diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
-            std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "bind pose of node %d cannot be inverted", j);
+            model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
+            std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
+                          "bind pose of node %d cannot be inverted", j);
             return false;
         }
     }
@@ -1125,7 +1125,7 @@ bool SmdModel::RemoveBindPose(SmdMesh* mesh)
     mesh->bindInverses = inverses;
     mesh->skinMatrices = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
     if (mesh->skinMatrices == nullptr) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return false;
     }
     return true;
@@ -1133,7 +1133,7 @@ bool SmdModel::RemoveBindPose(SmdMesh* mesh)
 
 // ---- Pass 2: animation files ------------------------------------------------------------
 
-bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
+bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
 {
     int index = 0;
     bool end = false;
@@ -1142,7 +1142,7 @@ bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
             return true;
         }
         for (int f = 0; f < animation->frameCount; ++f) {
-            std::memcpy(animation->frames[f][index].name, word, SMD_NAME_SIZE);
+            std::memcpy(animation->frames[f][index].name, model.word, SMD_NAME_SIZE);
         }
     }
     return false;
@@ -1152,7 +1152,7 @@ bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
 // frame of the file must give every node; a later one may give only the nodes that change, and
 // the others keep their local of the key frame read before it. defined holds a flag per node
 // (for the key frame being read) and then one per frame.
-bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
+bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
 {
     unsigned char* nodeDefined = defined.data();
     unsigned char* frameDefined = defined.data() + animation->nodeCount;
@@ -1162,8 +1162,8 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        const bool end = IsKeyword(word, "end");
-        const bool time = IsKeyword(word, "time");
+        const bool end = IsKeyword(model.word, "end");
+        const bool time = IsKeyword(model.word, "time");
         if ((end || time) && frame >= 0) {
             if (!FinishKeyFrame(text, animation, frame, previousFrame)) {
                 return false;
@@ -1175,17 +1175,17 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
             return true;
         }
         if (time) {
-            if (!ScanWordNumber(LineText(text), word, &number)) {
+            if (!ScanWordNumber(LineText(text), model.word, &model.number)) {
                 return Refuse(text, "time line without a frame number");
             }
-            if (number < 0 || number >= animation->frameCount) {
+            if (model.number < 0 || model.number >= animation->frameCount) {
                 return Refuse(text, "frame number out of range");
             }
-            if (frameDefined[number]) {
+            if (frameDefined[model.number]) {
                 return Refuse(text, "frame number given twice");
             }
-            frameDefined[number] = 1;
-            frame = number;
+            frameDefined[model.number] = 1;
+            frame = model.number;
             std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
             continue;
         }
@@ -1207,7 +1207,7 @@ bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
 
 // Ends one key frame: nodes it does not give take their local from the key frame before it,
 // then every world is made, parents first.
-bool SmdModel::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame)
+bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame)
 {
     SmdNode* nodes = animation->frames[frame];
     bool sparse = false;
@@ -1224,7 +1224,7 @@ bool SmdModel::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame,
         sparse = true;
     }
     if (sparse) {
-        ++dialect.sparseBlocks;
+        ++model.dialect.sparseBlocks;
     }
     for (int n = 0; n < animation->nodeCount; ++n) {
         PoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);

@@ -9,6 +9,7 @@
 
 #include "recording_device.h"
 #include "smd/smd_model.h"
+#include "smd/smd_reader.h"
 #include "smd_test_support.h"
 
 namespace {
