@@ -52,14 +52,16 @@ long FileSize(FILE* file)
     return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0 ? length : -1;
 }
 
-// x - x is 0 for a finite x and NaN for an infinity or a NaN.
+// A float is finite unless all its exponent bits are set.
 bool AllFinite(const float* values, int count)
 {
-    float sum = 0.0f;
+    unsigned infinite = 0;
     for (int i = 0; i < count; ++i) {
-        sum += values[i] - values[i];
+        uint32_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        infinite |= (bits & 0x7F800000u) == 0x7F800000u;
     }
-    return sum == 0.0f;
+    return infinite == 0;
 }
 
 // Comment lines start with "//", "#" or ";"; their first word shows it.
