@@ -977,9 +977,6 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
             if (!ScanNumberLine(text, &id, values, kVertexValues, &plain)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
-            if (!AllFinite(values, kVertexValues)) {
-                return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
-            }
             const int k = kStoredVertex[line];
             // Without links (or with one) the vertex follows one bone with weight 1.
             triangle->bones[k] = -1;
@@ -998,6 +995,9 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
             vertex->normal = D3DXVECTOR3(values[3], values[4], values[5]);
             vertex->u = values[6];
             vertex->v = 1.0f - values[7];
+            if (!AllFinite(values, kVertexValues)) {
+                return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
+            }
         }
         ++storedTriangles;
     }
