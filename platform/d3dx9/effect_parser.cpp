@@ -4,6 +4,8 @@
 
 #include "platform/d3dx9/effect_parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -337,6 +339,17 @@ private:
 
 // ---- The parser -------------------------------------------------------------------------
 
+// The compiler inlines every function call: the most tokens a function may come to then.
+constexpr uint64_t kMaxInlinedTokens = 1 << 17;
+
+// A function defined in a code block, as far as the inlining check needs it.
+struct FunctionSummary {
+    std::string name;
+    int line;
+    uint64_t tokens;                   // of its body
+    std::vector<std::string> callees;  // names called in its body, repeats included
+};
+
 // A name used in a pass that can be checked only once the whole file is read.
 struct Reference {
     enum Kind { VERTEX, FRAGMENT, SAMPLER } kind;
@@ -350,7 +363,7 @@ public:
 
     bool Parse(EffectDescription* out, std::string* error)
     {
-        bool ok = ParseFile() && CheckReferences();
+        bool ok = ParseFile() && CheckReferences() && CheckInlinedSizes();
         if (!ok) {
             *error = message;
             return false;
@@ -414,7 +427,8 @@ private:
         sharedSeen = true;
         if (!ExpectSymbol('{', "after 'shared'")) return false;
         if (!lexer.ReadBlock(line, &effect.sharedCode, &effect.sharedLine)) return LexerFailed();
-        return CheckCode(effect.sharedCode, effect.sharedLine) && ScanUniforms(effect.sharedCode, effect.sharedLine);
+        return CheckCode(effect.sharedCode, effect.sharedLine) && ScanUniforms(effect.sharedCode, effect.sharedLine) &&
+               CollectFunctions(effect.sharedCode, effect.sharedLine);
     }
 
     bool ParseShader(EffectShaderStage stage)
@@ -427,7 +441,9 @@ private:
         if (!ExpectSymbol('{', "after the shader name")) return false;
         EffectShader shader{name.text, stage, std::string(), 0};
         if (!lexer.ReadBlock(name.line, &shader.code, &shader.firstLine)) return LexerFailed();
-        if (!CheckCode(shader.code, shader.firstLine) || !ScanUniforms(shader.code, shader.firstLine)) return false;
+        if (!CheckCode(shader.code, shader.firstLine) || !ScanUniforms(shader.code, shader.firstLine) ||
+            !CollectFunctions(shader.code, shader.firstLine))
+            return false;
         shaderIndex.emplace(shader.name, effect.shaders.size());
         effect.shaders.push_back(std::move(shader));
         return true;
@@ -690,6 +706,121 @@ private:
         return true;
     }
 
+    // Notes each function definition of a code block: its name, line, the number of tokens
+    // of its body and the names it calls.
+    bool CollectFunctions(const std::string& code, int firstLine)
+    {
+        Lexer glsl(code.data(), code.size(), firstLine, true);
+        Token t, previous;
+        int depth = 0;           // of braces
+        int parentheses = 0;     // outside any braces
+        bool signature = false;  // "name(...)" has just closed outside any braces
+        Token name;
+        FunctionSummary* function = nullptr;  // the one whose body is being read
+        for (;;) {
+            if (!glsl.Next(&t)) return Fail(glsl.errorLine, glsl.errorText);
+            if (t.kind == TOKEN_END) return true;
+            const bool symbol = t.kind == TOKEN_SYMBOL;
+            const bool opening = symbol && t.text == "(";
+            if (depth > 0) {
+                if (symbol && t.text == "{") ++depth;
+                if (symbol && t.text == "}" && --depth == 0) function = nullptr;
+                if (function) {
+                    ++function->tokens;
+                    if (opening && previous.kind == TOKEN_IDENTIFIER) function->callees.push_back(previous.text);
+                }
+            } else if (symbol && t.text == "{") {
+                depth = 1;
+                if (signature) {
+                    functions.push_back({name.text, name.line, 0, {}});
+                    function = &functions.back();
+                }
+                signature = false;
+            } else if (opening) {
+                if (parentheses++ == 0) name = previous.kind == TOKEN_IDENTIFIER ? previous : Token();
+            } else if (symbol && t.text == ")") {
+                if (parentheses > 0 && --parentheses == 0) signature = name.kind == TOKEN_IDENTIFIER;
+            } else if (parentheses == 0) {
+                signature = false;
+            }
+            previous = std::move(t);
+        }
+    }
+
+    // The compiler inlines every call, so a function that calls another twice, which calls
+    // another twice, and so on, grows without bound. Every function's size with its calls
+    // inlined (all overloads of a name counted) must stay within kMaxInlinedTokens.
+    bool CheckInlinedSizes()
+    {
+        struct Name {
+            uint64_t tokens = 0;
+            std::vector<size_t> callees;  // other names, by index
+            uint64_t inlined = 0;
+            enum { NEW, OPEN, DONE } state = NEW;
+        };
+        std::unordered_map<std::string, size_t> index;
+        std::vector<Name> names;
+        for (const FunctionSummary& f : functions)
+            if (index.emplace(f.name, names.size()).second) names.emplace_back();
+        for (const FunctionSummary& f : functions) {
+            Name& n = names[index[f.name]];
+            n.tokens += f.tokens;
+            for (const std::string& callee : f.callees) {
+                auto found = index.find(callee);
+                if (found != index.end()) n.callees.push_back(found->second);
+            }
+        }
+        // Depth first without recursion: a chain of calls may be as long as the file allows.
+        // A call back into an open name (recursion, which GLSL refuses) adds nothing.
+        const uint64_t limit = kMaxInlinedTokens + 1;
+        struct Frame {
+            size_t name;
+            size_t next;  // the next callee to add
+        };
+        std::vector<Frame> stack;
+        for (size_t start = 0; start < names.size(); ++start) {
+            if (names[start].state != Name::NEW) continue;
+            stack.push_back({start, 0});
+            names[start].state = Name::OPEN;
+            names[start].inlined = std::min(names[start].tokens, limit);
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                Name& n = names[frame.name];
+                if (frame.next == n.callees.size()) {
+                    n.state = Name::DONE;
+                    stack.pop_back();
+                    continue;
+                }
+                Name& callee = names[n.callees[frame.next]];
+                if (callee.state == Name::NEW) {
+                    callee.state = Name::OPEN;
+                    callee.inlined = std::min(callee.tokens, limit);
+                    stack.push_back({n.callees[frame.next], 0});
+                    continue;
+                }
+                if (callee.state == Name::DONE) n.inlined = std::min(n.inlined + callee.inlined, limit);
+                ++frame.next;
+            }
+        }
+        // The function named is where the growth passes the limit: none of its callees does.
+        auto tooLarge = [&](size_t name) { return names[name].inlined > kMaxInlinedTokens; };
+        const FunctionSummary* culprit = nullptr;
+        for (const FunctionSummary& f : functions) {
+            const size_t name = index[f.name];
+            if (!tooLarge(name)) continue;
+            if (!culprit) culprit = &f;
+            if (std::none_of(names[name].callees.begin(), names[name].callees.end(), tooLarge)) {
+                culprit = &f;
+                break;
+            }
+        }
+        if (culprit)
+            return Fail(culprit->line, "function '" + culprit->name + "' has more than " +
+                                           std::to_string(kMaxInlinedTokens) +
+                                           " tokens once the functions it calls are inlined");
+        return true;
+    }
+
     bool CheckReferences()
     {
         for (const Reference& r : references) {
@@ -717,6 +848,7 @@ private:
     const char* path;
     EffectDescription effect;
     std::vector<Reference> references;
+    std::vector<FunctionSummary> functions;                  // of all code blocks, in file order
     std::unordered_map<std::string, size_t> shaderIndex;     // name -> index in effect.shaders
     std::unordered_map<std::string, size_t> parameterIndex;  // name -> index in effect.parameters
     std::unordered_set<std::string> techniqueNames;

@@ -283,6 +283,19 @@ std::string GeneratedEffect(size_t uniforms, size_t vertexShaders, size_t techni
     return text;
 }
 
+// A fragment block whose functions f1 ... fN each call the one before `calls` times.
+std::string CallChain(int levels, int calls)
+{
+    std::string text = "fragment Chain {\nfloat f0(float x) { return sin(x); }\n";
+    for (int i = 1; i <= levels; ++i) {
+        text += "float f" + std::to_string(i) + "(float x) { return 0.0";
+        for (int c = 0; c < calls; ++c)
+            text += " + f" + std::to_string(i - 1) + "(x)";
+        text += "; }\n";
+    }
+    return text + "out vec4 c;\nvoid main() { c = vec4(f" + std::to_string(levels) + "(1.0)); }\n}\n";
+}
+
 // The line on which `needle` first stands in text.
 int LineOf(const std::string& text, const std::string& needle)
 {
@@ -325,6 +338,10 @@ TEST(EffectParser, hostile_files_are_refused_at_their_limits)
          "backslash ends the line"},
         {"a comment continued on the next line", small + body + "// note \\\r\n#define A 1\n}\n", "// note",
          "backslash ends the line"},
+        // The compiler inlines calls: twenty levels of two calls each would be a million copies.
+        {"calls doubling twenty times", small + CallChain(20, 2), "float f13(", "more than 131072 tokens"},
+        {"calls doubling twelve times", small + CallChain(12, 2), "", ""},
+        {"a long chain of single calls", small + CallChain(5000, 1), "", ""},
     };
     for (const Case& c : cases) {
         EffectDescription effect;
