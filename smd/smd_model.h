@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "smd/smd_textures.h"
 
 #define SMD_MAX_MESHES 32
 #define SMD_MAX_ANIMATIONS 32
@@ -63,7 +64,12 @@ struct SmdMesh {
     SmdTriangle* triangles;  // owned
     char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
     int textureCount;
-    IDirect3DTexture9** textures;  // owned table of owned textures; an entry may be empty
+    // Owned table; each entry holds one reference of its texture. Materials that reach one
+    // file share its texture, and materials without one share a grey stand-in. An entry is
+    // empty only when no texture could be made at all.
+    IDirect3DTexture9** textures;
+    unsigned char textureRules[SMD_MAX_MATERIALS];                // SMD_TEXTURE_*: how it was found
+    char textureFiles[SMD_MAX_MATERIALS][SMD_TEXTURE_PATH_SIZE];  // the file found, or empty
 
     SmdMesh();
     ~SmdMesh();
@@ -72,8 +78,13 @@ struct SmdMesh {
 
     bool AllocateNodes(int count);
     bool AllocateTriangles(int count);
-    // With a null device no texture is loaded: the paths are set and every entry stays empty.
-    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE]);
+    // Looks up and loads the texture of each material (smd_textures.cpp); `lines` holds each
+    // material line's whole trimmed text, or an empty string when it is the name alone.
+    // With a null device the files are looked up but no texture is loaded: every entry stays empty.
+    // True when every material has a texture of its own.
+    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE],
+                       const char lines[][SMD_NAME_SIZE]);
+    void ReleaseTextures();
     bool Skin();
     // Exchanges every field with another mesh (a loaded mesh moves into its slot this way).
     void Swap(SmdMesh* other);
@@ -140,6 +151,7 @@ struct SmdModel {
     int countedMaterials;
     int countedTriangles;
     char materialNames[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
+    char materialLines[SMD_MAX_MATERIALS][SMD_NAME_SIZE];  // whole material lines holding spaces
     char directory[SMD_DIRECTORY_SIZE];
     int meshCount;
     SmdMesh* meshes;  // SMD_MAX_MESHES, owned

@@ -124,6 +124,24 @@ bool SameName(const char* a, const char* b)
 #endif
 }
 
+// A material line's text without its leading and trailing blanks, cut at 79 characters, when
+// it holds more than its first word (a file name with spaces); else an empty string.
+void StoreWholeLine(const char* line, const char* firstWord, char* whole)
+{
+    while (*line == ' ' || *line == '\t') {
+        ++line;
+    }
+    size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t' || line[length - 1] == '\r' ||
+                          line[length - 1] == '\n')) {
+        --length;
+    }
+    whole[0] = '\0';
+    if (length > std::strlen(firstWord)) {
+        std::snprintf(whole, SMD_NAME_SIZE, "%.*s", static_cast<int>(length), line);
+    }
+}
+
 // The length of the line at buffer[start ..]: up to and including the first line break among
 // the available bytes (all of them when there is none). With SSE2 the search goes 16 bytes at a
 // time while they lie before end, the end of what was read.
@@ -180,7 +198,7 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file");
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
     const int result = ParseReference(file);
@@ -203,7 +221,7 @@ bool SmdModel::LoadAnimation(const char* path)
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file");
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
     const int result = ParseAnimation(file);
@@ -267,6 +285,7 @@ int SmdModel::ParseReferenceText(SmdText* text)
     countedMaterials = 0;
     countedTriangles = 0;
     std::memset(materialNames, 0, sizeof materialNames);
+    std::memset(materialLines, 0, sizeof materialLines);
     if (!CheckVersion(text)) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
@@ -313,7 +332,7 @@ int SmdModel::ParseReferenceText(SmdText* text)
         return SMD_PARSE_MALFORMED;
     }
 
-    loaded.LoadMaterials(loadTextures ? device : nullptr, countedMaterials, directory, materialNames);
+    loaded.LoadMaterials(loadTextures ? device : nullptr, countedMaterials, directory, materialNames, materialLines);
     if (device != nullptr) {
         device->CreateVertexBuffer(96 * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
                                    &loaded.vertexBuffer, nullptr);
@@ -617,6 +636,7 @@ bool SmdModel::CountTriangles(SmdText* text)
             }
             std::memcpy(previous, word, sizeof previous);
             std::memcpy(materialNames[countedMaterials], word, SMD_NAME_SIZE);
+            StoreWholeLine(LineText(text), word, materialLines[countedMaterials]);
             ++countedMaterials;
         }
         for (int k = 0; k < 3; ++k) {
