@@ -51,6 +51,7 @@ TEST(TextureBombs, files_declaring_more_than_the_device_takes_are_refused_before
         std::string bytes;
     } cases[] = {
         {"png_16384.png", Png(16384, 16384)},
+        {"png_zeros_8200.png", ZeroPng(8200, 8200)},  // decodes in full to 269 MB
         {"png_one_past.png", Png(past, 1)},
         {"bmp_1bit_16384.bmp", Bmp1Bit(16384, 16384)},
         {"tga_rle_16384.tga", RunLengthTga(16384, 16384)},
@@ -62,7 +63,7 @@ TEST(TextureBombs, files_declaring_more_than_the_device_takes_are_refused_before
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device), D3D_OK);
     for (const auto& c : cases) {
-        ASSERT_LT(c.bytes.size(), 2048u) << c.name;
+        ASSERT_LT(c.bytes.size(), 2u << 20) << c.name;
         const std::string path = WriteBomb(c.name, c.bytes);
         D3DXIMAGE_INFO info{};
         EXPECT_EQ(D3DXGetImageInfoFromFileA(path.c_str(), &info), D3DXERR_INVALIDDATA) << c.name;
@@ -82,6 +83,22 @@ TEST(TextureBombs, files_declaring_more_than_the_device_takes_are_refused_before
 TEST(TextureBombs, image_info_reads_the_header_of_files_the_loader_takes)
 {
     using namespace image_bombs;
+    // The bomb generator makes real images: one within the device's limit loads in full.
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device), D3D_OK);
+    const std::string zeros = WriteBomb("zeros.png", ZeroPng(300, 40));
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device, zeros.c_str(), &texture), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[39 * locked.Pitch + 299 * 4 + 3], 0);
+    texture->UnlockRect(0);
+    texture->Release();
+    device->Release();
+    direct3d->Release();
+    std::remove(zeros.c_str());
+
     const std::string png = WriteBomb("info.png", Png(kDriverMaxTextureSize, 3));
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(D3DXGetImageInfoFromFileA(png.c_str(), &info), D3D_OK);

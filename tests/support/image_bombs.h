@@ -40,6 +40,79 @@ inline std::string Png(uint32_t width, uint32_t height)
     return bytes;
 }
 
+// Writes deflate bits, least significant first; Huffman codes go most significant first.
+class DeflateBits {
+public:
+    void Put(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            PutBit((value >> i) & 1);
+    }
+    void PutCode(uint32_t code, int length)
+    {
+        for (int i = length - 1; i >= 0; --i)
+            PutBit((code >> i) & 1);
+    }
+    std::string Finish()
+    {
+        if (used > 0) bytes.push_back(char(pending));
+        return bytes;
+    }
+
+private:
+    void PutBit(uint32_t bit)
+    {
+        pending |= uint8_t(bit << used);
+        if (++used == 8) {
+            bytes.push_back(char(pending));
+            pending = 0;
+            used = 0;
+        }
+    }
+    std::string bytes;
+    uint8_t pending = 0;
+    int used = 0;
+};
+
+// A zlib stream of `size` zero bytes in one fixed-Huffman block: a literal zero, then
+// copies of 258 bytes at distance 1 (13 bits each), so about 160 bytes out per byte in.
+inline std::string ZlibZeros(uint64_t size)
+{
+    DeflateBits bits;
+    bits.Put(1, 1);                      // last block
+    bits.Put(1, 2);                      // fixed Huffman codes
+    const uint32_t kLiteralZero = 0x30;  // 8 bits
+    const uint32_t kLength258 = 0xC5;    // symbol 285, 8 bits
+    bits.PutCode(kLiteralZero, 8);
+    uint64_t left = size - 1;
+    for (; left >= 258; left -= 258) {
+        bits.PutCode(kLength258, 8);
+        bits.PutCode(0, 5);  // distance 1
+    }
+    for (; left > 0; --left)
+        bits.PutCode(kLiteralZero, 8);
+    bits.PutCode(0, 7);  // end of block
+    std::string stream("\x78\x01", 2);
+    stream += bits.Finish();
+    PutBigEndian32(&stream, uint32_t(size % 65521) << 16 | 1);  // Adler-32 of zeros
+    return stream;
+}
+
+// A PNG of width x height RGBA pixels, all zero, whose data decodes in full: a real
+// decompression bomb of about width * height / 40 bytes.
+inline std::string ZeroPng(uint32_t width, uint32_t height)
+{
+    std::string bytes = Png(width, height);
+    const size_t dataChunk = 8 + 25;
+    const std::string data = ZlibZeros(uint64_t(height) * (1 + uint64_t(width) * 4));
+    std::string chunk;
+    PutBigEndian32(&chunk, uint32_t(data.size()));
+    chunk += "IDAT" + data;
+    PutBigEndian32(&chunk, 0);
+    const size_t oldChunkSize = 12 + 6;
+    return bytes.replace(dataChunk, oldChunkSize, chunk);
+}
+
 // A 1-bit BMP header with its two-colour palette and no rows.
 inline std::string Bmp1Bit(uint32_t width, uint32_t height)
 {
