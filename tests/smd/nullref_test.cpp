@@ -148,12 +148,29 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
     EXPECT_NE(std::string::npos, output.find("check_bad.smd: refused at line 1")) << output;
     EXPECT_NE(std::string::npos, output.find("check_sparse.smd: refused at line 12")) << output;
 
+    // Special files are refused at once; the texture lines say how each material was found.
+    output.clear();
+    WriteScratchFile("Check_Skin.BMP", TinyBmp());
+    const char* materials[3] = {"check_skin.bmp", "check_skin", "check_missing.bmp"};
+    const std::string textured = WriteScratchFile("check_textured.smd", Reference(materials));
+    EXPECT_EQ(1, RunCommand("timeout 60 " + tool + " /dev/zero '" + textured + "' 2>&1", &output));
+    EXPECT_NE(std::string::npos, output.find("/dev/zero: refused at line 0: cannot open the file: a device, not a "
+                                             "regular file"))
+        << output;
+    for (const std::string& expected :
+         {"  texture check_skin.bmp: found by case: " + ScratchDirectory() + "Check_Skin.BMP\n",
+          "  texture check_skin: found by extension: " + ScratchDirectory() + "Check_Skin.BMP\n",
+          std::string("  texture check_missing.bmp: missing\n")}) {
+        EXPECT_NE(std::string::npos, output.find(expected)) << expected << output;
+    }
+
     output.clear();
     EXPECT_EQ(0, RunCommand(tool + " --json '" + good + "'", &output));
     for (const char* expected :
          {"\"kind\": \"reference\"", "\"name\": \"TriangleTest0\", \"parent\": -1",
           "\"world\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]", "\"frameCount\": 1", "\"triangleCount\": 1",
-          "\"positionMin\": [0, 0, 0]", "\"positionMax\": [1, 1, 0]", "\"materials\": [\"none.quak\"]"}) {
+          "\"positionMin\": [0, 0, 0]", "\"positionMax\": [1, 1, 0]", "\"materials\": [\"none.quak\"]",
+          "{\"material\": \"none.quak\", \"found\": \"missing\", \"file\": \"\"}"}) {
         EXPECT_NE(std::string::npos, output.find(expected)) << expected << "\n" << output;
     }
 }
