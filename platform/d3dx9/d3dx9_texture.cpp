@@ -9,7 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/dds_reader.h"
 #include "platform/d3dx9/image_file.h"
@@ -164,14 +163,10 @@ D3DXIMAGE_FILEFORMAT ImageFileFormat(std::span<const uint8_t> file)
     return D3DXIFF_TGA;
 }
 
-// Files are checked against the device's largest texture before anything is decoded or
-// allocated for them, so that a small file declaring a huge image costs nothing.
-bool FitsDevice(UINT width, UINT height) { return width <= kDriverMaxTextureSize && height <= kDriverMaxTextureSize; }
-
 HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
 {
     DdsDescription dds;
-    if (!ParseDds(file, &dds, nullptr) || !FitsDevice(dds.width, dds.height)) return D3DXERR_INVALIDDATA;
+    if (!ParseDds(file, &dds, nullptr)) return D3DXERR_INVALIDDATA;
     const UINT levelCount = LoadedLevelCount(dds);
     HRESULT hr = device->CreateTexture(dds.width, dds.height, levelCount, 0, LoadedFormat(dds), D3DPOOL_MANAGED,
                                        texture, nullptr);
@@ -187,7 +182,7 @@ HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!ReadImageSize(file, &width, &height, nullptr) || !FitsDevice(width, height)) return D3DXERR_INVALIDDATA;
+    if (!ReadImageSize(file, &width, &height, nullptr)) return D3DXERR_INVALIDDATA;
     const size_t rowBytes = size_t(width) * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
     if (!pixels) return E_OUTOFMEMORY;
@@ -247,7 +242,6 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
         info.ResourceType = D3DRTYPE_TEXTURE;
         info.ImageFileFormat = ImageFileFormat(bytes);
     }
-    if (!FitsDevice(info.Width, info.Height)) return D3DXERR_INVALIDDATA;
     *pSrcInfo = info;
     return D3D_OK;
 }
@@ -261,8 +255,7 @@ HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFil
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
     DdsDescription dds;
-    if (!ParseDds(bytes, &dds, nullptr) || !dds.isCube || !FitsDevice(dds.width, dds.height))
-        return D3DXERR_INVALIDDATA;
+    if (!ParseDds(bytes, &dds, nullptr) || !dds.isCube) return D3DXERR_INVALIDDATA;
     const UINT levelCount = LoadedLevelCount(dds);
     HRESULT hr = pDevice->CreateCubeTexture(dds.width, levelCount, 0, LoadedFormat(dds), D3DPOOL_MANAGED, ppCubeTexture,
                                             nullptr);

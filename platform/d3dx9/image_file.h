@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_driver.h"
 
 struct BgraImage {
     uint32_t width = 0;
@@ -15,8 +16,9 @@ struct BgraImage {
     std::vector<uint8_t> pixels;
 };
 
-// Largest edge a decoded image may have.
-constexpr uint32_t kImageMaxEdge = 16384;
+// Largest edge a decoded image may have: the device's largest texture, so that a file
+// declaring a larger image is refused from its header, before anything is decoded.
+constexpr uint32_t kImageMaxEdge = kDriverMaxTextureSize;
 
 // Decodes a BMP, TGA, PNG or JPEG file. False (image untouched, *error set when not null)
 // for anything else, for damaged data and for an edge of 0 or above kImageMaxEdge.
