@@ -132,8 +132,10 @@ TEST(TextureBombs, a_file_short_of_an_allowed_size_is_refused_without_making_the
         IDirect3DTexture9* texture = nullptr;
         if (SUCCEEDED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture))) std::abort();
     });
+    // The texture would take 358 MB; the sanitizer build marks the shadow of the untouched
+    // 256 MB decode buffer (32 MB).
     EXPECT_GE(growthKb, 0);
-    EXPECT_LT(growthKb, 16 * 1024);
+    EXPECT_LT(growthKb, 64 * 1024);
     std::remove(path.c_str());
     device->Release();
     direct3d->Release();
