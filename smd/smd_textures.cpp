@@ -26,81 +26,92 @@ const char* LastPart(const char* path)
     return last;
 }
 
-// Looks for `name` (which may hold directories) in `directory`, ignoring the case of its last
-// part. A file named exactly so wins over one whose name differs in case. Writes the path of
-// the file found to `found` and returns SMD_TEXTURE_AS_GIVEN or SMD_TEXTURE_BY_CASE, or
-// SMD_TEXTURE_MISSING. Directories are passed over; other special files are found, so that
-// the loader refuses them with its reason.
-int FindIgnoringCase(const char* directory, const char* name, char* found)
+bool SameIgnoringCase(const char* a, const char* b, size_t length)
 {
-    char pattern[SMD_TEXTURE_PATH_SIZE];
-    if (!Fits(std::snprintf(pattern, sizeof pattern, "%s%s", directory, name), sizeof pattern)) {
-        return SMD_TEXTURE_PATH_TOO_LONG;
+    for (size_t k = 0; k < length; ++k) {
+        const char x = a[k] >= 'A' && a[k] <= 'Z' ? static_cast<char>(a[k] - 'A' + 'a') : a[k];
+        const char y = b[k] >= 'A' && b[k] <= 'Z' ? static_cast<char>(b[k] - 'A' + 'a') : b[k];
+        if (x != y) {
+            return false;
+        }
     }
-    const char* lastPart = LastPart(name);
+    return true;
+}
+
+// How well a file name answers a wanted name (its last part) whose first stemLength
+// characters come before its extension: 0 named exactly, 1 differing in case only, then
+// from 2 on each extension in place of the wanted one's and, when it has one, after it (an
+// exact case before a differing one); -1 when it does not answer.
+int MatchRank(const char* file, const char* wanted, size_t stemLength)
+{
+    const size_t fileLength = std::strlen(file);
+    const size_t wantedLength = std::strlen(wanted);
+    if (fileLength == wantedLength && SameIgnoringCase(file, wanted, fileLength)) {
+        return std::strcmp(file, wanted) == 0 ? 0 : 1;
+    }
+    const size_t extensionCount = sizeof kExtensions / sizeof kExtensions[0];
+    const size_t keptLengths[2] = {stemLength, wantedLength};
+    for (int form = 0; form < (stemLength < wantedLength ? 2 : 1); ++form) {
+        const size_t kept = keptLengths[form];
+        for (size_t e = 0; e < extensionCount; ++e) {
+            const size_t extensionLength = std::strlen(kExtensions[e]);
+            if (fileLength == kept + extensionLength && SameIgnoringCase(file, wanted, kept) &&
+                SameIgnoringCase(file + kept, kExtensions[e], extensionLength)) {
+                const bool exactCase =
+                    std::strncmp(file, wanted, kept) == 0 && std::strcmp(file + kept, kExtensions[e]) == 0;
+                return 2 + 2 * static_cast<int>(form * extensionCount + e) + (exactCase ? 0 : 1);
+            }
+        }
+    }
+    return -1;
+}
+
+// Looks for `name` (which may hold directories) in `directory` by the rules, in one pass
+// over the entries whose names start with its stem. Writes the path of the file found to
+// `found` and returns its rule, or SMD_TEXTURE_MISSING. Directories are passed over; other
+// special files are found, so that the loader refuses them with its reason.
+int FindByRules(const char* directory, const char* name, char* found)
+{
+    const char* wanted = LastPart(name);
     // A wildcard in a material name is part of the name; no file has one.
-    if (lastPart[0] == '\0' || std::strpbrk(lastPart, "*?") != nullptr) {
+    if (wanted[0] == '\0' || std::strpbrk(wanted, "*?") != nullptr) {
         return SMD_TEXTURE_MISSING;
+    }
+    const char* dot = std::strrchr(wanted, '.');
+    const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
+    const int prefix = static_cast<int>(wanted - name);
+    char pattern[SMD_TEXTURE_PATH_SIZE];
+    if (!Fits(std::snprintf(pattern, sizeof pattern, "%s%.*s%.*s*", directory, prefix, name,
+                            static_cast<int>(stemLength), wanted),
+              sizeof pattern)) {
+        return SMD_TEXTURE_PATH_TOO_LONG;
     }
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE) {
         return SMD_TEXTURE_MISSING;
     }
-    int rule = SMD_TEXTURE_MISSING;
-    char foundName[MAX_PATH] = "";
+    int bestRank = -1;
+    char bestName[MAX_PATH] = "";
     do {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             continue;
         }
-        if (std::strcmp(entry.cFileName, lastPart) == 0) {
-            rule = SMD_TEXTURE_AS_GIVEN;
-            std::memcpy(foundName, entry.cFileName, sizeof foundName);
-            break;
+        const int rank = MatchRank(entry.cFileName, wanted, stemLength);
+        if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
+            bestRank = rank;
+            std::memcpy(bestName, entry.cFileName, sizeof bestName);
         }
-        if (rule == SMD_TEXTURE_MISSING) {
-            rule = SMD_TEXTURE_BY_CASE;
-            std::memcpy(foundName, entry.cFileName, sizeof foundName);
-        }
-    } while (FindNextFileA(search, &entry));
+    } while (bestRank != 0 && FindNextFileA(search, &entry));
     FindClose(search);
-    if (rule == SMD_TEXTURE_MISSING) {
-        return rule;
+    if (bestRank < 0) {
+        return SMD_TEXTURE_MISSING;
     }
-    const int prefix = static_cast<int>(lastPart - name);
-    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%.*s%s", directory, prefix, name, foundName),
+    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%.*s%s", directory, prefix, name, bestName),
               SMD_TEXTURE_PATH_SIZE)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
-    return rule;
-}
-
-// The rules for one name: as given or by case, then each extension in place of the name's
-// own (and, when it has one, after it).
-int FindByRules(const char* directory, const char* name, char* found)
-{
-    int rule = FindIgnoringCase(directory, name, found);
-    if (rule != SMD_TEXTURE_MISSING) {
-        return rule;
-    }
-    const char* lastPart = LastPart(name);
-    const char* dot = std::strrchr(lastPart, '.');
-    const int stemLength = static_cast<int>(dot != nullptr ? dot - name : std::strlen(name));
-    for (int form = 0; form < (dot != nullptr ? 2 : 1); ++form) {
-        const int keptLength = form == 0 ? stemLength : static_cast<int>(std::strlen(name));
-        for (const char* extension : kExtensions) {
-            char candidate[SMD_TEXTURE_PATH_SIZE];
-            std::snprintf(candidate, sizeof candidate, "%.*s%s", keptLength, name, extension);
-            if (std::strcmp(candidate, name) == 0) {
-                continue;
-            }
-            rule = FindIgnoringCase(directory, candidate, found);
-            if (rule == SMD_TEXTURE_AS_GIVEN || rule == SMD_TEXTURE_BY_CASE) {
-                return SMD_TEXTURE_BY_EXTENSION;
-            }
-        }
-    }
-    return SMD_TEXTURE_MISSING;
+    return bestRank == 0 ? SMD_TEXTURE_AS_GIVEN : bestRank == 1 ? SMD_TEXTURE_BY_CASE : SMD_TEXTURE_BY_EXTENSION;
 }
 
 // Resolves one material: its first word, then its whole line when that is longer.
