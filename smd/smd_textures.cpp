@@ -66,48 +66,99 @@ int MatchRank(const char* file, const char* wanted, size_t stemLength)
     return -1;
 }
 
-// Looks for `name` (which may hold directories) in `directory` by the rules, in one pass
-// over the entries whose names start with its stem. Writes the path of the file found to
-// `found` and returns its rule, or SMD_TEXTURE_MISSING. Directories are passed over; other
-// special files are found, so that the loader refuses them with its reason.
-int FindByRules(const char* directory, const char* name, char* found)
+// The files of one directory, listed once for all the materials that look there: a listing
+// costs several system calls, far more than matching names in memory.
+class DirectoryFiles {
+public:
+    DirectoryFiles() : names(nullptr), count(0), capacity(0), listed() {}
+    ~DirectoryFiles() { delete[] names; }
+    DirectoryFiles(const DirectoryFiles&) = delete;
+    DirectoryFiles& operator=(const DirectoryFiles&) = delete;
+
+    // Lists `directory` (a path ending in a separator, or empty) unless it is the one listed.
+    void List(const char* directory)
+    {
+        if (names != nullptr && std::strcmp(listed, directory) == 0) {
+            return;
+        }
+        count = 0;
+        std::snprintf(listed, sizeof listed, "%s", directory);
+        char pattern[SMD_TEXTURE_PATH_SIZE + 2];
+        std::snprintf(pattern, sizeof pattern, "%s*", directory);
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA(pattern, &entry);
+        if (search == INVALID_HANDLE_VALUE) {
+            Grow();
+            return;
+        }
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Grow()) {
+                std::memcpy(names[count], entry.cFileName, MAX_PATH);
+                ++count;
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+
+    char (*names)[MAX_PATH];
+    int count;
+
+private:
+    // Room for one more name; false when memory runs out (the name is then left out).
+    bool Grow()
+    {
+        if (names != nullptr && count < capacity) {
+            return true;
+        }
+        const int larger = capacity == 0 ? 64 : capacity * 2;
+        char(*grown)[MAX_PATH] = new (std::nothrow) char[larger][MAX_PATH];
+        if (grown == nullptr) {
+            return false;
+        }
+        if (names != nullptr) {
+            std::memcpy(grown, names, sizeof names[0] * static_cast<size_t>(count));
+        }
+        delete[] names;
+        names = grown;
+        capacity = larger;
+        return true;
+    }
+
+    int capacity;
+    char listed[SMD_TEXTURE_PATH_SIZE];
+};
+
+// Looks for `name` (which may hold directories) in `directory` by the rules. Writes the
+// path of the file found to `found` and returns its rule, or SMD_TEXTURE_MISSING.
+// Directories are passed over; other special files are found, so that the loader refuses
+// them with its reason.
+int FindByRules(DirectoryFiles* files, const char* directory, const char* name, char* found)
 {
     const char* wanted = LastPart(name);
-    // A wildcard in a material name is part of the name; no file has one.
-    if (wanted[0] == '\0' || std::strpbrk(wanted, "*?") != nullptr) {
+    if (wanted[0] == '\0') {
         return SMD_TEXTURE_MISSING;
     }
-    const char* dot = std::strrchr(wanted, '.');
-    const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
     const int prefix = static_cast<int>(wanted - name);
-    char pattern[SMD_TEXTURE_PATH_SIZE];
-    if (!Fits(std::snprintf(pattern, sizeof pattern, "%s%.*s%.*s*", directory, prefix, name,
-                            static_cast<int>(stemLength), wanted),
-              sizeof pattern)) {
+    char searched[SMD_TEXTURE_PATH_SIZE];
+    if (!Fits(std::snprintf(searched, sizeof searched, "%s%.*s", directory, prefix, name), sizeof searched)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return SMD_TEXTURE_MISSING;
-    }
+    files->List(searched);
+    const char* dot = std::strrchr(wanted, '.');
+    const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
     int bestRank = -1;
-    char bestName[MAX_PATH] = "";
-    do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            continue;
-        }
-        const int rank = MatchRank(entry.cFileName, wanted, stemLength);
+    int best = 0;
+    for (int k = 0; k < files->count && bestRank != 0; ++k) {
+        const int rank = MatchRank(files->names[k], wanted, stemLength);
         if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
             bestRank = rank;
-            std::memcpy(bestName, entry.cFileName, sizeof bestName);
+            best = k;
         }
-    } while (bestRank != 0 && FindNextFileA(search, &entry));
-    FindClose(search);
+    }
     if (bestRank < 0) {
         return SMD_TEXTURE_MISSING;
     }
-    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%.*s%s", directory, prefix, name, bestName),
+    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, files->names[best]),
               SMD_TEXTURE_PATH_SIZE)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
@@ -115,13 +166,13 @@ int FindByRules(const char* directory, const char* name, char* found)
 }
 
 // Resolves one material: its first word, then its whole line when that is longer.
-int ResolveMaterial(const char* directory, const char* name, const char* line, char* found)
+int ResolveMaterial(DirectoryFiles* files, const char* directory, const char* name, const char* line, char* found)
 {
-    const int rule = FindByRules(directory, name, found);
+    const int rule = FindByRules(files, directory, name, found);
     if (rule != SMD_TEXTURE_MISSING || line[0] == '\0' || std::strcmp(line, name) == 0) {
         return rule;
     }
-    const int lineRule = FindByRules(directory, line, found);
+    const int lineRule = FindByRules(files, directory, line, found);
     return lineRule == SMD_TEXTURE_MISSING || lineRule == SMD_TEXTURE_PATH_TOO_LONG ? rule
                                                                                     : lineRule | SMD_TEXTURE_WHOLE_LINE;
 }
@@ -254,11 +305,12 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     }
     textureCount = count;
 
+    DirectoryFiles files;
     char normalPaths[SMD_MAX_MATERIALS][SMD_TEXTURE_PATH_SIZE];
     unsigned long long spent = 0;
     bool allLoaded = true;
     for (int k = 0; k < count; ++k) {
-        int rule = ResolveMaterial(directory, names[k], lines[k], textureFiles[k]);
+        int rule = ResolveMaterial(&files, directory, names[k], lines[k], textureFiles[k]);
         if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
             textureFiles[k][0] = '\0';
             normalPaths[k][0] = '\0';

@@ -35,15 +35,18 @@ bool NextMatch(FindSearch* search, WIN32_FIND_DATAA* data)
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (std::strlen(name) >= MAX_PATH) continue;
         if (fnmatch(search->pattern.c_str(), name, FNM_CASEFOLD) != 0) continue;
-        struct stat status {};
-        if (stat((search->directoryPath + name).c_str(), &status) != 0) continue;  // e.g. a broken link
+        // The type as the directory gives it; a link (or a file system that does not say) is
+        // looked at, and a link that leads nowhere is left out.
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat status {};
+            if (stat((search->directoryPath + name).c_str(), &status) != 0) continue;
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_CHR;
+        }
         *data = WIN32_FIND_DATAA{};
-        data->dwFileAttributes = S_ISDIR(status.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
-                                 : S_ISREG(status.st_mode) ? FILE_ATTRIBUTE_NORMAL
-                                                           : FILE_ATTRIBUTE_DEVICE;
-        const uint64_t size = S_ISREG(status.st_mode) ? uint64_t(status.st_size) : 0;
-        data->nFileSizeHigh = DWORD(size >> 32);
-        data->nFileSizeLow = DWORD(size);
+        data->dwFileAttributes = type == DT_DIR   ? FILE_ATTRIBUTE_DIRECTORY
+                                 : type == DT_REG ? FILE_ATTRIBUTE_NORMAL
+                                                  : FILE_ATTRIBUTE_DEVICE;
         std::memcpy(data->cFileName, name, std::strlen(name) + 1);
         return true;
     }

@@ -38,7 +38,7 @@ typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 // The first entry of the pattern's directory whose name matches its last part, or
 // INVALID_HANDLE_VALUE when none does. Special files (FIFOs, devices, sockets) carry
 // FILE_ATTRIBUTE_DEVICE; names longer than MAX_PATH - 1 are passed over; "." and ".." are
-// never found. The times are left zero.
+// never found. The times and sizes are left zero.
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
