@@ -1,5 +1,5 @@
-// Opening the Windows paths that the system writes: backslashes become slashes, and only
-// regular files are opened, so that a directory, a FIFO or a device named as a model,
+// Opening the Windows paths that the system writes, and their full paths: backslashes become
+// slashes, and only regular files are opened, so that a directory, a FIFO or a device named as a model,
 // texture or effect is refused at once instead of read forever or blocked on.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,4 +126,25 @@ FILE* Win32OpenFile(const char* path, const char* mode)
         FailOpenWithSystemError(error);
     }
     return file;
+}
+
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
+{
+    if (!fileName || !*fileName) return 0;
+    std::string path = Win32UnixPath(fileName);
+    if (path[0] != '/') {
+        char directory[4096];
+        if (!getcwd(directory, sizeof directory)) return 0;
+        std::string prefix(directory);
+        if (prefix.back() != '/') prefix += '/';
+        if (path.rfind("./", 0) == 0) path.erase(0, 2);
+        path = prefix + path;
+    }
+    if (path.size() + 1 > bufferLength || !buffer) return static_cast<DWORD>(path.size() + 1);
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    if (filePart) {
+        char* slash = std::strrchr(buffer, '/');
+        *filePart = slash && slash[1] ? slash + 1 : nullptr;
+    }
+    return static_cast<DWORD>(path.size());
 }
