@@ -29,7 +29,9 @@ SmdMesh::SmdMesh()
       skinMatrices(nullptr),
       matchedFrames(nullptr),
       animationNodes(nullptr),
-      elementWise(false)
+      elementWise(false),
+      textureRules(),
+      textureFiles()
 {
 }
 
@@ -45,14 +47,7 @@ SmdMesh::~SmdMesh()
     if (vertexBuffer != nullptr) {
         vertexBuffer->Release();
     }
-    if (textures != nullptr) {
-        for (int k = 0; k < textureCount; ++k) {
-            if (textures[k] != nullptr) {
-                textures[k]->Release();
-            }
-        }
-        delete[] textures;
-    }
+    ReleaseTextures();
 }
 
 bool SmdMesh::AllocateNodes(int count)
@@ -85,48 +80,6 @@ bool SmdMesh::AllocateTriangles(int count)
     return true;
 }
 
-// NOTE: a path that does not fit in 79 characters is cut in materialPaths but never loaded:
-// the cut path could name another file. Loading stops there, as at any other failure.
-bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory,
-                            const char names[][SMD_NAME_SIZE])
-{
-    if (count <= 0 || count > SMD_MAX_MATERIALS) {
-        return false;
-    }
-    // The old table is released with the count it was made with.
-    if (textures != nullptr) {
-        for (int k = 0; k < textureCount; ++k) {
-            if (textures[k] != nullptr) {
-                textures[k]->Release();
-            }
-        }
-        delete[] textures;
-        textures = nullptr;
-    }
-    textureCount = count;
-    std::memset(materialPaths, 0, sizeof materialPaths);
-    bool pathFits[SMD_MAX_MATERIALS];
-    for (int k = 0; k < count; ++k) {
-        const int length = std::snprintf(materialPaths[k], SMD_NAME_SIZE, "%s%s", directory, names[k]);
-        pathFits[k] = length >= 0 && length < SMD_NAME_SIZE;
-    }
-    textures = new (std::nothrow) IDirect3DTexture9*[count]();
-    if (textures == nullptr) {
-        textureCount = 0;
-        return false;
-    }
-    if (device == nullptr) {
-        return false;
-    }
-    for (int k = 0; k < count; ++k) {
-        if (!pathFits[k] || FAILED(D3DXCreateTextureFromFileA(device, materialPaths[k], &textures[k]))) {
-            textures[k] = nullptr;
-            return false;
-        }
-    }
-    return true;
-}
-
 void SmdMesh::Swap(SmdMesh* other)
 {
     std::swap(vertexBuffer, other->vertexBuffer);
@@ -144,6 +97,8 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(matchedFrames, other->matchedFrames);
     std::swap(animationNodes, other->animationNodes);
     std::swap(elementWise, other->elementWise);
+    std::swap(textureRules, other->textureRules);
+    std::swap(textureFiles, other->textureFiles);
 }
 
 // ---- SmdAnimation -----------------------------------------------------------------------
@@ -212,6 +167,7 @@ SmdModel::SmdModel()
       countedMaterials(0),
       countedTriangles(0),
       materialNames(),
+      materialLines(),
       directory(),
       meshCount(0),
       meshes(new SmdMesh[SMD_MAX_MESHES]),

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "smd/smd_textures.h"
 
 #define SMD_MAX_MESHES 32
 #define SMD_MAX_ANIMATIONS 32
@@ -75,8 +76,11 @@ struct SmdMesh {
     SmdTriangle* triangles;  // owned
     char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
     int textureCount;
-    IDirect3DTexture9** textures;  // owned table of owned textures; an entry may be empty
-    int* nodeOrder;                // owned: every node index, parents before children
+    // Owned table; each entry holds one reference of its texture. Materials that reach one
+    // file share its texture, and materials without one share a grey stand-in. An entry is
+    // empty only when no texture could be made at all.
+    IDirect3DTexture9** textures;
+    int* nodeOrder;  // owned: every node index, parents before children
 
     // Weight links, only when some vertex has two or more: links of vertex 3t + k beside
     // triangle t's vertex k (stored in model space, not in a bone's space), the inverse of each
@@ -91,6 +95,9 @@ struct SmdMesh {
     int* animationNodes;            // owned, nodeCount
     bool elementWise;
 
+    unsigned char textureRules[SMD_MAX_MATERIALS];                // SMD_TEXTURE_*: how it was found
+    char textureFiles[SMD_MAX_MATERIALS][SMD_TEXTURE_PATH_SIZE];  // the file found, or empty
+
     SmdMesh();
     ~SmdMesh();
     SmdMesh(const SmdMesh&) = delete;
@@ -98,8 +105,13 @@ struct SmdMesh {
 
     bool AllocateNodes(int count);
     bool AllocateTriangles(int count);
-    // With a null device no texture is loaded: the paths are set and every entry stays empty.
-    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE]);
+    // Looks up and loads the texture of each material (smd_textures.cpp); `lines` holds each
+    // material line's whole trimmed text, or an empty string when it is the name alone.
+    // With a null device the files are looked up but no texture is loaded: every entry stays empty.
+    // True when every material has a texture of its own.
+    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE],
+                       const char lines[][SMD_NAME_SIZE]);
+    void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
     // Matches this mesh's nodes to the animation's by name; false when storage cannot be made.
@@ -157,6 +169,7 @@ struct SmdModel {
     int countedMaterials;
     int countedTriangles;
     char materialNames[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
+    char materialLines[SMD_MAX_MATERIALS][SMD_NAME_SIZE];  // whole material lines holding spaces
     char directory[SMD_DIRECTORY_SIZE];
     int meshCount;
     SmdMesh* meshes;  // SMD_MAX_MESHES, owned

@@ -247,6 +247,24 @@ bool SameName(const char* a, const char* b)
 #endif
 }
 
+// A material line's text without its leading and trailing blanks, cut at 79 characters, when
+// it holds more than its first word (a file name with spaces); else an empty string.
+void StoreWholeLine(const char* line, const char* firstWord, char* whole)
+{
+    while (*line == ' ' || *line == '\t') {
+        ++line;
+    }
+    size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t' || line[length - 1] == '\r' ||
+                          line[length - 1] == '\n')) {
+        --length;
+    }
+    whole[0] = '\0';
+    if (length > std::strlen(firstWord)) {
+        std::snprintf(whole, SMD_NAME_SIZE, "%.*s", static_cast<int>(length), line);
+    }
+}
+
 // The length of the line at buffer[start ..]: up to and including the first line break among
 // the available bytes (all of them when there is none). With SSE2 the search goes 16 bytes at a
 // time while they lie before end, the end of what was read.
@@ -303,7 +321,7 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file");
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
     const int result = ParseReference(file);
@@ -326,7 +344,7 @@ bool SmdModel::LoadAnimation(const char* path)
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file");
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
     const int result = ParseAnimation(file);
@@ -407,6 +425,7 @@ int SmdReader::CountAndCheck(SmdText* text, bool reference)
     StartLoad();
     if (reference) {
         std::memset(model.materialNames, 0, sizeof model.materialNames);
+        std::memset(model.materialLines, 0, sizeof model.materialLines);
     }
     if (!CheckVersion(text)) {
         std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "no version line");
@@ -510,7 +529,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
     }
 
     loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directory,
-                         model.materialNames);
+                         model.materialNames, model.materialLines);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
@@ -864,6 +883,7 @@ bool SmdReader::CountTriangles(SmdText* text)
             }
             std::memcpy(previous, model.word, sizeof previous);
             std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
+            StoreWholeLine(LineText(text), model.word, model.materialLines[model.countedMaterials]);
             ++model.countedMaterials;
         }
         for (int k = 0; k < 3; ++k) {

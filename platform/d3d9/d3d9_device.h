@@ -33,7 +33,7 @@ class VertexDeclaration;
 class DriverProgram;
 
 constexpr UINT kMaxStreams = 16;
-constexpr UINT kMaxTextureSize = 8192;
+constexpr UINT kMaxTextureSize = kDriverMaxTextureSize;
 constexpr UINT kMaxLights = 8;
 
 // What a surface attaches to a framebuffer.

@@ -9,6 +9,10 @@
 
 #include "platform/d3d9/d3d9.h"
 
+// The largest texture edge every device creates (its caps' MaxTextureWidth and
+// MaxTextureHeight): the D3DX texture loaders check files against it before decoding.
+constexpr UINT kDriverMaxTextureSize = 8192;
+
 // ---- Read-back, counters, accounting -------------------------------------------------
 
 // The back buffer as the last Present left it, 8-bit RGBA, rows from the top, width*4 bytes

@@ -100,12 +100,36 @@ HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 // that is not supported.
 #define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59)
 
-// Both loaders create D3DPOOL_MANAGED textures. Images and uncompressed DDS files become
+// Both loaders create D3DPOOL_MANAGED textures and refuse, before decoding, a file whose
+// image is larger than the device's largest texture. Images and uncompressed DDS files become
 // A8R8G8B8 with a full mip chain (levels the DDS file lacks are box-filtered on the CPU);
 // DXT1/3/5 DDS files keep their format and the levels the file holds. A DDS cube map given
 // to D3DXCreateTextureFromFileA yields its +X face. On failure the texture pointer is set to null.
 
 HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture);
+
+enum D3DXIMAGE_FILEFORMAT {
+    D3DXIFF_BMP = 0,
+    D3DXIFF_JPG = 1,
+    D3DXIFF_TGA = 2,
+    D3DXIFF_PNG = 3,
+    D3DXIFF_DDS = 4,
+};
+
+struct D3DXIMAGE_INFO {
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT MipLevels;  // levels the file holds: 1 but for DDS files
+    D3DFORMAT Format;
+    D3DRESOURCETYPE ResourceType;
+    D3DXIMAGE_FILEFORMAT ImageFileFormat;
+};
+
+// Describes a texture file from its header, without decoding it. Format is the one the
+// loaders create the texture with: the DDS file's DXT format, else D3DFMT_A8R8G8B8.
+// D3DXERR_INVALIDDATA for a file the loaders would refuse for its header or its size.
+HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                        LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
 

@@ -1,10 +1,12 @@
 // D3DXCreateTextureFromFileA and D3DXCreateCubeTextureFromFileA: read the file, decode it
 // (image_file for BMP/TGA/PNG/JPEG, dds_reader for DDS), create a managed texture and fill
 // every face and level through LockRect, so the driver sees ordinary locked writes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
@@ -48,44 +50,75 @@ HRESULT UnlockSurface(IDirect3DCubeTexture9* texture, UINT face, UINT level)
     return texture->UnlockRect(D3DCUBEMAP_FACES(face), level);
 }
 
+// Locks one face level for writing (or reading) rowBytes-wide rows.
+template <class Texture>
+HRESULT LockLevel(Texture* texture, UINT face, UINT level, size_t rowBytes, D3DLOCKED_RECT* locked)
+{
+    HRESULT hr = LockSurface(texture, face, level, locked);
+    if (FAILED(hr)) return hr;
+    if (locked->pBits == nullptr || locked->Pitch < 0 || size_t(locked->Pitch) < rowBytes) {
+        UnlockSurface(texture, face, level);
+        return D3DERR_INVALIDCALL;
+    }
+    return D3D_OK;
+}
+
 // Copies rows of rowBytes bytes (sourcePitch apart) into one locked face level.
 template <class Texture>
 HRESULT CopyRows(Texture* texture, UINT face, UINT level, const uint8_t* source, size_t sourcePitch, size_t rowBytes,
                  size_t rows)
 {
     D3DLOCKED_RECT locked{};
-    HRESULT hr = LockSurface(texture, face, level, &locked);
+    const HRESULT hr = LockLevel(texture, face, level, rowBytes, &locked);
     if (FAILED(hr)) return hr;
-    if (locked.pBits == nullptr || locked.Pitch < 0 || size_t(locked.Pitch) < rowBytes) {
-        UnlockSurface(texture, face, level);
-        return D3DERR_INVALIDCALL;
-    }
     for (size_t row = 0; row < rows; ++row)
         std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * size_t(locked.Pitch), source + row * sourcePitch,
                     rowBytes);
     return UnlockSurface(texture, face, level);
 }
 
-// Writes levelCount A8R8G8B8 levels of one face, starting from `image` as level 0. Level k
-// comes from the DDS file while it holds that level, otherwise it is the previous level halved.
+UINT LevelEdge(UINT edge, UINT level) { return std::max<UINT>(edge >> level, 1); }
+
+// Writes one A8R8G8B8 level from the uncompressed pixels of a DDS file.
 template <class Texture>
-HRESULT FillBgraLevels(Texture* texture, UINT face, UINT levelCount, const DdsDescription* dds,
-                       std::span<const uint8_t> file, BgraImage image)
+HRESULT ConvertDdsLevel(Texture* texture, UINT face, UINT level, const DdsDescription& dds,
+                        std::span<const uint8_t> file)
 {
-    BgraImage next;
-    for (UINT level = 0; level < levelCount; ++level) {
-        if (level > 0) {
-            if (dds && level < dds->levelCount) {
-                const DdsSurface& surface = dds->surfaces[face][level];
-                ConvertToBgra(dds->format, file.data() + surface.offset, surface.pitch, surface.width, surface.height,
-                              &next);
-            } else {
-                HalveImage(image, &next);
-            }
-            std::swap(image, next);
+    const DdsSurface& surface = dds.surfaces[face][level];
+    D3DLOCKED_RECT locked{};
+    const HRESULT hr = LockLevel(texture, face, level, size_t(surface.width) * 4, &locked);
+    if (FAILED(hr)) return hr;
+    ConvertRowsToBgra(dds.format, file.data() + surface.offset, surface.pitch, surface.width, surface.height,
+                      static_cast<uint8_t*>(locked.pBits), size_t(locked.Pitch));
+    return UnlockSurface(texture, face, level);
+}
+
+// Writes A8R8G8B8 levels 1 .. levelCount - 1 of one face whose level 0 is written: level k
+// comes from the DDS file while it holds that level, otherwise it is level k - 1 halved,
+// read from the texture itself, so no other copy of the image is made.
+template <class Texture>
+HRESULT FillLowerLevels(Texture* texture, UINT face, UINT width, UINT height, UINT levelCount,
+                        const DdsDescription* dds, std::span<const uint8_t> file)
+{
+    for (UINT level = 1; level < levelCount; ++level) {
+        if (dds && level < dds->levelCount) {
+            const HRESULT hr = ConvertDdsLevel(texture, face, level, *dds, file);
+            if (FAILED(hr)) return hr;
+            continue;
         }
-        const size_t rowBytes = size_t(image.width) * 4;
-        const HRESULT hr = CopyRows(texture, face, level, image.pixels.data(), rowBytes, rowBytes, image.height);
+        const UINT aboveWidth = LevelEdge(width, level - 1);
+        const UINT aboveHeight = LevelEdge(height, level - 1);
+        D3DLOCKED_RECT above{};
+        HRESULT hr = LockLevel(texture, face, level - 1, size_t(aboveWidth) * 4, &above);
+        if (FAILED(hr)) return hr;
+        D3DLOCKED_RECT locked{};
+        hr = LockLevel(texture, face, level, size_t(LevelEdge(width, level)) * 4, &locked);
+        if (SUCCEEDED(hr)) {
+            HalveRows(static_cast<const uint8_t*>(above.pBits), size_t(above.Pitch), aboveWidth, aboveHeight,
+                      static_cast<uint8_t*>(locked.pBits), size_t(locked.Pitch));
+            hr = UnlockSurface(texture, face, level);
+        }
+        UnlockSurface(texture, face, level - 1);
         if (FAILED(hr)) return hr;
     }
     return D3D_OK;
@@ -110,10 +143,9 @@ HRESULT FillDdsFace(Texture* texture, UINT face, UINT levelCount, const DdsDescr
                     std::span<const uint8_t> file)
 {
     if (IsDxtFormat(dds.format)) return FillDxtLevels(texture, face, dds, file);
-    const DdsSurface& top = dds.surfaces[face][0];
-    BgraImage image;
-    ConvertToBgra(dds.format, file.data() + top.offset, top.pitch, top.width, top.height, &image);
-    return FillBgraLevels(texture, face, levelCount, &dds, file, std::move(image));
+    const HRESULT hr = ConvertDdsLevel(texture, face, 0, dds, file);
+    if (FAILED(hr)) return hr;
+    return FillLowerLevels(texture, face, dds.width, dds.height, levelCount, &dds, file);
 }
 
 // The format and level count a DDS file is loaded with.
@@ -121,6 +153,14 @@ D3DFORMAT LoadedFormat(const DdsDescription& dds) { return IsDxtFormat(dds.forma
 UINT LoadedLevelCount(const DdsDescription& dds)
 {
     return IsDxtFormat(dds.format) ? dds.levelCount : FullMipLevelCount(dds.width, dds.height);
+}
+
+D3DXIMAGE_FILEFORMAT ImageFileFormat(std::span<const uint8_t> file)
+{
+    if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) return D3DXIFF_JPG;
+    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return D3DXIFF_BMP;
+    if (file.size() >= 4 && file[0] == 0x89 && file[1] == 'P' && file[2] == 'N' && file[3] == 'G') return D3DXIFF_PNG;
+    return D3DXIFF_TGA;
 }
 
 HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
@@ -134,15 +174,27 @@ HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> 
     return FillDdsFace(*texture, 0, levelCount, dds, file);
 }
 
+// The image is decoded before the texture is made, into rows that are not cleared first:
+// a file whose data falls short of its header is refused having touched little memory.
+// The mip chain is then made in the texture itself, so at most one decoded copy of the
+// image lives beside the texture.
 HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
 {
-    BgraImage image;
-    if (!DecodeImageFile(file, &image, nullptr)) return D3DXERR_INVALIDDATA;
-    const UINT levelCount = FullMipLevelCount(image.width, image.height);
-    HRESULT hr = device->CreateTexture(image.width, image.height, levelCount, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                       texture, nullptr);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!ReadImageSize(file, &width, &height, nullptr)) return D3DXERR_INVALIDDATA;
+    const size_t rowBytes = size_t(width) * 4;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
+    if (!pixels) return E_OUTOFMEMORY;
+    if (!DecodeImageRows(file, pixels.get(), rowBytes, nullptr)) return D3DXERR_INVALIDDATA;
+    const UINT levelCount = FullMipLevelCount(width, height);
+    HRESULT hr =
+        device->CreateTexture(width, height, levelCount, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture, nullptr);
     if (FAILED(hr)) return hr;
-    return FillBgraLevels(*texture, 0, levelCount, nullptr, file, std::move(image));
+    hr = CopyRows(*texture, 0, 0, pixels.get(), rowBytes, rowBytes, height);
+    pixels.reset();
+    if (FAILED(hr)) return hr;
+    return FillLowerLevels(*texture, 0, width, height, levelCount, nullptr, file);
 }
 
 // Releases a half-made texture so that a failure leaves nothing behind.
@@ -168,6 +220,30 @@ HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, L
     const HRESULT hr = IsDdsFile(bytes) ? CreateTextureFromDds(pDevice, bytes, ppTexture)
                                         : CreateTextureFromImage(pDevice, bytes, ppTexture);
     return Finish(hr, ppTexture);
+}
+
+HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
+{
+    if (!pSrcFile || !pSrcInfo) return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
+    D3DXIMAGE_INFO info{};
+    info.Depth = 1;
+    if (IsDdsFile(bytes)) {
+        DdsDescription dds;
+        if (!ParseDds(bytes, &dds, nullptr)) return D3DXERR_INVALIDDATA;
+        info = D3DXIMAGE_INFO{dds.width,      dds.height,        1,
+                              dds.levelCount, LoadedFormat(dds), dds.isCube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
+                              D3DXIFF_DDS};
+    } else {
+        if (!ReadImageSize(bytes, &info.Width, &info.Height, nullptr)) return D3DXERR_INVALIDDATA;
+        info.MipLevels = 1;
+        info.Format = D3DFMT_A8R8G8B8;
+        info.ResourceType = D3DRTYPE_TEXTURE;
+        info.ImageFileFormat = ImageFileFormat(bytes);
+    }
+    *pSrcInfo = info;
+    return D3D_OK;
 }
 
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,

@@ -11,11 +11,13 @@
 #include <span>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_driver.h"
 
 // Largest edge accepted: the largest texture the device offers.
-constexpr uint32_t kDdsMaxEdge = 16384;
+constexpr uint32_t kDdsMaxEdge = kDriverMaxTextureSize;
 // Levels of a full mip chain of a kDdsMaxEdge texture.
-constexpr uint32_t kDdsMaxLevels = 15;
+constexpr uint32_t kDdsMaxLevels = 14;
+static_assert(kDdsMaxEdge >> (kDdsMaxLevels - 1) == 1, "a full chain of the largest edge");
 
 // Where one face's mip level lies in the file.
 struct DdsSurface {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <new>
 
 // Only the formats the loaders offer, from memory only, refusing oversized images before
 // any allocation.
@@ -102,34 +103,6 @@ bool Fail(const char* message, const char** error)
     return false;
 }
 
-// libjpeg-turbo checks its Huffman tables and the entropy-coded data, which stb_image's JPEG
-// decoder does not. Any warning (data cut off, corrupt data) refuses the file, as a cut-off
-// BMP or TGA is refused. The pixels go to a buffer that is not cleared first, so a tiny file
-// declaring a huge image costs address space, not memory, until it is refused.
-bool DecodeJpeg(std::span<const uint8_t> file, BgraImage* image, const char** error)
-{
-    const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
-    if (!decoder) return Fail("JPEG decoder unavailable", error);
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    const auto length = static_cast<unsigned long>(file.size());
-    if (tjDecompressHeader3(decoder.get(), file.data(), length, &width, &height, &subsampling, &colorspace) != 0)
-        return Fail("damaged image data", error);
-    if (!EdgesInRange(width, height)) return Fail("image size out of range", error);
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> pixels(tjAlloc(int(bytes)), tjFree);
-    if (!pixels) return Fail("image too large for memory", error);
-    if (tjDecompress2(decoder.get(), file.data(), length, pixels.get(), width, width * 4, height, TJPF_BGRA,
-                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
-        return Fail("damaged image data", error);
-    image->width = uint32_t(width);
-    image->height = uint32_t(height);
-    image->pixels.assign(pixels.get(), pixels.get() + bytes);
-    return true;
-}
-
 bool IsComplete(std::span<const uint8_t> file)
 {
     static const uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
@@ -138,32 +111,90 @@ bool IsComplete(std::span<const uint8_t> file)
     return IsCompleteTga(file);
 }
 
+using TurboJpeg = std::unique_ptr<void, int (*)(tjhandle)>;
+
+// libjpeg-turbo checks its Huffman tables and the entropy-coded data, which stb_image's JPEG
+// decoder does not. Any warning (data cut off, corrupt data) refuses the file, as a cut-off
+// BMP or TGA is refused.
+bool ReadJpegSize(std::span<const uint8_t> file, const TurboJpeg& decoder, int* width, int* height, const char** error)
+{
+    if (!decoder) return Fail("JPEG decoder unavailable", error);
+    int subsampling = 0;
+    int colorspace = 0;
+    const auto length = static_cast<unsigned long>(file.size());
+    if (tjDecompressHeader3(decoder.get(), file.data(), length, width, height, &subsampling, &colorspace) != 0)
+        return Fail("damaged image data", error);
+    return true;
+}
+
 }  // namespace
 
-bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error)
+bool ReadImageSize(std::span<const uint8_t> file, uint32_t* width, uint32_t* height, const char** error)
 {
     if (file.empty() || file.size() > size_t(INT_MAX)) return Fail("no image data", error);
-    if (IsJpeg(file)) return DecodeJpeg(file, image, error);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const int length = int(file.size());
-    if (!stbi_info_from_memory(file.data(), length, &width, &height, &channels))
-        return Fail("not a BMP, TGA, PNG or JPEG image", error);
-    if (!EdgesInRange(width, height)) return Fail("image size out of range", error);
+    int fileWidth = 0;
+    int fileHeight = 0;
+    if (IsJpeg(file)) {
+        if (!ReadJpegSize(file, TurboJpeg(tjInitDecompress(), tjDestroy), &fileWidth, &fileHeight, error)) return false;
+    } else {
+        int channels = 0;
+        if (!stbi_info_from_memory(file.data(), int(file.size()), &fileWidth, &fileHeight, &channels))
+            return Fail("not a BMP, TGA, PNG or JPEG image", error);
+    }
+    if (!EdgesInRange(fileWidth, fileHeight)) return Fail("image size out of range", error);
+    *width = uint32_t(fileWidth);
+    *height = uint32_t(fileHeight);
+    return true;
+}
+
+bool DecodeImageRows(std::span<const uint8_t> file, uint8_t* rows, size_t pitch, const char** error)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!ReadImageSize(file, &width, &height, error)) return false;
+    if (IsJpeg(file)) {
+        const TurboJpeg decoder(tjInitDecompress(), tjDestroy);
+        if (!decoder) return Fail("JPEG decoder unavailable", error);
+        if (tjDecompress2(decoder.get(), file.data(), static_cast<unsigned long>(file.size()), rows, int(width),
+                          int(pitch), int(height), TJPF_BGRA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
+            return Fail("damaged image data", error);
+        return true;
+    }
     if (!IsComplete(file)) return Fail("image data cut off", error);
-    stbi_uc* rgba = stbi_load_from_memory(file.data(), length, &width, &height, &channels, 4);
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    int channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(file.data(), int(file.size()), &decodedWidth, &decodedHeight, &channels, 4);
     if (!rgba) return Fail("damaged image data", error);
-    image->width = uint32_t(width);
-    image->height = uint32_t(height);
-    image->pixels.resize(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < image->pixels.size(); i += 4) {
-        image->pixels[i + 0] = rgba[i + 2];
-        image->pixels[i + 1] = rgba[i + 1];
-        image->pixels[i + 2] = rgba[i + 0];
-        image->pixels[i + 3] = rgba[i + 3];
+    const bool sameSize = uint32_t(decodedWidth) == width && uint32_t(decodedHeight) == height;
+    for (uint32_t y = 0; sameSize && y < height; ++y) {
+        const uint8_t* source = rgba + size_t(y) * width * 4;
+        uint8_t* target = rows + y * pitch;
+        for (size_t i = 0; i < size_t(width) * 4; i += 4) {
+            target[i + 0] = source[i + 2];
+            target[i + 1] = source[i + 1];
+            target[i + 2] = source[i + 0];
+            target[i + 3] = source[i + 3];
+        }
     }
     stbi_image_free(rgba);
+    return sameSize || Fail("damaged image data", error);
+}
+
+// The pixels are decoded into a buffer that is not cleared first, so a small file declaring
+// a large image costs address space, not memory, until it is refused.
+bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!ReadImageSize(file, &width, &height, error)) return false;
+    const size_t bytes = size_t(width) * height * 4;
+    const std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+    if (!pixels) return Fail("image too large for memory", error);
+    if (!DecodeImageRows(file, pixels.get(), size_t(width) * 4, error)) return false;
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(pixels.get(), pixels.get() + bytes);
     return true;
 }
 
@@ -173,17 +204,23 @@ void ConvertToBgra(D3DFORMAT format, const uint8_t* rows, uint32_t pitch, uint32
     image->width = width;
     image->height = height;
     image->pixels.resize(size_t(width) * height * 4);
+    ConvertRowsToBgra(format, rows, pitch, width, height, image->pixels.data(), size_t(width) * 4);
+}
+
+void ConvertRowsToBgra(D3DFORMAT format, const uint8_t* rows, size_t pitch, uint32_t width, uint32_t height,
+                       uint8_t* target, size_t targetPitch)
+{
     const bool swapRedBlue = format == D3DFMT_A8B8G8R8 || format == D3DFMT_X8B8G8R8;
     const bool hasAlpha = format == D3DFMT_A8R8G8B8 || format == D3DFMT_A8B8G8R8;
     const uint32_t sourceBytes = format == D3DFMT_R8G8B8 ? 3 : 4;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* source = rows + size_t(y) * pitch;
-        uint8_t* target = image->pixels.data() + size_t(y) * width * 4;
-        for (uint32_t x = 0; x < width; ++x, source += sourceBytes, target += 4) {
-            target[0] = swapRedBlue ? source[2] : source[0];
-            target[1] = source[1];
-            target[2] = swapRedBlue ? source[0] : source[2];
-            target[3] = hasAlpha ? source[3] : 255;
+        uint8_t* out = target + size_t(y) * targetPitch;
+        for (uint32_t x = 0; x < width; ++x, source += sourceBytes, out += 4) {
+            out[0] = swapRedBlue ? source[2] : source[0];
+            out[1] = source[1];
+            out[2] = swapRedBlue ? source[0] : source[2];
+            out[3] = hasAlpha ? source[3] : 255;
         }
     }
 }
@@ -193,16 +230,24 @@ void HalveImage(const BgraImage& source, BgraImage* half)
     half->width = std::max<uint32_t>(source.width / 2, 1);
     half->height = std::max<uint32_t>(source.height / 2, 1);
     half->pixels.resize(size_t(half->width) * half->height * 4);
-    const size_t sourceRow = size_t(source.width) * 4;
-    for (uint32_t y = 0; y < half->height; ++y) {
-        const uint8_t* row0 = source.pixels.data() + std::min(2 * y, source.height - 1) * sourceRow;
-        const uint8_t* row1 = source.pixels.data() + std::min(2 * y + 1, source.height - 1) * sourceRow;
-        uint8_t* target = half->pixels.data() + size_t(y) * half->width * 4;
-        for (uint32_t x = 0; x < half->width; ++x) {
-            const size_t x0 = size_t(std::min(2 * x, source.width - 1)) * 4;
-            const size_t x1 = size_t(std::min(2 * x + 1, source.width - 1)) * 4;
+    HalveRows(source.pixels.data(), size_t(source.width) * 4, source.width, source.height, half->pixels.data(),
+              size_t(half->width) * 4);
+}
+
+void HalveRows(const uint8_t* source, size_t sourcePitch, uint32_t width, uint32_t height, uint8_t* target,
+               size_t targetPitch)
+{
+    const uint32_t halfWidth = std::max<uint32_t>(width / 2, 1);
+    const uint32_t halfHeight = std::max<uint32_t>(height / 2, 1);
+    for (uint32_t y = 0; y < halfHeight; ++y) {
+        const uint8_t* row0 = source + std::min(2 * y, height - 1) * sourcePitch;
+        const uint8_t* row1 = source + std::min(2 * y + 1, height - 1) * sourcePitch;
+        uint8_t* out = target + size_t(y) * targetPitch;
+        for (uint32_t x = 0; x < halfWidth; ++x) {
+            const size_t x0 = size_t(std::min(2 * x, width - 1)) * 4;
+            const size_t x1 = size_t(std::min(2 * x + 1, width - 1)) * 4;
             for (size_t c = 0; c < 4; ++c)
-                target[x * 4 + c] = uint8_t((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
+                out[x * 4 + c] = uint8_t((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
         }
     }
 }

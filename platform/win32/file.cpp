@@ -1,4 +1,8 @@
-// fopen and full paths for the Windows paths that the system writes.
+// Opening the Windows paths that the system writes, and their full paths: backslashes become
+// slashes, and only regular files are opened, so that a directory, a FIFO or a device named as a model,
+// texture or effect is refused at once instead of read forever or blocked on.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,27 +11,127 @@
 
 #include "platform/win32/win32_platform.h"
 
-FILE* Win32OpenFile(const char* path, const char* mode)
+namespace {
+
+thread_local const char* lastOpenError = "";
+thread_local char systemErrorText[96];
+
+int FailOpen(int error, const char* reason)
 {
-    if (!path || !mode) {
-        errno = EINVAL;
-        return nullptr;
+    errno = error;
+    lastOpenError = reason;
+    return -1;
+}
+
+int FailOpenWithSystemError(int error)
+{
+    std::snprintf(systemErrorText, sizeof systemErrorText, "%s", std::strerror(error));
+    return FailOpen(error, systemErrorText);
+}
+
+// The reason a file of this type is refused, or null for a regular file.
+const char* NotRegularReason(mode_t mode)
+{
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return "a directory, not a regular file";
+    if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+    if (S_ISSOCK(mode)) return "a socket, not a regular file";
+    return "not a regular file";
+}
+
+// open() flags for an fopen mode; -1 for a mode fopen would not take.
+int OpenFlags(const char* mode)
+{
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return -1;
     }
+    for (const char* c = mode + 1; *c; ++c) {
+        if (*c == '+') flags = (flags & ~O_WRONLY) | O_RDWR;
+        if (*c == 'x') flags |= O_EXCL;
+    }
+    return flags;
+}
+
+}  // namespace
+
+std::string Win32UnixPath(const char* path)
+{
     std::string unixPath(path);
     for (char& c : unixPath)
         if (c == '\\') c = '/';
-    std::string unixMode;
+    return unixPath;
+}
+
+int Win32OpenRegularFile(const char* path, int flags)
+{
+    if (!path) return FailOpen(EINVAL, "no path given");
+    const std::string unixPath = Win32UnixPath(path);
+    // An existing special file is refused before it is opened at all.
+    struct stat status {};
+    if (stat(unixPath.c_str(), &status) == 0) {
+        if (const char* reason = NotRegularReason(status.st_mode))
+            return FailOpen(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, reason);
+    }
+    // Without blocking, in case the path changed into a FIFO since; truncated only once it
+    // is known to be a regular file.
+    const int fd = open(unixPath.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return FailOpenWithSystemError(errno);
+    if (fstat(fd, &status) != 0) {
+        const int error = errno;
+        close(fd);
+        return FailOpenWithSystemError(error);
+    }
+    if (const char* reason = NotRegularReason(status.st_mode)) {
+        close(fd);
+        return FailOpen(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, reason);
+    }
+    const int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0 ||
+        ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        close(fd);
+        return FailOpenWithSystemError(error);
+    }
+    lastOpenError = "";
+    return fd;
+}
+
+const char* Win32OpenFileError() { return lastOpenError; }
+
+FILE* Win32OpenFile(const char* path, const char* mode)
+{
+    if (!path || !mode) {
+        FailOpen(EINVAL, "no path given");
+        return nullptr;
+    }
+    const int flags = OpenFlags(mode);
+    if (flags < 0) {
+        FailOpen(EINVAL, "invalid open mode");
+        return nullptr;
+    }
+    const int fd = Win32OpenRegularFile(path, flags);
+    if (fd < 0) return nullptr;
+    std::string streamMode;
     for (const char* c = mode; *c; ++c)
-        if (*c != 't') unixMode += *c;
-    return std::fopen(unixPath.c_str(), unixMode.c_str());
+        if (*c != 't' && *c != 'x') streamMode += *c;
+    FILE* file = fdopen(fd, streamMode.c_str());
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        FailOpenWithSystemError(error);
+    }
+    return file;
 }
 
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
 {
     if (!fileName || !*fileName) return 0;
-    std::string path(fileName);
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    std::string path = Win32UnixPath(fileName);
     if (path[0] != '/') {
         char directory[4096];
         if (!getcwd(directory, sizeof directory)) return 0;

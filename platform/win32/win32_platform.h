@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/win32/win32.h"
 
@@ -16,8 +17,21 @@ bool Win32HasDisplay();
 // window made without a display.
 SDL_Window* Win32SdlWindow(HWND hwnd);
 
-// fopen for Windows paths: backslashes become forward slashes, the text-mode "t" is dropped.
+// A Windows path as Linux takes it: backslashes become forward slashes.
+std::string Win32UnixPath(const char* path);
+
+// open() for Windows paths, refusing anything that is not a regular file (directory, FIFO,
+// device, socket) without reading from it or blocking on it. O_TRUNC applies only once the
+// file is known to be regular. The descriptor, or -1 with errno set and Win32OpenFileError
+// saying why.
+int Win32OpenRegularFile(const char* path, int flags);
+
+// fopen for Windows paths through Win32OpenRegularFile; the text-mode "t" is dropped.
 FILE* Win32OpenFile(const char* path, const char* mode);
+
+// Why the last failed open on this thread failed ("a FIFO, not a regular file", "No such
+// file or directory", ...); empty after a successful open.
+const char* Win32OpenFileError();
 
 // Replaces the message box: while set, MessageBoxA calls it instead of showing anything.
 typedef void (*MessageBoxObserver)(const char* text, const char* caption, UINT type);

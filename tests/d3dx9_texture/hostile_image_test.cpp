@@ -87,10 +87,10 @@ TEST(PngChunks, a_chunk_longer_than_the_file_is_refused_before_decoding)
 
 TEST(BmpHeader, a_negative_compression_code_still_needs_all_its_rows)
 {
-    // 1088 x 8440 pixels of 24 bits, compression code -5, and 106 bytes where 27 MB belong:
+    // 1088 x 8000 pixels of 24 bits, compression code -5, and 106 bytes where 26 MB belong:
     // the decoder reads such a code as plain rows and would fill the missing ones with zeros.
     std::vector<uint8_t> file = {'B', 'M', 0x36, 3,    0,    0,   0, 0, 0,    0,    54, 0, 0, 0,  // file header
-                                 40,  0,   0,    0,    0x40, 4,   0, 0, 0xF8, 0x20, 0,  0, 1, 0,
+                                 40,  0,   0,    0,    0x40, 4,   0, 0, 0x40, 0x1F, 0,  0, 1, 0,
                                  24,  0,   0xFB, 0xFF, 0xFF, 0xFF};
     file.resize(160, 0xFF);
     BgraImage image;

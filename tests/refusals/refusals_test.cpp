@@ -5,6 +5,7 @@
 // they were before the call.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -429,4 +430,68 @@ technique TShader { pass P0 { vertex = VS; fragment = FS; } }
         EXPECT_NE(app.effect, nullptr);
     }
     fs::current_path(workingDirectory);
+}
+
+TEST_F(RefusalsTest, special_files_are_refused_at_once_by_every_reader)
+{
+    const std::string fifo = (scratch / "model->fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = (scratch / "folder.smd").string();
+    fs::create_directories(directory);
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CreateDevice(D3DDEVTYPE_NULLREF, &direct3d, &device));
+    const LiveObjectReport withDevice = GetLiveObjectReport();
+    SmdModel* model = new SmdModel;
+    ASSERT_TRUE(model->LoadReference(device, WriteFile("ref.smd", kReference).c_str()));
+    const std::string before = StoreImage(*model);
+
+    // A reader that blocked on the FIFO or read /dev/zero forever would end the test here.
+    alarm(60);
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"/dev/zero", "a device, not a regular file"},
+        {fifo.c_str(), "a FIFO, not a regular file"},
+        {directory.c_str(), "a directory, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(model->LoadReference(device, c.path)) << c.path;
+        EXPECT_NE(std::string(model->diagnostic.reason).find(c.reason), std::string::npos) << model->diagnostic.reason;
+        EXPECT_FALSE(model->LoadAnimation(c.path)) << c.path;
+        EXPECT_NE(std::string(model->diagnostic.reason).find(c.reason), std::string::npos) << model->diagnostic.reason;
+        EXPECT_EQ(StoreImage(*model), before) << c.path;
+
+        for (const char* mode : {"rb", "rt", "r+", "w", "a"}) {
+            EXPECT_EQ(Win32OpenFile(c.path, mode), nullptr) << c.path << " " << mode;
+            EXPECT_STREQ(Win32OpenFileError(), c.reason) << c.path << " " << mode;
+        }
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device, c.path, &texture))) << c.path;
+        IDirect3DCubeTexture9* cube = nullptr;
+        EXPECT_TRUE(FAILED(D3DXCreateCubeTextureFromFileA(device, c.path, &cube))) << c.path;
+        D3DXIMAGE_INFO info{};
+        EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA(c.path, &info))) << c.path;
+        ID3DXEffect* effect = nullptr;
+        ID3DXBuffer* messages = nullptr;
+        EXPECT_TRUE(FAILED(D3DXCreateEffectFromFileA(device, c.path, nullptr, nullptr, 0, nullptr, &effect, &messages)))
+            << c.path;
+        EXPECT_EQ(effect, nullptr) << c.path;
+        if (messages != nullptr) messages->Release();
+        EXPECT_EQ(GetLiveObjectReport().liveObjects, withDevice.liveObjects + 2) << c.path;  // the loaded mesh
+    }
+    alarm(0);
+    EXPECT_TRUE(shownBoxes.empty());
+    EXPECT_TRUE(fs::is_fifo(fifo));  // not replaced by an opening for writing
+
+    // A regular file still opens in every mode, and "w" still empties it.
+    const std::string regular = WriteFile("regular.txt", std::string("text"));
+    FILE* file = Win32OpenFile(regular.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(fs::file_size(regular), 0u);
+    delete model;
+    device->Release();
+    direct3d->Release();
 }

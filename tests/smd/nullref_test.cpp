@@ -35,12 +35,13 @@ std::string Reference(const char* materials[3])
 
 }  // namespace
 
-TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_with_the_mesh)
+TEST(NullDeviceModel, each_material_loads_on_its_own_and_textures_are_released_with_the_mesh)
 {
     NullDevice null;
     ASSERT_NE(nullptr, null.device);
     WriteScratchFile("ok.bmp", TinyBmp());
-    const char* materials[3] = {"ok.bmp", "missing.bmp", "ok.bmp"};
+    WriteScratchFile("damaged.bmp", TinyBmp().substr(0, 60));
+    const char* materials[3] = {"damaged.bmp", "missing.bmp", "ok.bmp"};
     const std::string path = WriteScratchFile("textured.smd", Reference(materials));
     const int liveBefore = GetLiveObjectReport().liveObjects;
     {
@@ -48,11 +49,24 @@ TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_wit
         ASSERT_TRUE(model.LoadReference(null.device, path.c_str()));
         const SmdMesh& mesh = model.meshes[0];
         ASSERT_EQ(3, mesh.textureCount);
-        EXPECT_NE(nullptr, mesh.textures[0]);
-        EXPECT_EQ(nullptr, mesh.textures[1]);
-        EXPECT_EQ(nullptr, mesh.textures[2]);  // after the first failure nothing more is loaded
+        EXPECT_EQ(SMD_TEXTURE_REFUSED, mesh.textureRules[0]);
+        EXPECT_EQ(SMD_TEXTURE_MISSING, mesh.textureRules[1]);
+        EXPECT_EQ(SMD_TEXTURE_AS_GIVEN, mesh.textureRules[2]);  // loaded after two failures
+        D3DSURFACE_DESC desc{};
+        ASSERT_NE(nullptr, mesh.textures[2]);
+        ASSERT_EQ(D3D_OK, mesh.textures[2]->GetLevelDesc(0, &desc));
+        EXPECT_EQ(2u, desc.Width);
+        // Both failures share the grey stand-in.
+        ASSERT_NE(nullptr, mesh.textures[0]);
+        EXPECT_EQ(mesh.textures[0], mesh.textures[1]);
+        ASSERT_EQ(D3D_OK, mesh.textures[0]->GetLevelDesc(0, &desc));
+        EXPECT_EQ(1u, desc.Width);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(D3D_OK, mesh.textures[0]->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+        EXPECT_EQ(SMD_MISSING_TEXTURE_COLOR, *static_cast<const uint32_t*>(locked.pBits));
+        mesh.textures[0]->UnlockRect(0);
         EXPECT_EQ(ScratchDirectory() + "missing.bmp", mesh.materialPaths[1]);
-        EXPECT_EQ(liveBefore + 2, GetLiveObjectReport().liveObjects);  // one texture, one vertex buffer
+        EXPECT_EQ(liveBefore + 3, GetLiveObjectReport().liveObjects);  // texture, stand-in, vertex buffer
     }
     EXPECT_EQ(liveBefore, GetLiveObjectReport().liveObjects);
     EXPECT_EQ(0, GetLiveObjectReport().overReleases);
@@ -120,12 +134,29 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
               output.find("check_sparse.smd: refused at line 9: the first key frame lacks node \"b\""))
         << output;
 
+    // Special files are refused at once; the texture lines say how each material was found.
+    output.clear();
+    WriteScratchFile("Check_Skin.BMP", TinyBmp());
+    const char* materials[3] = {"check_skin.bmp", "check_skin", "check_missing.bmp"};
+    const std::string textured = WriteScratchFile("check_textured.smd", Reference(materials));
+    EXPECT_EQ(1, RunCommand("timeout 60 " + tool + " /dev/zero '" + textured + "' 2>&1", &output));
+    EXPECT_NE(std::string::npos, output.find("/dev/zero: refused at line 0: cannot open the file: a device, not a "
+                                             "regular file"))
+        << output;
+    for (const std::string& expected :
+         {"  texture check_skin.bmp: found by case: " + ScratchDirectory() + "Check_Skin.BMP\n",
+          "  texture check_skin: found by extension: " + ScratchDirectory() + "Check_Skin.BMP\n",
+          std::string("  texture check_missing.bmp: missing\n")}) {
+        EXPECT_NE(std::string::npos, output.find(expected)) << expected << output;
+    }
+
     output.clear();
     EXPECT_EQ(0, RunCommand(tool + " --json '" + good + "'", &output));
     for (const char* expected :
          {"\"kind\": \"reference\"", "\"name\": \"TriangleTest0\", \"parent\": -1",
           "\"world\": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]", "\"frameCount\": 1", "\"triangleCount\": 1",
-          "\"positionMin\": [0, 0, 0]", "\"positionMax\": [1, 1, 0]", "\"materials\": [\"none.quak\"]"}) {
+          "\"positionMin\": [0, 0, 0]", "\"positionMax\": [1, 1, 0]", "\"materials\": [\"none.quak\"]",
+          "{\"material\": \"none.quak\", \"found\": \"missing\", \"file\": \"\"}"}) {
         EXPECT_NE(std::string::npos, output.find(expected)) << expected << "\n" << output;
     }
 }

@@ -163,7 +163,18 @@ std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
     for (int k = 0; k < model.countedMaterials; ++k) {
         out += (k == 0 ? "" : ", ") + JsonString(model.materialNames[k]);
     }
-    return out + "]}";
+    out += "]";
+    if (reference) {
+        const SmdMesh& mesh = model.meshes[0];
+        out += ",\n  \"textures\": [";
+        for (int k = 0; k < mesh.textureCount; ++k) {
+            out += std::string(k == 0 ? "\n    " : ",\n    ") + "{\"material\": " + JsonString(model.materialNames[k]) +
+                   ", \"found\": " + JsonString(SmdTextureRuleText(mesh.textureRules[k])) +
+                   ", \"file\": " + JsonString(mesh.textureFiles[k]) + "}";
+        }
+        out += "]";
+    }
+    return out + "}";
 }
 
 std::string JsonRefused(const char* path, const SmdDiagnostic& diagnostic)
@@ -322,9 +333,15 @@ int main(int argc, char** argv)
         } else if (!loaded) {
             std::printf("%s: refused at line %d: %s\n", path, model->diagnostic.lineNumber, model->diagnostic.reason);
         } else if (reference) {
-            std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path,
-                        model->meshes[0].nodeCount, model->meshes[0].triangleCount, model->countedMaterials,
-                        DialectText(model->dialect).c_str());
+            const SmdMesh& mesh = model->meshes[0];
+            std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path, mesh.nodeCount,
+                        mesh.triangleCount, model->countedMaterials, DialectText(model->dialect).c_str());
+            // Material names are looked up as the viewer looks them up; the images are not read.
+            for (int k = 0; k < mesh.textureCount; ++k) {
+                const bool found = mesh.textureFiles[k][0] != '\0';
+                std::printf("  texture %s: %s%s%s\n", model->materialNames[k], SmdTextureRuleText(mesh.textureRules[k]),
+                            found ? ": " : "", mesh.textureFiles[k]);
+            }
         } else {
             std::printf("%s: loads: animation, %d nodes, %d key frames%s\n", path, model->animations[0].nodeCount,
                         model->animations[0].frameCount, DialectText(model->dialect).c_str());

@@ -1,0 +1,391 @@
+// Loading the material textures of a reference file into its mesh.
+#include "smd/smd_textures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/win32/win32_find_file.h"
+#include "smd/smd_model.h"
+
+namespace {
+
+const char* const kExtensions[] = {".bmp", ".tga", ".png", ".jpg", ".dds"};
+
+bool Fits(int length, size_t size) { return length >= 0 && static_cast<size_t>(length) < size; }
+
+// The directory part of a path (through its last slash or backslash) and its last part.
+const char* LastPart(const char* path)
+{
+    const char* last = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            last = c + 1;
+        }
+    }
+    return last;
+}
+
+bool SameIgnoringCase(const char* a, const char* b, size_t length)
+{
+    for (size_t k = 0; k < length; ++k) {
+        const char x = a[k] >= 'A' && a[k] <= 'Z' ? static_cast<char>(a[k] - 'A' + 'a') : a[k];
+        const char y = b[k] >= 'A' && b[k] <= 'Z' ? static_cast<char>(b[k] - 'A' + 'a') : b[k];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How well a file name answers a wanted name (its last part) whose first stemLength
+// characters come before its extension: 0 named exactly, 1 differing in case only, then
+// from 2 on each extension in place of the wanted one's and, when it has one, after it (an
+// exact case before a differing one); -1 when it does not answer.
+int MatchRank(const char* file, const char* wanted, size_t stemLength)
+{
+    const size_t fileLength = std::strlen(file);
+    const size_t wantedLength = std::strlen(wanted);
+    if (fileLength == wantedLength && SameIgnoringCase(file, wanted, fileLength)) {
+        return std::strcmp(file, wanted) == 0 ? 0 : 1;
+    }
+    const size_t extensionCount = sizeof kExtensions / sizeof kExtensions[0];
+    const size_t keptLengths[2] = {stemLength, wantedLength};
+    for (int form = 0; form < (stemLength < wantedLength ? 2 : 1); ++form) {
+        const size_t kept = keptLengths[form];
+        for (size_t e = 0; e < extensionCount; ++e) {
+            const size_t extensionLength = std::strlen(kExtensions[e]);
+            if (fileLength == kept + extensionLength && SameIgnoringCase(file, wanted, kept) &&
+                SameIgnoringCase(file + kept, kExtensions[e], extensionLength)) {
+                const bool exactCase =
+                    std::strncmp(file, wanted, kept) == 0 && std::strcmp(file + kept, kExtensions[e]) == 0;
+                return 2 + 2 * static_cast<int>(form * extensionCount + e) + (exactCase ? 0 : 1);
+            }
+        }
+    }
+    return -1;
+}
+
+// The files of one directory, listed once for all the materials that look there: a listing
+// costs several system calls, far more than matching names in memory.
+class DirectoryFiles {
+public:
+    DirectoryFiles() : names(nullptr), count(0), capacity(0), listed() {}
+    ~DirectoryFiles() { delete[] names; }
+    DirectoryFiles(const DirectoryFiles&) = delete;
+    DirectoryFiles& operator=(const DirectoryFiles&) = delete;
+
+    // Lists `directory` (a path ending in a separator, or empty) unless it is the one listed.
+    void List(const char* directory)
+    {
+        if (names != nullptr && std::strcmp(listed, directory) == 0) {
+            return;
+        }
+        count = 0;
+        std::snprintf(listed, sizeof listed, "%s", directory);
+        char pattern[SMD_TEXTURE_PATH_SIZE + 2];
+        std::snprintf(pattern, sizeof pattern, "%s*", directory);
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA(pattern, &entry);
+        if (search == INVALID_HANDLE_VALUE) {
+            Grow();
+            return;
+        }
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Grow()) {
+                std::memcpy(names[count], entry.cFileName, MAX_PATH);
+                ++count;
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+
+    char (*names)[MAX_PATH];
+    int count;
+
+private:
+    // Room for one more name; false when memory runs out (the name is then left out).
+    bool Grow()
+    {
+        if (names != nullptr && count < capacity) {
+            return true;
+        }
+        const int larger = capacity == 0 ? 64 : capacity * 2;
+        char(*grown)[MAX_PATH] = new (std::nothrow) char[larger][MAX_PATH];
+        if (grown == nullptr) {
+            return false;
+        }
+        if (names != nullptr) {
+            std::memcpy(grown, names, sizeof names[0] * static_cast<size_t>(count));
+        }
+        delete[] names;
+        names = grown;
+        capacity = larger;
+        return true;
+    }
+
+    int capacity;
+    char listed[SMD_TEXTURE_PATH_SIZE];
+};
+
+// Looks for `name` (which may hold directories) in `directory` by the rules. Writes the
+// path of the file found to `found` and returns its rule, or SMD_TEXTURE_MISSING.
+// Directories are passed over; other special files are found, so that the loader refuses
+// them with its reason.
+int FindByRules(DirectoryFiles* files, const char* directory, const char* name, char* found)
+{
+    const char* wanted = LastPart(name);
+    if (wanted[0] == '\0') {
+        return SMD_TEXTURE_MISSING;
+    }
+    const int prefix = static_cast<int>(wanted - name);
+    char searched[SMD_TEXTURE_PATH_SIZE];
+    if (!Fits(std::snprintf(searched, sizeof searched, "%s%.*s", directory, prefix, name), sizeof searched)) {
+        return SMD_TEXTURE_PATH_TOO_LONG;
+    }
+    files->List(searched);
+    const char* dot = std::strrchr(wanted, '.');
+    const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
+    int bestRank = -1;
+    int best = 0;
+    for (int k = 0; k < files->count && bestRank != 0; ++k) {
+        const int rank = MatchRank(files->names[k], wanted, stemLength);
+        if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
+            bestRank = rank;
+            best = k;
+        }
+    }
+    if (bestRank < 0) {
+        return SMD_TEXTURE_MISSING;
+    }
+    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, files->names[best]),
+              SMD_TEXTURE_PATH_SIZE)) {
+        return SMD_TEXTURE_PATH_TOO_LONG;
+    }
+    return bestRank == 0 ? SMD_TEXTURE_AS_GIVEN : bestRank == 1 ? SMD_TEXTURE_BY_CASE : SMD_TEXTURE_BY_EXTENSION;
+}
+
+// Resolves one material: its first word, then its whole line when that is longer.
+int ResolveMaterial(DirectoryFiles* files, const char* directory, const char* name, const char* line, char* found)
+{
+    const int rule = FindByRules(files, directory, name, found);
+    if (rule != SMD_TEXTURE_MISSING || line[0] == '\0' || std::strcmp(line, name) == 0) {
+        return rule;
+    }
+    const int lineRule = FindByRules(files, directory, line, found);
+    return lineRule == SMD_TEXTURE_MISSING || lineRule == SMD_TEXTURE_PATH_TOO_LONG ? rule
+                                                                                    : lineRule | SMD_TEXTURE_WHOLE_LINE;
+}
+
+// The path with "." parts, repeated separators and "part/.." pairs taken out, so that names
+// reaching one file through different spellings compare equal.
+void NormalisePath(const char* path, char* normal)
+{
+    const char* parts[SMD_TEXTURE_PATH_SIZE];
+    int lengths[SMD_TEXTURE_PATH_SIZE];
+    int count = 0;
+    const bool absolute = path[0] == '/' || path[0] == '\\';
+    for (const char* c = path; *c != '\0';) {
+        while (*c == '/' || *c == '\\') {
+            ++c;
+        }
+        const char* start = c;
+        while (*c != '\0' && *c != '/' && *c != '\\') {
+            ++c;
+        }
+        const int length = static_cast<int>(c - start);
+        if (length == 0 || (length == 1 && start[0] == '.')) {
+            continue;
+        }
+        const bool parent = length == 2 && start[0] == '.' && start[1] == '.';
+        if (parent && count > 0 && !(lengths[count - 1] == 2 && std::strncmp(parts[count - 1], "..", 2) == 0)) {
+            --count;
+            continue;
+        }
+        parts[count] = start;
+        lengths[count] = length;
+        ++count;
+    }
+    size_t at = 0;
+    if (absolute) {
+        normal[at++] = '/';
+    }
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) {
+            normal[at++] = '/';
+        }
+        std::memcpy(normal + at, parts[k], static_cast<size_t>(lengths[k]));
+        at += static_cast<size_t>(lengths[k]);
+    }
+    normal[at] = '\0';
+}
+
+// Bytes the device keeps for a texture made from this file: every level of its chain.
+unsigned long long TextureBytes(const D3DXIMAGE_INFO& info)
+{
+    const bool dxt = info.Format == D3DFMT_DXT1 || info.Format == D3DFMT_DXT3 || info.Format == D3DFMT_DXT5;
+    unsigned long long bytes = 0;
+    unsigned int width = info.Width;
+    unsigned int height = info.Height;
+    for (unsigned int level = 0;; ++level) {
+        if (dxt) {
+            const unsigned long long blocks = ((width + 3) / 4ull) * ((height + 3) / 4ull);
+            bytes += blocks * (info.Format == D3DFMT_DXT1 ? 8 : 16);
+            if (level + 1 >= info.MipLevels) {
+                break;
+            }
+        } else {
+            bytes += 4ull * width * height;
+        }
+        if (width == 1 && height == 1) {
+            break;
+        }
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    return bytes;
+}
+
+IDirect3DTexture9* CreateGreyTexture(IDirect3DDevice9* device)
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+        return nullptr;
+    }
+    D3DLOCKED_RECT locked;
+    if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+        texture->Release();
+        return nullptr;
+    }
+    const unsigned int color = SMD_MISSING_TEXTURE_COLOR;
+    std::memcpy(locked.pBits, &color, sizeof color);
+    texture->UnlockRect(0);
+    return texture;
+}
+
+}  // namespace
+
+const char* SmdTextureRuleText(int rule)
+{
+    switch (rule) {
+    case SMD_TEXTURE_NOT_LOOKED_UP: return "not looked up";
+    case SMD_TEXTURE_AS_GIVEN: return "found as named";
+    case SMD_TEXTURE_BY_CASE: return "found by case";
+    case SMD_TEXTURE_BY_EXTENSION: return "found by extension";
+    case SMD_TEXTURE_AS_GIVEN | SMD_TEXTURE_WHOLE_LINE: return "found as the whole line names it";
+    case SMD_TEXTURE_BY_CASE | SMD_TEXTURE_WHOLE_LINE: return "found by case from the whole line";
+    case SMD_TEXTURE_BY_EXTENSION | SMD_TEXTURE_WHOLE_LINE: return "found by extension from the whole line";
+    case SMD_TEXTURE_MISSING: return "missing";
+    case SMD_TEXTURE_REFUSED: return "refused by the texture loader (damaged, not a regular file, or too large)";
+    case SMD_TEXTURE_OVER_BUDGET: return "skipped: the reference's textures would exceed 256 MB";
+    case SMD_TEXTURE_PATH_TOO_LONG: return "path too long";
+    default: return "unknown";
+    }
+}
+
+// Each material is looked up and loaded on its own: a texture that fails leaves the others
+// as they are. With a null device the files are looked up but not loaded, and every entry
+// stays empty.
+bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory,
+                            const char names[][SMD_NAME_SIZE], const char lines[][SMD_NAME_SIZE])
+{
+    if (count <= 0 || count > SMD_MAX_MATERIALS) {
+        return false;
+    }
+    ReleaseTextures();
+    std::memset(materialPaths, 0, sizeof materialPaths);
+    std::memset(textureRules, SMD_TEXTURE_NOT_LOOKED_UP, sizeof textureRules);
+    std::memset(textureFiles, 0, sizeof textureFiles);
+    for (int k = 0; k < count; ++k) {
+        std::snprintf(materialPaths[k], SMD_NAME_SIZE, "%s%s", directory, names[k]);
+    }
+    textures = new (std::nothrow) IDirect3DTexture9*[count]();
+    if (textures == nullptr) {
+        return false;
+    }
+    textureCount = count;
+
+    DirectoryFiles files;
+    char normalPaths[SMD_MAX_MATERIALS][SMD_TEXTURE_PATH_SIZE];
+    unsigned long long spent = 0;
+    bool allLoaded = true;
+    for (int k = 0; k < count; ++k) {
+        int rule = ResolveMaterial(&files, directory, names[k], lines[k], textureFiles[k]);
+        if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
+            textureFiles[k][0] = '\0';
+            normalPaths[k][0] = '\0';
+            textureRules[k] = static_cast<unsigned char>(rule);
+            allLoaded = false;
+            continue;
+        }
+        // A file reached before is not loaded again: its texture is shared, or its refusal.
+        if (device == nullptr) {
+            textureRules[k] = static_cast<unsigned char>(rule);
+            continue;
+        }
+        NormalisePath(textureFiles[k], normalPaths[k]);
+        int same = -1;
+        for (int j = 0; j < k && same < 0; ++j) {
+            if (std::strcmp(normalPaths[j], normalPaths[k]) == 0) {
+                same = j;
+            }
+        }
+        if (same >= 0) {
+            textures[k] = textures[same];
+            if (textures[k] != nullptr) {
+                textures[k]->AddRef();
+            } else {
+                rule = textureRules[same];
+            }
+        } else {
+            D3DXIMAGE_INFO info;
+            if (FAILED(D3DXGetImageInfoFromFileA(textureFiles[k], &info))) {
+                rule = SMD_TEXTURE_REFUSED;
+            } else if (spent + TextureBytes(info) > SMD_TEXTURE_BUDGET_BYTES) {
+                rule = SMD_TEXTURE_OVER_BUDGET;
+            } else if (FAILED(D3DXCreateTextureFromFileA(device, textureFiles[k], &textures[k]))) {
+                textures[k] = nullptr;
+                rule = SMD_TEXTURE_REFUSED;
+            } else {
+                spent += TextureBytes(info);
+            }
+        }
+        textureRules[k] = static_cast<unsigned char>(rule);
+        allLoaded = allLoaded && textures[k] != nullptr;
+    }
+
+    if (device == nullptr) {
+        return false;
+    }
+    IDirect3DTexture9* grey = nullptr;
+    for (int k = 0; k < count; ++k) {
+        if (textures[k] != nullptr) {
+            continue;
+        }
+        if (grey == nullptr) {
+            grey = CreateGreyTexture(device);
+            if (grey == nullptr) {
+                break;
+            }
+            textures[k] = grey;
+        } else {
+            textures[k] = grey;
+            grey->AddRef();
+        }
+    }
+    return allLoaded;
+}
+
+void SmdMesh::ReleaseTextures()
+{
+    if (textures != nullptr) {
+        for (int k = 0; k < textureCount; ++k) {
+            if (textures[k] != nullptr) {
+                textures[k]->Release();
+            }
+        }
+        delete[] textures;
+        textures = nullptr;
+    }
+    textureCount = 0;
+}
