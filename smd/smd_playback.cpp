@@ -1,5 +1,6 @@
 // Key-frame playback and processor skinning: one animation step per call, every mesh skinned
 // into its vertex buffer and drawn one triangle at a time with its material texture.
+#include "render/effect_names.h"
 #include "smd/smd_model.h"
 
 namespace {
@@ -84,7 +85,7 @@ bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int st
                 IDirect3DTexture9* texture =
                     material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
                 if (effect != nullptr) {
-                    effect->SetTexture("DiffuseMap", texture);
+                    effect->SetTexture(kParamDiffuseMap, texture);
                     effect->CommitChanges();
                 }
             } else {

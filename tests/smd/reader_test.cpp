@@ -276,7 +276,7 @@ end
     EXPECT_EQ(&device, model.device);
     ASSERT_NE(nullptr, model.meshes[0].vertexBuffer);
     EXPECT_EQ("CreateVertexBuffer 96 0 0 0", device.calls.back());
-    EXPECT_EQ(96u, device.lastBuffer->bytes.size());
+    EXPECT_EQ(3 * sizeof(SmdVertex), device.lastBuffer->bytes.size());
 }
 
 TEST_F(ReaderTest, bone_lines_build_local_in_x_y_z_then_move_order)
