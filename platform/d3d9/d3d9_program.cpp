@@ -7,18 +7,6 @@
 
 namespace {
 
-UINT FloatCount(DriverParameterType type)
-{
-    switch (type) {
-    case DRIVER_PARAM_FLOAT: return 1;
-    case DRIVER_PARAM_FLOAT2: return 2;
-    case DRIVER_PARAM_FLOAT3: return 3;
-    case DRIVER_PARAM_FLOAT4: return 4;
-    case DRIVER_PARAM_MATRIX: return 16;
-    default: return 0;
-    }
-}
-
 bool DecodeUniformType(GLenum type, DriverParameterType* parameterType)
 {
     switch (type) {
@@ -154,10 +142,10 @@ void DriverProgram::ReadParameters()
                                                                           ? GLenum(GL_TEXTURE_CUBE_MAP)
                                                                           : GLenum(GL_TEXTURE_2D)});
             cache.UseProgram(glProgram);
-            glUniform1i(location, parameter.samplerStage);
+            cache.UniformInt(location, parameter.samplerStage);
         }
         parameters.push_back(parameter);
-        values.push_back(Value{{}, FloatCount(parameterType), false});
+        values.push_back(Value{{}, DriverParameterFloatCount(parameterType), false});
     }
 }
 
@@ -211,16 +199,7 @@ void DriverProgram::UploadValues(GlStateCache& cache)
         if (!value.dirty) {
             continue;
         }
-        const GLint location = parameters[i].location;
-        switch (parameters[i].type) {
-        case DRIVER_PARAM_FLOAT: glUniform1fv(location, 1, value.data); break;
-        case DRIVER_PARAM_FLOAT2: glUniform2fv(location, 1, value.data); break;
-        case DRIVER_PARAM_FLOAT3: glUniform3fv(location, 1, value.data); break;
-        case DRIVER_PARAM_FLOAT4: glUniform4fv(location, 1, value.data); break;
-        case DRIVER_PARAM_MATRIX: glUniformMatrix4fv(location, 1, GL_FALSE, value.data); break;
-        default: break;
-        }
-        cache.stateCalls++;
+        cache.UniformFloats(parameters[i].location, static_cast<int>(value.floatCount), value.data);
         value.dirty = false;
     }
     anyDirty = false;
