@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "recording_device.h"
 #include "smd/smd_model.h"
 #include "smd_test_support.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ protected:
     }
 
     MessageBoxRecorder boxes;
-    RecordingDevice device;
+    CallLog log;
+    RecordingDevice device{&log};
     SmdModel model;
 };
 
@@ -275,7 +276,8 @@ end
 
     EXPECT_EQ(&device, model.device);
     ASSERT_NE(nullptr, model.meshes[0].vertexBuffer);
-    EXPECT_EQ("CreateVertexBuffer 96 0 0 0", device.calls.back());
+    EXPECT_EQ("CreateVertexBuffer(" + std::to_string(3 * sizeof(SmdVertex)) + ",0,0,D3DPOOL_DEFAULT)",
+              log.calls.back());
     EXPECT_EQ(3 * sizeof(SmdVertex), device.lastBuffer->bytes.size());
 }
 
