@@ -21,6 +21,23 @@ bool DecodeUniformType(GLenum type, DriverParameterType* parameterType)
     }
 }
 
+// Appends GL's messages about a shader or a program, under label, to log; shaders and
+// programs report them alike through their own two query calls.
+void AppendInfoLog(GLuint object, PFNGLGETSHADERIVPROC getValue, PFNGLGETSHADERINFOLOGPROC getLog, const char* label,
+                   std::string* log)
+{
+    GLint length = 0;
+    getValue(object, GL_INFO_LOG_LENGTH, &length);
+    if (length > 1) {
+        std::string text(static_cast<size_t>(length), '\0');
+        getLog(object, length, nullptr, text.data());
+        text.resize(std::strlen(text.c_str()));
+        *log += label;
+        *log += ":\n";
+        *log += text;
+    }
+}
+
 GLuint CompileShader(GLenum stage, const char* source, const char* label, std::string* log)
 {
     GLuint shader = glCreateShader(stage);
@@ -28,16 +45,7 @@ GLuint CompileShader(GLenum stage, const char* source, const char* label, std::s
     glCompileShader(shader);
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string text(static_cast<size_t>(length), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, text.data());
-        text.resize(std::strlen(text.c_str()));
-        *log += label;
-        *log += ":\n";
-        *log += text;
-    }
+    AppendInfoLog(shader, glGetShaderiv, glGetShaderInfoLog, label, log);
     if (status != GL_TRUE) {
         glDeleteShader(shader);
         return 0;
@@ -94,15 +102,7 @@ bool DriverProgram::Link(const char* vertexSource, const char* fragmentSource, s
     glDeleteShader(fragmentShader);
     GLint status = GL_FALSE;
     glGetProgramiv(glProgram, GL_LINK_STATUS, &status);
-    GLint length = 0;
-    glGetProgramiv(glProgram, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string text(static_cast<size_t>(length), '\0');
-        glGetProgramInfoLog(glProgram, length, nullptr, text.data());
-        text.resize(std::strlen(text.c_str()));
-        *log += "link:\n";
-        *log += text;
-    }
+    AppendInfoLog(glProgram, glGetProgramiv, glGetProgramInfoLog, "link", log);
     if (status != GL_TRUE) {
         glDeleteProgram(glProgram);
         glProgram = 0;
