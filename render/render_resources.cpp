@@ -7,9 +7,6 @@
 #include "render/effect_names.h"
 #include "render/sky_box.h"
 
-static const char kCubeMapPath[] = "./Textures/Snow.dds";
-static const char kShadeRampPath[] = "./Textures/64shade.bmp";
-
 // A cube of half-size 100 about the origin, four vertices per face.
 static const float kSkyPositions[kSkyVertexCount][3] = {
     {-100, 100, -100},  {100, 100, -100},  {-100, -100, -100}, {100, -100, -100},   // z = -100
