@@ -1,6 +1,7 @@
 #!/bin/sh
 # Sets up, builds, makes the default data and runs the viewer in it.
-# Without a display it says so and renders one frame to a PNG instead.
+# Without a display it says so and writes the 30th frame, rendered headless, to
+# build/snapshot.png instead.
 set -eu
 cd "$(dirname "$0")"
 ./setup.sh

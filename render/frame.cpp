@@ -5,12 +5,10 @@
 #include "app/app.h"
 #include "graphics/safe_release.h"
 #include "render/effect_names.h"
+#include "render/sky_box.h"
 #include "smd/smd_model.h"
 
 static const D3DCOLOR kClearColor = D3DCOLOR_ARGB(255, 0, 0, 255);
-static const UINT kSkyVertexCount = 24;
-static const UINT kSkyTriangleCount = 12;
-static const UINT kVertexStride = 32;
 
 // Cull none, and z test and write on or off, as each pass wants them.
 static void SetPassStates(IDirect3DDevice9* device, BOOL depth)
@@ -145,7 +143,7 @@ void App::DrawSkyBox()
 {
     IDirect3DDevice9* device = graphics.device;
     device->SetVertexDeclaration(vertexDeclaration);
-    device->SetStreamSource(0, skyVertexBuffer, 0, kVertexStride);
+    device->SetStreamSource(0, skyVertexBuffer, 0, kSkyVertexStride);
     device->SetIndices(skyIndexBuffer);
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kSkyVertexCount, 0, kSkyTriangleCount);
 }

@@ -5,10 +5,7 @@
 #include "app/app.h"
 #include "graphics/safe_release.h"
 #include "render/effect_names.h"
-
-static const UINT kSkyVertexCount = 24;
-static const UINT kSkyIndexCount = 36;
-static const UINT kVertexStride = 32;
+#include "render/sky_box.h"
 
 // A cube of half-size 100 about the origin, four vertices per face.
 static const float kSkyPositions[kSkyVertexCount][3] = {
@@ -22,7 +19,7 @@ static const float kSkyPositions[kSkyVertexCount][3] = {
 
 HRESULT App::CreateSkyVertexBuffer()
 {
-    if (FAILED(graphics.device->CreateVertexBuffer(kSkyVertexCount * kVertexStride, 0, 0, D3DPOOL_DEFAULT,
+    if (FAILED(graphics.device->CreateVertexBuffer(kSkyVertexCount * kSkyVertexStride, 0, 0, D3DPOOL_DEFAULT,
                                                    &skyVertexBuffer, nullptr))) {
         skyVertexBuffer = nullptr;
         return E_FAIL;
@@ -33,7 +30,7 @@ HRESULT App::CreateSkyVertexBuffer()
     }
     // Only the positions are written; the rest of each 32-byte vertex stays as created.
     for (UINT i = 0; i < kSkyVertexCount; ++i) {
-        std::memcpy(static_cast<BYTE*>(data) + i * kVertexStride, kSkyPositions[i], sizeof(kSkyPositions[i]));
+        std::memcpy(static_cast<BYTE*>(data) + i * kSkyVertexStride, kSkyPositions[i], sizeof(kSkyPositions[i]));
     }
     skyVertexBuffer->Unlock();
     return S_OK;

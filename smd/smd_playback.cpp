@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "render/effect_names.h"
 #include "smd/smd_model.h"
 
 namespace {
@@ -85,7 +86,7 @@ bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int st
                 IDirect3DTexture9* texture =
                     material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
                 if (effect != nullptr) {
-                    effect->SetTexture("DiffuseMap", texture);
+                    effect->SetTexture(kParamDiffuseMap, texture);
                     effect->CommitChanges();
                 }
             } else {

@@ -1,7 +1,6 @@
 // The platform as a console program has it: no windows, no HAL device (its GL context would
-// need SDL and EGL) and no message box on the display. A program that links
-// glim_console_platform gets these definitions in its own objects, so the linker never takes
-// the window, GL context or SDL message box members out of the archives; see
+// need SDL and EGL) and no message box on the display: what the SDL platform supplies to the
+// shared libraries, for a program that links glim_platform_console instead; see
 // platform/CMakeLists.txt.
 #include "platform/d3d9/gl_context.h"
 #include "platform/win32/win32_core.h"

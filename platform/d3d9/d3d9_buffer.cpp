@@ -6,7 +6,30 @@
 
 #include "platform/d3d9/d3d9_device.h"
 
-HRESULT BufferStorage::Allocate(UINT size)
+void ByteRange::Join(ByteRange other)
+{
+    if (other.Empty()) {
+        return;
+    }
+    if (Empty()) {
+        *this = other;
+        return;
+    }
+    begin = std::min(begin, other.begin);
+    end = std::max(end, other.end);
+}
+
+template <class Interface>
+Buffer<Interface>::Buffer(Device* device_, D3DFORMAT format_)
+    : RefCounted<Interface>(kIndices ? "IDirect3DIndexBuffer9" : "IDirect3DVertexBuffer9"),
+      device(device_),
+      format(format_)
+{
+    device->AddRef();
+}
+
+template <class Interface>
+HRESULT Buffer<Interface>::Allocate(UINT size)
 {
     uint8_t* zeroed = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
     if (zeroed == nullptr) {
@@ -17,149 +40,74 @@ HRESULT BufferStorage::Allocate(UINT size)
     return D3D_OK;
 }
 
-HRESULT BufferStorage::Lock(UINT offset, UINT size, void** data, DWORD flags)
+template <class Interface>
+HRESULT Buffer<Interface>::GetDevice(IDirect3DDevice9** ppDevice)
 {
-    if (data == nullptr) {
+    if (ppDevice == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *data = nullptr;
-    if (offset > length || (size != 0 && size > length - offset)) {
+    device->AddRef();
+    *ppDevice = device;
+    return D3D_OK;
+}
+
+template <class Interface>
+HRESULT Buffer<Interface>::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
+{
+    if (ppbData == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    const UINT end = size == 0 ? length : offset + size;
+    *ppbData = nullptr;
+    if (OffsetToLock > length || (SizeToLock != 0 && SizeToLock > length - OffsetToLock)) {
+        return D3DERR_INVALIDCALL;
+    }
     if (lockCount == 0) {
-        lockBegin = offset;
-        lockEnd = end;
+        locked = ByteRange{};
         lockWrites = false;
-    } else {
-        lockBegin = std::min(lockBegin, offset);
-        lockEnd = std::max(lockEnd, end);
     }
-    if ((flags & D3DLOCK_READONLY) == 0) {
+    locked.Join(ByteRange{OffsetToLock, SizeToLock == 0 ? length : OffsetToLock + SizeToLock});
+    if ((Flags & D3DLOCK_READONLY) == 0) {
         lockWrites = true;
     }
     lockCount++;
-    *data = bytes.get() + offset;
+    *ppbData = bytes.get() + OffsetToLock;
     return D3D_OK;
 }
 
-HRESULT BufferStorage::Unlock(bool* changed)
+template <class Interface>
+HRESULT Buffer<Interface>::Unlock()
 {
-    *changed = false;
     if (lockCount == 0) {
         return D3DERR_INVALIDCALL;
     }
-    if (--lockCount > 0 || !lockWrites || lockBegin >= lockEnd) {
+    if (--lockCount > 0 || !lockWrites || locked.Empty()) {
         return D3D_OK;
     }
-    if (dirtyBegin < dirtyEnd) {
-        dirtyBegin = std::min(dirtyBegin, lockBegin);
-        dirtyEnd = std::max(dirtyEnd, lockEnd);
-    } else {
-        dirtyBegin = lockBegin;
-        dirtyEnd = lockEnd;
-    }
-    *changed = true;
+    dirty.Join(locked);
+    device->OnBufferChanged(this);
     return D3D_OK;
 }
 
-void BufferStorage::Upload()
+template <class Interface>
+void Buffer<Interface>::Upload()
 {
     if (glBuffer == 0) {
         glGenBuffers(1, &glBuffer);
         glBindBuffer(GL_COPY_WRITE_BUFFER, glBuffer);
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), bytes.get(), GL_DYNAMIC_DRAW);
-    } else if (dirtyBegin < dirtyEnd) {
+    } else if (!dirty.Empty()) {
         glBindBuffer(GL_COPY_WRITE_BUFFER, glBuffer);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, bytes.get() + dirtyBegin);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, dirty.begin, dirty.end - dirty.begin, bytes.get() + dirty.begin);
     }
-    dirtyBegin = dirtyEnd = 0;
+    dirty = ByteRange{};
 }
 
-void BufferStorage::Free(Device* device)
-{
-    if (glBuffer != 0 && device->MakeCurrent()) {
-        device->Cache().ForgetBuffer(glBuffer);
-        glDeleteBuffers(1, &glBuffer);
-    }
-    glBuffer = 0;
-    bytes.reset();
-    length = 0;
-}
-
-VertexBuffer::VertexBuffer(Device* device_) : RefCounted("IDirect3DVertexBuffer9"), device(device_)
-{
-    device->AddRef();
-}
-
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
-}
-
-HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
-{
-    return storage.Lock(OffsetToLock, SizeToLock, ppbData, Flags);
-}
-
-HRESULT VertexBuffer::Unlock()
-{
-    bool changed = false;
-    HRESULT result = storage.Unlock(&changed);
-    if (changed) {
-        device->OnVertexBufferChanged(this);
-    }
-    return result;
-}
-
-void VertexBuffer::Destroy()
-{
-    device->OnObjectDestroyed();
-    storage.Free(device);
-    device->Release();
-}
-
-IndexBuffer::IndexBuffer(Device* device_, D3DFORMAT format_)
-    : RefCounted("IDirect3DIndexBuffer9"), device(device_), format(format_)
-{
-    device->AddRef();
-}
-
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
-{
-    return storage.Lock(OffsetToLock, SizeToLock, ppbData, Flags);
-}
-
-HRESULT IndexBuffer::Unlock()
-{
-    bool changed = false;
-    HRESULT result = storage.Unlock(&changed);
-    if (changed) {
-        device->OnIndexBufferChanged(this);
-    }
-    return result;
-}
-
-void IndexBuffer::IndexRange(UINT first, UINT count, UINT* minIndex, UINT* maxIndex) const
+template <class Interface>
+void Buffer<Interface>::IndexRange(UINT first, UINT count, UINT* minIndex, UINT* maxIndex) const
 {
     *minIndex = 0xFFFFFFFFu;
     *maxIndex = 0;
-    const uint8_t* data = storage.Bytes() + static_cast<size_t>(first) * IndexSize();
+    const uint8_t* data = bytes.get() + static_cast<size_t>(first) * IndexSize();
     for (UINT i = 0; i < count; i++) {
         UINT index = 0;
         if (format == D3DFMT_INDEX32) {
@@ -176,9 +124,20 @@ void IndexBuffer::IndexRange(UINT first, UINT count, UINT* minIndex, UINT* maxIn
     }
 }
 
-void IndexBuffer::Destroy()
+// Frees the GL buffer and the CPU copy.
+template <class Interface>
+void Buffer<Interface>::Destroy()
 {
     device->OnObjectDestroyed();
-    storage.Free(device);
+    if (glBuffer != 0 && device->MakeCurrent()) {
+        device->Cache().ForgetBuffer(glBuffer);
+        glDeleteBuffers(1, &glBuffer);
+    }
+    glBuffer = 0;
+    bytes.reset();
+    length = 0;
     device->Release();
 }
+
+template class Buffer<IDirect3DVertexBuffer9>;
+template class Buffer<IDirect3DIndexBuffer9>;

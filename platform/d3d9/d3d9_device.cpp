@@ -141,7 +141,7 @@ void Device::SetDefaultStates(bool autoDepth)
 {
     renderStates[D3DRS_ZENABLE] = autoDepth ? D3DZB_TRUE : D3DZB_FALSE;
     renderStates[D3DRS_FILLMODE] = D3DFILL_SOLID;
-    renderStates[D3DRS_SHADEMODE] = 2;  // Gouraud
+    renderStates[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
     renderStates[D3DRS_ZWRITEENABLE] = TRUE;
     renderStates[D3DRS_ALPHATESTENABLE] = FALSE;
     renderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
@@ -153,7 +153,8 @@ void Device::SetDefaultStates(bool autoDepth)
     renderStates[D3DRS_ALPHABLENDENABLE] = FALSE;
     renderStates[D3DRS_SPECULARENABLE] = FALSE;
     renderStates[D3DRS_LIGHTING] = TRUE;
-    renderStates[D3DRS_COLORWRITEENABLE] = 0xF;
+    renderStates[D3DRS_COLORWRITEENABLE] =
+        D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
     renderStates[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
     for (DWORD sampler = 0; sampler < D3D_MAX_SAMPLERS; sampler++) {
         samplerStates[sampler][D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
@@ -162,7 +163,7 @@ void Device::SetDefaultStates(bool autoDepth)
         samplerStates[sampler][D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
         samplerStates[sampler][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         samplerStates[sampler][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        samplerStates[sampler][10] = 1;  // D3DSAMP_MAXANISOTROPY
+        samplerStates[sampler][D3DSAMP_MAXANISOTROPY] = 1;
     }
     dirty = kDirtyAll;
 }
@@ -434,8 +435,8 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD, D3DPOOL Pool
         (Usage & ~(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)) != 0) {
         return D3DERR_INVALIDCALL;
     }
-    VertexBuffer* buffer = new VertexBuffer(this);
-    HRESULT result = buffer->storage.Allocate(Length);
+    VertexBuffer* buffer = new VertexBuffer(this, D3DFMT_VERTEXDATA);
+    HRESULT result = buffer->Allocate(Length);
     if (FAILED(result)) {
         buffer->Release();
         return result;
@@ -457,7 +458,7 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
         return D3DERR_INVALIDCALL;
     }
     IndexBuffer* buffer = new IndexBuffer(this, Format);
-    HRESULT result = buffer->storage.Allocate(Length);
+    HRESULT result = buffer->Allocate(Length);
     if (FAILED(result)) {
         buffer->Release();
         return result;
@@ -664,7 +665,7 @@ void Device::OnProgramValuesChanged(const DriverProgram* changed)
     }
 }
 
-void Device::OnVertexBufferChanged(const VertexBuffer* buffer)
+void Device::OnBufferChanged(const VertexBuffer* buffer)
 {
     for (const StreamSource& stream : streams) {
         if (stream.buffer == buffer) {
@@ -674,7 +675,7 @@ void Device::OnVertexBufferChanged(const VertexBuffer* buffer)
     }
 }
 
-void Device::OnIndexBufferChanged(const IndexBuffer* buffer)
+void Device::OnBufferChanged(const IndexBuffer* buffer)
 {
     if (buffer == indexBuffer) {
         MarkDirty(kDirtyIndices);
@@ -737,7 +738,7 @@ uint64_t Device::VerticesInStreams() const
         }
         const StreamSource& stream = streams[attribute.stream];
         const uint64_t firstEnd = static_cast<uint64_t>(stream.offset) + attribute.offset + attribute.format.bytes;
-        const uint64_t length = stream.buffer->storage.Length();
+        const uint64_t length = stream.buffer->Length();
         if (firstEnd > length) {
             return 0;
         }
@@ -756,7 +757,7 @@ bool Device::DrawRangeFits(bool indexed, INT baseVertex, UINT first, UINT count,
         return static_cast<uint64_t>(first) + count <= vertexLimit;
     }
     const uint64_t endIndex = static_cast<uint64_t>(first) + count;
-    if (endIndex * indexBuffer->IndexSize() > indexBuffer->storage.Length()) {
+    if (endIndex * indexBuffer->IndexSize() > indexBuffer->Length()) {
         return false;
     }
     UINT minIndex = 0;
@@ -855,10 +856,10 @@ void Device::PrepareDraw(bool indexed)
         ApplyVertexInput();
     }
     if (indexed && (dirty & kDirtyIndices) != 0) {
-        if (indexBuffer->storage.NeedsUpload()) {
-            indexBuffer->storage.Upload();
+        if (indexBuffer->NeedsUpload()) {
+            indexBuffer->Upload();
         }
-        cache.BindElementBuffer(indexBuffer->storage.GlBuffer());
+        cache.BindElementBuffer(indexBuffer->GlBuffer());
     }
     dirty = indexed ? 0 : (dirty & kDirtyIndices);
 }
@@ -927,7 +928,8 @@ void Device::ApplyBlend()
     cache.BlendFunc(DecodeBlend(renderStates[D3DRS_SRCBLEND]), DecodeBlend(renderStates[D3DRS_DESTBLEND]));
     cache.BlendEquation(DecodeBlendOp(renderStates[D3DRS_BLENDOP]));
     const DWORD mask = renderStates[D3DRS_COLORWRITEENABLE];
-    cache.ColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    cache.ColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
+                    (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
 }
 
 void Device::ApplyTextures()
@@ -959,11 +961,11 @@ void Device::ApplyVertexInput()
             continue;
         }
         const StreamSource& stream = streams[attribute.stream];
-        BufferStorage& storage = stream.buffer->storage;
-        if (storage.NeedsUpload()) {
-            storage.Upload();
+        VertexBuffer* buffer = stream.buffer;
+        if (buffer->NeedsUpload()) {
+            buffer->Upload();
         }
-        cache.VertexAttribute(location, storage.GlBuffer(), attribute.format.size, attribute.format.type,
+        cache.VertexAttribute(location, buffer->GlBuffer(), attribute.format.size, attribute.format.type,
                               attribute.format.normalized, static_cast<GLsizei>(stream.stride),
                               stream.offset + attribute.offset);
     }

@@ -20,13 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d9/d3d9_buffer.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3d9/gl_context.h"
 #include "platform/d3d9/gl_state_cache.h"
 #include "platform/d3d9/live_objects.h"
 
-class VertexBuffer;
-class IndexBuffer;
 class TextureStorage;
 class Surface;
 class VertexDeclaration;
@@ -111,8 +110,8 @@ public:
         dirty = kDirtyAll;
     }
     // A resource changed what the next draws read: ends the batch if it is bound.
-    void OnVertexBufferChanged(const VertexBuffer* buffer);
-    void OnIndexBufferChanged(const IndexBuffer* buffer);
+    void OnBufferChanged(const VertexBuffer* buffer);
+    void OnBufferChanged(const IndexBuffer* buffer);
     void OnTextureChanged(const TextureStorage* texture);
     // A resource or program died: bindings to it must be checked again before drawing.
     void OnObjectDestroyed();

@@ -58,6 +58,19 @@ enum DriverParameterType {
     DRIVER_PARAM_SAMPLER_CUBE,
 };
 
+// Floats a value of the type takes: 1 to 4 for the vectors, 16 for a matrix, 0 for a sampler.
+inline UINT DriverParameterFloatCount(DriverParameterType type)
+{
+    switch (type) {
+    case DRIVER_PARAM_FLOAT: return 1;
+    case DRIVER_PARAM_FLOAT2: return 2;
+    case DRIVER_PARAM_FLOAT3: return 3;
+    case DRIVER_PARAM_FLOAT4: return 4;
+    case DRIVER_PARAM_MATRIX: return 16;
+    default: return 0;
+    }
+}
+
 struct DriverParameter {
     std::string name;
     DriverParameterType type;

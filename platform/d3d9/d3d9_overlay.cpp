@@ -80,24 +80,26 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
         overlay.rectLocation = glGetUniformLocation(overlay.program, "rect");
         overlay.colorLocation = glGetUniformLocation(overlay.program, "color");
         cache.UseProgram(overlay.program);
-        glUniform1i(glGetUniformLocation(overlay.program, "coverage"), 0);
+        cache.UniformInt(glGetUniformLocation(overlay.program, "coverage"), 0);
         glGenVertexArrays(1, &overlay.vertexArray);
         glGenTextures(1, &overlay.texture);
-        cache.BindTexture(0, GL_TEXTURE_2D, overlay.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const GLenum parameters[5][2] = {{GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+                                         {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                                         {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                         {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+                                         {GL_TEXTURE_MAX_LEVEL, 0}};
+        for (const GLenum* parameter : parameters) {
+            cache.TextureParameter(0, GL_TEXTURE_2D, overlay.texture, parameter[0], static_cast<GLint>(parameter[1]));
+        }
     }
     ApplyTargets();
     cache.BindVertexArray(overlay.vertexArray);
     cache.UseProgram(overlay.program);
     cache.BindTexture(0, GL_TEXTURE_2D, overlay.texture);
     cache.BindSampler(0, 0);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
+    cache.UnpackRowLength(pitch);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    cache.UnpackRowLength(0);
 
     // Pixels of the target to clip space; row 0 is the top, clip y = +1.
     const float left = 2.0f * static_cast<float>(x) / static_cast<float>(targetWidth) - 1.0f;
@@ -106,10 +108,11 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
     const float top = 1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(targetHeight);
     const float bottom =
         1.0f - 2.0f * static_cast<float>(static_cast<int64_t>(y) + height) / static_cast<float>(targetHeight);
-    glUniform4f(overlay.rectLocation, left, top, right, bottom);
-    glUniform4f(overlay.colorLocation, ((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
-    cache.stateCalls += 2;
+    const float rect[4] = {left, top, right, bottom};
+    const float rgba[4] = {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                           ((color >> 24) & 0xFF) / 255.0f};
+    cache.UniformFloats(overlay.rectLocation, 4, rect);
+    cache.UniformFloats(overlay.colorLocation, 4, rgba);
 
     cache.Viewport(0, 0, targetWidth, targetHeight);
     cache.PolygonMode(GL_FILL);

@@ -8,18 +8,6 @@
 
 namespace {
 
-UINT FloatCount(DriverParameterType type)
-{
-    switch (type) {
-    case DRIVER_PARAM_FLOAT: return 1;
-    case DRIVER_PARAM_FLOAT2: return 2;
-    case DRIVER_PARAM_FLOAT3: return 3;
-    case DRIVER_PARAM_FLOAT4: return 4;
-    case DRIVER_PARAM_MATRIX: return 16;
-    default: return 0;
-    }
-}
-
 bool DecodeUniformType(GLenum type, DriverParameterType* parameterType)
 {
     switch (type) {
@@ -34,6 +22,23 @@ bool DecodeUniformType(GLenum type, DriverParameterType* parameterType)
     }
 }
 
+// Appends GL's messages about a shader or a program, under label, to log; shaders and
+// programs report them alike through their own two query calls.
+void AppendInfoLog(GLuint object, PFNGLGETSHADERIVPROC getValue, PFNGLGETSHADERINFOLOGPROC getLog, const char* label,
+                   std::string* log)
+{
+    GLint length = 0;
+    getValue(object, GL_INFO_LOG_LENGTH, &length);
+    if (length > 1) {
+        std::string text(static_cast<size_t>(length), '\0');
+        getLog(object, length, nullptr, text.data());
+        text.resize(std::strlen(text.c_str()));
+        *log += label;
+        *log += ":\n";
+        *log += text;
+    }
+}
+
 GLuint CompileShader(GLenum stage, const char* source, const char* label, std::string* log)
 {
     GLuint shader = glCreateShader(stage);
@@ -41,16 +46,7 @@ GLuint CompileShader(GLenum stage, const char* source, const char* label, std::s
     glCompileShader(shader);
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string text(static_cast<size_t>(length), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, text.data());
-        text.resize(std::strlen(text.c_str()));
-        *log += label;
-        *log += ":\n";
-        *log += text;
-    }
+    AppendInfoLog(shader, glGetShaderiv, glGetShaderInfoLog, label, log);
     if (status != GL_TRUE) {
         glDeleteShader(shader);
         return 0;
@@ -107,15 +103,7 @@ bool DriverProgram::Link(const char* vertexSource, const char* fragmentSource, s
     glDeleteShader(fragmentShader);
     GLint status = GL_FALSE;
     glGetProgramiv(glProgram, GL_LINK_STATUS, &status);
-    GLint length = 0;
-    glGetProgramiv(glProgram, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string text(static_cast<size_t>(length), '\0');
-        glGetProgramInfoLog(glProgram, length, nullptr, text.data());
-        text.resize(std::strlen(text.c_str()));
-        *log += "link:\n";
-        *log += text;
-    }
+    AppendInfoLog(glProgram, glGetProgramiv, glGetProgramInfoLog, "link", log);
     if (status != GL_TRUE) {
         glDeleteProgram(glProgram);
         glProgram = 0;
@@ -164,10 +152,10 @@ void DriverProgram::ReadParameters()
                                                                           ? GLenum(GL_TEXTURE_CUBE_MAP)
                                                                           : GLenum(GL_TEXTURE_2D)});
             cache.UseProgram(glProgram);
-            glUniform1i(location, parameter.samplerStage);
+            cache.UniformInt(location, parameter.samplerStage);
         }
         parameters.push_back(parameter);
-        values.push_back(Value{{}, FloatCount(parameterType), false});
+        values.push_back(Value{{}, DriverParameterFloatCount(parameterType), false});
     }
 }
 
@@ -221,16 +209,7 @@ void DriverProgram::UploadValues(GlStateCache& cache)
         if (!value.dirty) {
             continue;
         }
-        const GLint location = parameters[i].location;
-        switch (parameters[i].type) {
-        case DRIVER_PARAM_FLOAT: glUniform1fv(location, 1, value.data); break;
-        case DRIVER_PARAM_FLOAT2: glUniform2fv(location, 1, value.data); break;
-        case DRIVER_PARAM_FLOAT3: glUniform3fv(location, 1, value.data); break;
-        case DRIVER_PARAM_FLOAT4: glUniform4fv(location, 1, value.data); break;
-        case DRIVER_PARAM_MATRIX: glUniformMatrix4fv(location, 1, GL_FALSE, value.data); break;
-        default: break;
-        }
-        cache.stateCalls++;
+        cache.UniformFloats(parameters[i].location, static_cast<int>(value.floatCount), value.data);
         value.dirty = false;
     }
     anyDirty = false;

@@ -1,9 +1,9 @@
 // The OpenGL 3.3 core context behind a HAL device: on an SDL window when there is one,
 // otherwise on EGL's surfaceless Mesa platform (no display, nothing shown).
 //
-// CreateGlContext is where the Direct3D objects reach SDL and EGL: it lives in the library
-// glim_d3d9_hal, and a console program defines it instead as "no HAL device" (see
-// platform/CMakeLists.txt), so that it links neither.
+// CreateGlContext is where the Direct3D objects reach SDL and EGL: the SDL platform defines it
+// (gl_context.cpp), the console platform defines it as "no HAL device" (see
+// platform/CMakeLists.txt), so that a console program links neither.
 #pragma once
 
 #include <memory>

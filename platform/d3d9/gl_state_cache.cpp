@@ -23,6 +23,7 @@ void GlStateCache::Invalidate()
     for (Attribute& attribute : attributes) {
         attribute = Attribute{kUnknownName, -1, kUnknownEnum, 0xFF, -1, ~uintptr_t(0)};
     }
+    unpackRowLength = -1;
     viewport = Rect{-1, -1, -1, -1};
     depthRange = Range{-1.0f, -1.0f};
     scissor = Rect{-1, -1, -1, -1};
@@ -159,6 +160,38 @@ void GlStateCache::VertexAttribute(int location, GLuint buffer, GLint size, GLen
     BindArrayBuffer(buffer);
     stateCalls++;
     glVertexAttribPointer(location, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+}
+
+void GlStateCache::TextureParameter(int unit, GLenum target, GLuint texture, GLenum name, GLint value)
+{
+    BindTexture(unit, target, texture);
+    stateCalls++;
+    glTexParameteri(target, name, value);
+}
+
+void GlStateCache::UnpackRowLength(GLint pixels)
+{
+    if (Changed(unpackRowLength, pixels)) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels);
+    }
+}
+
+void GlStateCache::UniformInt(GLint location, GLint value)
+{
+    stateCalls++;
+    glUniform1i(location, value);
+}
+
+void GlStateCache::UniformFloats(GLint location, int count, const float* values)
+{
+    stateCalls++;
+    switch (count) {
+    case 1: glUniform1fv(location, 1, values); break;
+    case 2: glUniform2fv(location, 1, values); break;
+    case 3: glUniform3fv(location, 1, values); break;
+    case 4: glUniform4fv(location, 1, values); break;
+    default: glUniformMatrix4fv(location, 1, GL_FALSE, values); break;
+    }
 }
 
 void GlStateCache::Viewport(GLint x, GLint y, GLsizei width, GLsizei height)

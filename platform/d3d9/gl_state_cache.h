@@ -37,6 +37,15 @@ public:
     void VertexAttribute(int location, GLuint buffer, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                          uintptr_t offset);
 
+    // A parameter of a texture, bound to unit for the call.
+    void TextureParameter(int unit, GLenum target, GLuint texture, GLenum name, GLint value);
+    // Row length in pixels of the client images that texture uploads read; 0: the image width.
+    void UnpackRowLength(GLint pixels);
+    // Uniforms of the program in use, sent on every call: the programs keep their values
+    // and send only the changed ones. count is 1 to 4 floats for a vector, 16 for a matrix.
+    void UniformInt(GLint location, GLint value);
+    void UniformFloats(GLint location, int count, const float* values);
+
     void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
     void DepthRange(float nearValue, float farValue);
     void Scissor(GLint x, GLint y, GLsizei width, GLsizei height);
@@ -117,6 +126,7 @@ private:
     GLuint samplers[kTextureUnits];
     SamplerState samplerStates[kTextureUnits];
     Attribute attributes[kVertexAttributes];
+    GLint unpackRowLength;
     Rect viewport;
     Range depthRange;
     Rect scissor;

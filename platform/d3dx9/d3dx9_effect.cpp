@@ -70,18 +70,6 @@ struct CompiledProgram {
     IDriverProgram* program;  // null when it failed to build
 };
 
-UINT FloatCount(DriverParameterType type)
-{
-    switch (type) {
-    case DRIVER_PARAM_FLOAT: return 1;
-    case DRIVER_PARAM_FLOAT2: return 2;
-    case DRIVER_PARAM_FLOAT3: return 3;
-    case DRIVER_PARAM_FLOAT4: return 4;
-    case DRIVER_PARAM_MATRIX: return 16;
-    default: return 0;
-    }
-}
-
 // Compiler and parser messages, each line once: a shared block's warning would otherwise
 // come once per stage and pass.
 class MessageLines {
@@ -273,7 +261,7 @@ private:
         Parameter p;
         p.name = name;
         p.type = type;
-        p.floatCount = FloatCount(type);
+        p.floatCount = DriverParameterFloatCount(type);
         parameters.push_back(p);
     }
 
@@ -331,7 +319,7 @@ private:
                 AddParameter(dp->name, dp->type);
                 index = (int)parameters.size() - 1;
             }
-            if (FloatCount(parameters[index].type) != FloatCount(dp->type)) continue;
+            if (DriverParameterFloatCount(parameters[index].type) != DriverParameterFloatCount(dp->type)) continue;
             Binding binding{(size_t)index, dp, 0};
             if (dp->type == DRIVER_PARAM_SAMPLER_2D || dp->type == DRIVER_PARAM_SAMPLER_CUBE) {
                 if (dp->samplerStage >= 0) pass.samplers.push_back(binding);

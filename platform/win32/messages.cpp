@@ -1,16 +1,11 @@
-// The message queue of the thread that runs the windows: posted messages, the quit flag,
+// The message queue of the one thread that runs the windows: posted messages, the quit flag,
 // and the SDL events translated into window messages each time the queue is looked at.
-// Posting is safe from any thread; taking, dispatching and waiting belong to that thread.
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 
 #include "platform/win32/win32_internal.h"
 
 namespace {
 
-std::mutex queueMutex;
-std::condition_variable queueChanged;
 std::deque<MSG> queue;
 // PostQuitMessage sets a flag rather than queueing: WM_QUIT comes out only once the queue
 // holds nothing else, whatever the filter, as on Windows.
@@ -21,8 +16,6 @@ int quitCode = 0;
 // it leaves in the queue.
 uint64_t postCount = 0;
 uint64_t seenCount = 0;
-// Set while the thread blocks in SDL_WaitEvent, so that a post wakes it with an SDL event.
-bool waitingInSdl = false;
 
 bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
@@ -31,27 +24,11 @@ bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax)
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
-void WakeSdlWaiter(bool waiting)
-{
-    if (!waiting) return;
-    SDL_Event wake = {};
-    wake.type = Win32WakeEventType();
-    SDL_PushEvent(&wake);
-}
-
 void Enqueue(const MSG& msg)
 {
-    bool waiting = false;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        queue.push_back(msg);
-        ++postCount;
-        waiting = waitingInSdl;
-    }
-    queueChanged.notify_all();
-    WakeSdlWaiter(waiting);
+    queue.push_back(msg);
+    ++postCount;
 }
-
 // Translates one SDL event for the window it belongs to and queues the result.
 void QueueSdlEvent(const SDL_Event& event)
 {
@@ -92,39 +69,27 @@ void PumpSdlEvents()
         QueueSdlEvent(event);
 }
 
-// Blocks until something is posted after the last look at the queue. With a display it waits
-// for SDL events (input, window changes, or the wake-up of a post from another thread).
-// Without one there are no events, so it waits for a post from another thread: a thread
-// that waits with an empty queue and nobody to post blocks for good, as on Windows.
-void WaitForMessage()
+// Blocks until something is posted after the last look at the queue, and returns true. With
+// a display it waits for SDL events (input, window changes). Without one nothing can arrive
+// while the only thread waits, so it returns false at once unless a post is already there.
+bool WaitForMessage()
 {
     if (Win32HasDisplay()) {
         for (;;) {
             PumpSdlEvents();
-            {
-                std::lock_guard<std::mutex> lock(queueMutex);
-                if (postCount != seenCount) return;
-                waitingInSdl = true;
-            }
+            if (postCount != seenCount) return true;
             SDL_Event event;
-            bool received = SDL_WaitEvent(&event) == 1;
-            {
-                std::lock_guard<std::mutex> lock(queueMutex);
-                waitingInSdl = false;
-            }
-            if (!received) return;
+            if (SDL_WaitEvent(&event) != 1) return false;
             QueueSdlEvent(event);
         }
     }
-    std::unique_lock<std::mutex> lock(queueMutex);
-    queueChanged.wait(lock, [] { return postCount != seenCount; });
+    return postCount != seenCount;
 }
 
 }  // namespace
 
 void Win32DropMessagesFor(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(queueMutex);
     std::erase_if(queue, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
 }
 
@@ -132,7 +97,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 {
     if (!msg || (hwnd && !Win32IsWindow(hwnd))) return FALSE;
     PumpSdlEvents();
-    std::lock_guard<std::mutex> lock(queueMutex);
     seenCount = postCount;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
@@ -149,13 +113,14 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     return TRUE;
 }
 
-// 0 for WM_QUIT, -1 for a bad argument, nonzero for any other message.
+// 0 for WM_QUIT, -1 for a bad argument or a wait that nothing can end (no display), nonzero
+// for any other message.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     for (;;) {
         if (!msg || (hwnd && !Win32IsWindow(hwnd))) return -1;
         if (PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message != WM_QUIT;
-        WaitForMessage();
+        if (!WaitForMessage()) return -1;
     }
 }
 
@@ -169,24 +134,13 @@ LRESULT DispatchMessageA(const MSG* msg)
     return msg->hwnd->windowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL WaitMessage()
-{
-    WaitForMessage();
-    return TRUE;
-}
+BOOL WaitMessage() { return WaitForMessage() ? TRUE : FALSE; }
 
 void PostQuitMessage(int exitCode)
 {
-    bool waiting = false;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        quitPending = true;
-        quitCode = exitCode;
-        ++postCount;
-        waiting = waitingInSdl;
-    }
-    queueChanged.notify_all();
-    WakeSdlWaiter(waiting);
+    quitPending = true;
+    quitCode = exitCode;
+    ++postCount;
 }
 
 // A null window posts a message for the thread itself (it is taken but dispatched nowhere).

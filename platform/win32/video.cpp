@@ -9,7 +9,6 @@ namespace {
 
 std::once_flag videoStarted;
 bool hasDisplay = false;
-uint32_t wakeEventType = (uint32_t)-1;
 
 bool Set(const char* name)
 {
@@ -36,7 +35,6 @@ void StartVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    wakeEventType = SDL_RegisterEvents(1);
     hasDisplay = true;
 }
 
@@ -46,10 +44,4 @@ bool Win32HasDisplay()
 {
     std::call_once(videoStarted, StartVideo);
     return hasDisplay;
-}
-
-uint32_t Win32WakeEventType()
-{
-    Win32HasDisplay();
-    return wakeEventType;
 }

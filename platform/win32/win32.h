@@ -235,14 +235,8 @@ struct CREATESTRUCTA {
 #define SWP_SHOWWINDOW 0x0040
 
 // ShowWindow commands.
-#define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
 
 // PeekMessage options.
@@ -277,7 +271,8 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 // Blocks until a message is posted after the last look at the queue. Without a display no
-// input arrives, so only a post from another thread ends the wait.
+// input arrives and the windows have one thread, so it returns FALSE at once when nothing
+// was posted since that look.
 BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

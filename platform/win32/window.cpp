@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,7 @@ struct WindowClass {
 std::vector<WindowClass> windowClasses;
 ATOM nextAtom = 0xC000;  // Windows numbers registered classes from 0xC000
 
-// Live windows; guarded because PostMessageA checks handles from any thread.
-std::mutex registryMutex;
+// Live windows.
 std::vector<std::unique_ptr<Win32Window>> liveWindows;
 
 // Client size of a window created with CW_USEDEFAULT as its width or height.
@@ -78,7 +76,6 @@ void FreeWindow(HWND hwnd)
 {
     if (hwnd->sdlWindow) SDL_DestroyWindow(hwnd->sdlWindow);
     Win32DropMessagesFor(hwnd);
-    std::lock_guard<std::mutex> lock(registryMutex);
     std::erase_if(liveWindows, [hwnd](const std::unique_ptr<Win32Window>& window) { return window.get() == hwnd; });
 }
 
@@ -89,7 +86,6 @@ int ClampSize(int size, int defaultSize) { return size == CW_USEDEFAULT ? defaul
 bool Win32IsWindow(HWND hwnd)
 {
     if (!hwnd) return false;
-    std::lock_guard<std::mutex> lock(registryMutex);
     for (const std::unique_ptr<Win32Window>& window : liveWindows)
         if (window.get() == hwnd) return true;
     return false;
@@ -97,7 +93,6 @@ bool Win32IsWindow(HWND hwnd)
 
 Win32Window* Win32FindWindowBySdlId(uint32_t windowId)
 {
-    std::lock_guard<std::mutex> lock(registryMutex);
     for (const std::unique_ptr<Win32Window>& window : liveWindows)
         if (window->sdlWindow && SDL_GetWindowID(window->sdlWindow) == windowId) return window.get();
     return nullptr;
@@ -150,10 +145,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
 
     HWND hwnd = window.get();
-    {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        liveWindows.push_back(std::move(window));
-    }
+    liveWindows.push_back(std::move(window));
 
     CREATESTRUCTA create = {
         param,       instance,   menu,      parent, hwnd->input.clientHeight, hwnd->input.clientWidth, y, x,
@@ -187,70 +179,22 @@ BOOL DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-// Returns whether the window was visible before. The procedure receives, as on Windows,
-// WM_SHOWWINDOW when visibility changes, WM_ACTIVATE when activation changes, and WM_SIZE
-// on the first show and whenever the window is minimised, maximised or restored.
-BOOL ShowWindow(HWND hwnd, int showCommand)
+// Shows the window in the state it has, whatever the command, and returns whether it was
+// visible before. The procedure receives, as on Windows, WM_SHOWWINDOW and WM_ACTIVATE when the
+// window becomes visible and active, and WM_SIZE on the first show. Hiding, minimising and
+// maximising are left to the user and the window manager.
+BOOL ShowWindow(HWND hwnd, int)
 {
     if (!Win32IsWindow(hwnd)) return FALSE;
     BOOL wasVisible = hwnd->visible ? TRUE : FALSE;
-    WindowInputState& input = hwnd->input;
-
-    if (showCommand == SW_HIDE) {
-        if (!wasVisible) return FALSE;
-        Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        if (!Win32IsWindow(hwnd)) return TRUE;
-        hwnd->visible = false;
-        if (hwnd->sdlWindow) SDL_HideWindow(hwnd->sdlWindow);
-        if (input.active) SendActivate(hwnd, WA_INACTIVE);
-        return TRUE;
-    }
-
     if (!MakeVisible(hwnd)) return wasVisible;
-    bool sizeChanged = !wasVisible;
-    WORD activation = WA_ACTIVE;
-    WPARAM sizeKind = SIZE_RESTORED;
-    switch (showCommand) {
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-        if (!input.minimized) {
-            input.minimized = true;
-            sizeChanged = true;
-            if (hwnd->sdlWindow) SDL_MinimizeWindow(hwnd->sdlWindow);
-        }
-        sizeKind = SIZE_MINIMIZED;
-        // SW_MINIMIZE hands activation on; SW_SHOWMINIMIZED keeps the window active.
-        if (showCommand == SW_MINIMIZE) activation = WA_INACTIVE;
-        break;
-    case SW_SHOWMAXIMIZED:
-        if (!input.maximized || input.minimized) {
-            input.maximized = true;
-            input.minimized = false;
-            sizeChanged = true;
-            if (hwnd->sdlWindow) SDL_MaximizeWindow(hwnd->sdlWindow);
-        }
-        sizeKind = SIZE_MAXIMIZED;
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-        if (input.minimized || input.maximized) {
-            input.minimized = false;
-            input.maximized = false;
-            sizeChanged = true;
-            if (hwnd->sdlWindow) SDL_RestoreWindow(hwnd->sdlWindow);
-        }
-        break;
-    default:  // SW_SHOW: shown in the state it has
-        sizeKind = input.minimized ? SIZE_MINIMIZED : input.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        break;
-    }
-
-    if (input.active != (activation != WA_INACTIVE)) {
-        SendActivate(hwnd, activation);
+    WindowInputState& input = hwnd->input;
+    if (!input.active) {
+        SendActivate(hwnd, WA_ACTIVE);
         if (!Win32IsWindow(hwnd)) return wasVisible;
     }
-    if (sizeChanged) SendSize(hwnd, sizeKind);
+    if (!wasVisible)
+        SendSize(hwnd, input.minimized ? SIZE_MINIMIZED : input.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
     return wasVisible;
 }
 

@@ -58,7 +58,8 @@ TEST_F(WindowProcFixture, space_toggles_wireframe_and_sets_the_fill_mode_at_once
     EXPECT_EQ(app.fillMode, D3DFILL_WIREFRAME);
     Key(VK_SPACE);
     EXPECT_EQ(app.fillMode, D3DFILL_SOLID);
-    const std::vector<std::string> expected = {"SetRenderState(8,2)", "SetRenderState(8,3)"};
+    const std::vector<std::string> expected = {"SetRenderState(D3DRS_FILLMODE,D3DFILL_WIREFRAME)",
+                                               "SetRenderState(D3DRS_FILLMODE,D3DFILL_SOLID)"};
     EXPECT_EQ(log.calls, expected);
 }
 

@@ -67,9 +67,16 @@ TEST_F(SceneFixture, world_maps_model_point_to_minus_x_z_y_plus_100)
 TEST_F(SceneFixture, sets_viewport_states_and_samplers_in_order)
 {
     const std::vector<std::string> expected = {
-        "SetViewport(0,0,800,600,0,1)", "SetRenderState(29,1)",   "SetRenderState(22,1)",   "SetRenderState(7,1)",
-        "SetSamplerState(0,5,2)",       "SetSamplerState(0,6,2)", "SetSamplerState(1,5,2)", "SetSamplerState(1,6,2)",
-        "SetSamplerState(0,7,2)",       "SetSamplerState(1,7,2)",
+        "SetViewport(0,0,800,600,0,1)",
+        "SetRenderState(D3DRS_SPECULARENABLE,TRUE)",
+        "SetRenderState(D3DRS_CULLMODE,D3DCULL_NONE)",
+        "SetRenderState(D3DRS_ZENABLE,D3DZB_TRUE)",
+        "SetSamplerState(0,D3DSAMP_MAGFILTER,D3DTEXF_LINEAR)",
+        "SetSamplerState(0,D3DSAMP_MINFILTER,D3DTEXF_LINEAR)",
+        "SetSamplerState(1,D3DSAMP_MAGFILTER,D3DTEXF_LINEAR)",
+        "SetSamplerState(1,D3DSAMP_MINFILTER,D3DTEXF_LINEAR)",
+        "SetSamplerState(0,D3DSAMP_MIPFILTER,D3DTEXF_LINEAR)",
+        "SetSamplerState(1,D3DSAMP_MIPFILTER,D3DTEXF_LINEAR)",
     };
     EXPECT_EQ(log.calls, expected);
 }

@@ -34,8 +34,9 @@ struct FrameFixture : ::testing::Test {
 
 std::vector<std::string> PassStates(int depth)
 {
-    return {"SetRenderState(22,1)", "SetRenderState(7," + std::to_string(depth) + ")",
-            "SetRenderState(14," + std::to_string(depth) + ")"};
+    return {"SetRenderState(D3DRS_CULLMODE,D3DCULL_NONE)",
+            std::string("SetRenderState(D3DRS_ZENABLE,") + (depth ? "D3DZB_TRUE)" : "D3DZB_FALSE)"),
+            std::string("SetRenderState(D3DRS_ZWRITEENABLE,") + (depth ? "TRUE)" : "FALSE)")};
 }
 
 TEST_F(FrameFixture, runs_the_four_passes_between_begin_scene_and_present)
@@ -44,12 +45,12 @@ TEST_F(FrameFixture, runs_the_four_passes_between_begin_scene_and_present)
 
     std::vector<std::string> expected = {
         "BeginScene()",
-        "Clear(0,3,ff0000ff,1,0)",
-        "SetRenderState(14,0)",
-        "LightEnable(0,0)",
-        "SetRenderState(137,0)",
-        "effect.SetTexture(EnvironmentMap,(nil))",
-        "effect.SetTexture(shadeMap,(nil))",
+        "Clear(0,D3DCLEAR_TARGET|D3DCLEAR_ZBUFFER,ff0000ff,1,0)",
+        "SetRenderState(D3DRS_ZWRITEENABLE,FALSE)",
+        "LightEnable(0,FALSE)",
+        "SetRenderState(D3DRS_LIGHTING,FALSE)",
+        "effect.SetTexture(EnvironmentMap,null)",
+        "effect.SetTexture(shadeMap,null)",
         "effect.SetMatrix(matViewProjection)",
         "effect.SetMatrix(matWorldView)",
         "effect.SetMatrix(matProjection)",
@@ -66,19 +67,19 @@ TEST_F(FrameFixture, runs_the_four_passes_between_begin_scene_and_present)
         "GetRenderTarget(0)",
         "GetDepthStencilSurface()",
         "GetViewport()",
-        "SetRenderTarget(0,(nil))",
-        "SetDepthStencilSurface((nil))",
+        "SetRenderTarget(0,null)",
+        "SetDepthStencilSurface(null)",
         "SetViewport(0,0,800,600,0,1)",
-        "effect.SetTexture(EnvironmentMap,(nil))",
+        "effect.SetTexture(EnvironmentMap,null)",
     };
     const auto append = [&expected](const std::vector<std::string>& calls) {
         expected.insert(expected.end(), calls.begin(), calls.end());
     };
     append(PassStates(0));
-    append({"effect.BeginPass(0)", "SetVertexDeclaration()", "SetStreamSource(0,0,32)", "SetIndices()",
-            "DrawIndexedPrimitive(4,0,0,24,0,12)", "effect.EndPass()", "effect.BeginPass(1)"});
+    append({"effect.BeginPass(0)", "SetVertexDeclaration()", "SetStreamSource(0,null,0,32)", "SetIndices()",
+            "DrawIndexedPrimitive(D3DPT_TRIANGLELIST,0,0,24,0,12)", "effect.EndPass()", "effect.BeginPass(1)"});
     append(PassStates(0));
-    append({"SetVertexDeclaration()", "effect.EndPass()", "SetRenderTarget(0,(nil))", "SetDepthStencilSurface((nil))",
+    append({"SetVertexDeclaration()", "effect.EndPass()", "SetRenderTarget(0,null)", "SetDepthStencilSurface(null)",
             "SetViewport(0,0,800,600,0,1)"});
     append(PassStates(0));
     append({"effect.BeginPass(2)", "SetVertexDeclaration()", "effect.EndPass()"});
@@ -92,7 +93,8 @@ TEST_F(FrameFixture, without_an_effect_only_clears_and_presents)
 {
     app.effect = nullptr;
     app.RenderFrame();
-    const std::vector<std::string> expected = {"BeginScene()", "Clear(0,3,ff0000ff,1,0)", "EndScene()", "Present()"};
+    const std::vector<std::string> expected = {"BeginScene()", "Clear(0,D3DCLEAR_TARGET|D3DCLEAR_ZBUFFER,ff0000ff,1,0)",
+                                               "EndScene()", "Present()"};
     EXPECT_EQ(log.calls, expected);
 }
 

@@ -73,15 +73,11 @@ TEST_F(ResourceFixture, sky_box_is_24_positions_and_12_triangles_of_a_cube_of_ha
     void* indexData = nullptr;
     ASSERT_EQ(app.skyIndexBuffer->Lock(0, 0, &indexData, 0), D3D_OK);
     const WORD* indices = static_cast<const WORD*>(indexData);
+    // Two triangles a face, over the face's four vertices.
+    const WORD expected[6][6] = {{0, 1, 2, 1, 3, 2},       {4, 5, 6, 5, 7, 6},       {8, 9, 10, 9, 11, 10},
+                                 {12, 13, 14, 13, 15, 14}, {16, 17, 18, 17, 19, 18}, {20, 21, 22, 21, 23, 22}};
     for (int face = 0; face < 6; ++face) {
-        const WORD b = static_cast<WORD>(face * 4);
-        const WORD expected[6] = {b,
-                                  static_cast<WORD>(b + 1),
-                                  static_cast<WORD>(b + 2),
-                                  static_cast<WORD>(b + 1),
-                                  static_cast<WORD>(b + 3),
-                                  static_cast<WORD>(b + 2)};
-        EXPECT_EQ(std::memcmp(indices + face * 6, expected, sizeof(expected)), 0) << "face " << face;
+        EXPECT_EQ(std::memcmp(indices + face * 6, expected[face], sizeof(expected[face])), 0) << "face " << face;
     }
     for (int i = 0; i < 36; ++i) {
         EXPECT_LT(indices[i], 24);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "recording_device.h"
 #include "smd/smd_model.h"
 #include "smd_test_support.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ protected:
     }
 
     MessageBoxRecorder boxes;
-    RecordingDevice device;
+    CallLog log;
+    RecordingDevice device{&log};
     SmdModel model;
     SmdDialect referenceDialect{};
 };

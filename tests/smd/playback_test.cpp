@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "recording_device.h"
 #include "smd/smd_model.h"
 #include "smd_test_support.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         if (frames > 0) {
             ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("playback_ani.smd", Animation(frames)).c_str()));
         }
-        device.calls.clear();
+        log.calls.clear();
     }
     bool Step(int startFrame, int endFrame, int animationIndex = 0)
     {
@@ -68,9 +68,10 @@ protected:
     }
 
     MessageBoxRecorder boxes;
-    RecordingDevice device;
-    std::vector<std::string> effectCalls;
-    RecordingEffect effect{&effectCalls};
+    CallLog log;
+    RecordingDevice device{&log};
+    CallLog effectLog;
+    RecordingEffect effect{&effectLog};
     SmdModel model;
     RecordingVertexBuffer* buffer = nullptr;
 };
@@ -155,14 +156,14 @@ TEST_F(PlaybackTest, refused_frame_ranges_change_only_the_current_animation)
         SmdAnimation& animation = model.animations[0];
         animation.currentFrame = 0;
         model.currentAnimation = 5;
-        device.calls.clear();
-        effectCalls.clear();
+        log.calls.clear();
+        effectLog.calls.clear();
         EXPECT_FALSE(Step(test.start, test.end)) << test.start << " " << test.end;
         EXPECT_EQ(0, model.currentAnimation);
         EXPECT_EQ(test.currentFrame, animation.currentFrame);
         EXPECT_FLOAT_EQ(0.01f, animation.blend);
-        EXPECT_TRUE(device.calls.empty());
-        EXPECT_TRUE(effectCalls.empty());
+        EXPECT_TRUE(log.calls.empty());
+        EXPECT_TRUE(effectLog.calls.empty());
     }
     // A frame left beyond the key frames by a refused call is never read: the loop restarts.
     model.animations[0].blend = 0.5f;
@@ -178,7 +179,7 @@ TEST_F(PlaybackTest, unloaded_or_out_of_range_animations_draw_nothing)
     EXPECT_FALSE(Step(0, 2, 32));
     EXPECT_FALSE(Step(0, 2, 1000));
     EXPECT_EQ(5, model.currentAnimation);
-    EXPECT_TRUE(device.calls.empty());
+    EXPECT_TRUE(log.calls.empty());
 }
 
 TEST_F(PlaybackTest, one_key_frame_never_moves)
@@ -233,30 +234,34 @@ TEST_F(PlaybackTest, each_triangle_is_drawn_after_its_texture_is_committed)
     Load(2);
     ASSERT_TRUE(model.AnimateAndDraw(&device, D3DFILL_WIREFRAME, 0, 2, 0.01f, 0, 1, &effect));
     const std::vector<std::string> expectedDevice = {
-        "SetStreamSource 0 buffer 0 32",
-        "SetRenderState 8 2",
-        "DrawPrimitive 4 0 1",
-        "DrawPrimitive 4 3 1",
+        "SetStreamSource(0,buffer,0,32)",
+        "SetRenderState(D3DRS_FILLMODE,D3DFILL_WIREFRAME)",
+        "DrawPrimitive(D3DPT_TRIANGLELIST,0,1)",
+        "DrawPrimitive(D3DPT_TRIANGLELIST,3,1)",
     };
-    EXPECT_EQ(expectedDevice, device.calls);
+    EXPECT_EQ(expectedDevice, log.calls);
     // No texture loaded: each triangle unbinds "DiffuseMap" and commits before its draw.
     const std::vector<std::string> expectedEffect = {
-        "Effect SetTexture DiffuseMap null",
-        "CommitChanges",
-        "Effect SetTexture DiffuseMap null",
-        "CommitChanges",
+        "effect.SetTexture(DiffuseMap,null)",
+        "effect.CommitChanges()",
+        "effect.SetTexture(DiffuseMap,null)",
+        "effect.CommitChanges()",
     };
-    EXPECT_EQ(expectedEffect, effectCalls);
+    EXPECT_EQ(expectedEffect, effectLog.calls);
 
-    device.calls.clear();
-    effectCalls.clear();
+    log.calls.clear();
+    effectLog.calls.clear();
     ASSERT_TRUE(model.AnimateAndDraw(&device, D3DFILL_SOLID, 0, 2, 0.01f, 0, 0, &effect));
     const std::vector<std::string> withoutEffect = {
-        "SetStreamSource 0 buffer 0 32", "SetRenderState 8 3", "SetTexture 0 null",
-        "DrawPrimitive 4 0 1",           "SetTexture 0 null",  "DrawPrimitive 4 3 1",
+        "SetStreamSource(0,buffer,0,32)",
+        "SetRenderState(D3DRS_FILLMODE,D3DFILL_SOLID)",
+        "SetTexture(0,null)",
+        "DrawPrimitive(D3DPT_TRIANGLELIST,0,1)",
+        "SetTexture(0,null)",
+        "DrawPrimitive(D3DPT_TRIANGLELIST,3,1)",
     };
-    EXPECT_EQ(withoutEffect, device.calls);
-    EXPECT_TRUE(effectCalls.empty());
+    EXPECT_EQ(withoutEffect, log.calls);
+    EXPECT_TRUE(effectLog.calls.empty());
 }
 
 TEST_F(PlaybackTest, meshes_that_cannot_be_posed_or_drawn_are_skipped)
@@ -289,18 +294,18 @@ end
     ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("twonodes.smd", twoNodes).c_str()));
     buffer = device.lastBuffer;
     ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("onenode.smd", Animation(2)).c_str()));
-    device.calls.clear();
+    log.calls.clear();
     ASSERT_TRUE(Step(0, 2));
     ExpectVector(0, 0, 0, DrawnOrigin(), "vertex on root");
     SmdVertex onOther;
     std::memcpy(&onOther, buffer->bytes.data() + sizeof onOther, sizeof onOther);
     ExpectVector(0, 1, 0, onOther.position, "vertex on other");
-    EXPECT_EQ(3, static_cast<int>(device.calls.size()));  // only the second mesh: stream, fill, one draw
+    EXPECT_EQ(3, static_cast<int>(log.calls.size()));  // only the second mesh: stream, fill, one draw
 
     // A buffer that cannot be locked is drawn with what it held.
     buffer->failLocks = true;
     EXPECT_FALSE(model.meshes[1].Skin());
-    device.calls.clear();
+    log.calls.clear();
     EXPECT_TRUE(Step(0, 2));
-    EXPECT_EQ(3, static_cast<int>(device.calls.size()));
+    EXPECT_EQ(3, static_cast<int>(log.calls.size()));
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "recording_device.h"
 #include "smd/smd_model.h"
 #include "smd/smd_reader.h"
 #include "smd_test_support.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ protected:
     }
 
     MessageBoxRecorder boxes;
-    RecordingDevice device;
+    CallLog log;
+    RecordingDevice device{&log};
     SmdModel model;
 };
 
@@ -251,8 +252,9 @@ end
 
     EXPECT_EQ(&device, model.device);
     ASSERT_NE(nullptr, model.meshes[0].vertexBuffer);
-    EXPECT_EQ("CreateVertexBuffer 96 0 0 0", device.calls.back());
-    EXPECT_EQ(96u, device.lastBuffer->bytes.size());
+    EXPECT_EQ("CreateVertexBuffer(" + std::to_string(3 * sizeof(SmdVertex)) + ",0,0,D3DPOOL_DEFAULT)",
+              log.calls.back());
+    EXPECT_EQ(3 * sizeof(SmdVertex), device.lastBuffer->bytes.size());
 }
 
 TEST_F(ReaderTest, bone_lines_build_local_in_x_y_z_then_move_order)

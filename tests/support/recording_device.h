@@ -24,8 +24,156 @@ public:
     }
 };
 
-// Every call is logged as "Name(arguments)"; creations and locks fail, so the device
-// is for order checks only.
+// Names of the enum values the recordings show; a value without a name shows as its number.
+struct EnumName {
+    DWORD value;
+    const char* name;
+};
+
+template <size_t N>
+std::string NameOf(DWORD value, const EnumName (&names)[N])
+{
+    for (const EnumName& entry : names) {
+        if (entry.value == value) {
+            return entry.name;
+        }
+    }
+    return std::to_string(value);
+}
+
+inline const EnumName kBoolNames[] = {{FALSE, "FALSE"}, {TRUE, "TRUE"}};
+inline const EnumName kRenderStateNames[] = {
+    {D3DRS_ZENABLE, "D3DRS_ZENABLE"},
+    {D3DRS_FILLMODE, "D3DRS_FILLMODE"},
+    {D3DRS_SHADEMODE, "D3DRS_SHADEMODE"},
+    {D3DRS_ZWRITEENABLE, "D3DRS_ZWRITEENABLE"},
+    {D3DRS_ALPHATESTENABLE, "D3DRS_ALPHATESTENABLE"},
+    {D3DRS_SRCBLEND, "D3DRS_SRCBLEND"},
+    {D3DRS_DESTBLEND, "D3DRS_DESTBLEND"},
+    {D3DRS_CULLMODE, "D3DRS_CULLMODE"},
+    {D3DRS_ZFUNC, "D3DRS_ZFUNC"},
+    {D3DRS_ALPHAREF, "D3DRS_ALPHAREF"},
+    {D3DRS_ALPHAFUNC, "D3DRS_ALPHAFUNC"},
+    {D3DRS_ALPHABLENDENABLE, "D3DRS_ALPHABLENDENABLE"},
+    {D3DRS_SPECULARENABLE, "D3DRS_SPECULARENABLE"},
+    {D3DRS_LIGHTING, "D3DRS_LIGHTING"},
+    {D3DRS_COLORWRITEENABLE, "D3DRS_COLORWRITEENABLE"},
+    {D3DRS_BLENDOP, "D3DRS_BLENDOP"},
+};
+inline const EnumName kZBufferNames[] = {{D3DZB_FALSE, "D3DZB_FALSE"}, {D3DZB_TRUE, "D3DZB_TRUE"}};
+inline const EnumName kFillNames[] = {
+    {D3DFILL_POINT, "D3DFILL_POINT"}, {D3DFILL_WIREFRAME, "D3DFILL_WIREFRAME"}, {D3DFILL_SOLID, "D3DFILL_SOLID"}};
+inline const EnumName kCullNames[] = {
+    {D3DCULL_NONE, "D3DCULL_NONE"}, {D3DCULL_CW, "D3DCULL_CW"}, {D3DCULL_CCW, "D3DCULL_CCW"}};
+inline const EnumName kSamplerStateNames[] = {
+    {D3DSAMP_ADDRESSU, "D3DSAMP_ADDRESSU"},   {D3DSAMP_ADDRESSV, "D3DSAMP_ADDRESSV"},
+    {D3DSAMP_ADDRESSW, "D3DSAMP_ADDRESSW"},   {D3DSAMP_BORDERCOLOR, "D3DSAMP_BORDERCOLOR"},
+    {D3DSAMP_MAGFILTER, "D3DSAMP_MAGFILTER"}, {D3DSAMP_MINFILTER, "D3DSAMP_MINFILTER"},
+    {D3DSAMP_MIPFILTER, "D3DSAMP_MIPFILTER"}, {D3DSAMP_MAXANISOTROPY, "D3DSAMP_MAXANISOTROPY"},
+};
+inline const EnumName kFilterNames[] = {{D3DTEXF_NONE, "D3DTEXF_NONE"},
+                                        {D3DTEXF_POINT, "D3DTEXF_POINT"},
+                                        {D3DTEXF_LINEAR, "D3DTEXF_LINEAR"},
+                                        {D3DTEXF_ANISOTROPIC, "D3DTEXF_ANISOTROPIC"}};
+inline const EnumName kAddressNames[] = {{D3DTADDRESS_WRAP, "D3DTADDRESS_WRAP"},
+                                         {D3DTADDRESS_MIRROR, "D3DTADDRESS_MIRROR"},
+                                         {D3DTADDRESS_CLAMP, "D3DTADDRESS_CLAMP"},
+                                         {D3DTADDRESS_BORDER, "D3DTADDRESS_BORDER"}};
+inline const EnumName kPrimitiveNames[] = {
+    {D3DPT_POINTLIST, "D3DPT_POINTLIST"},         {D3DPT_LINELIST, "D3DPT_LINELIST"},
+    {D3DPT_LINESTRIP, "D3DPT_LINESTRIP"},         {D3DPT_TRIANGLELIST, "D3DPT_TRIANGLELIST"},
+    {D3DPT_TRIANGLESTRIP, "D3DPT_TRIANGLESTRIP"}, {D3DPT_TRIANGLEFAN, "D3DPT_TRIANGLEFAN"},
+};
+inline const EnumName kPoolNames[] = {{D3DPOOL_DEFAULT, "D3DPOOL_DEFAULT"},
+                                      {D3DPOOL_MANAGED, "D3DPOOL_MANAGED"},
+                                      {D3DPOOL_SYSTEMMEM, "D3DPOOL_SYSTEMMEM"},
+                                      {D3DPOOL_SCRATCH, "D3DPOOL_SCRATCH"}};
+
+// A render state's value by the name of its kind: D3DFILL_WIREFRAME, TRUE, ...
+inline std::string RenderStateValueName(D3DRENDERSTATETYPE state, DWORD value)
+{
+    switch (state) {
+    case D3DRS_ZENABLE: return NameOf(value, kZBufferNames);
+    case D3DRS_FILLMODE: return NameOf(value, kFillNames);
+    case D3DRS_CULLMODE: return NameOf(value, kCullNames);
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SPECULARENABLE:
+    case D3DRS_LIGHTING: return NameOf(value, kBoolNames);
+    default: return std::to_string(value);
+    }
+}
+
+inline std::string SamplerStateValueName(D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    switch (type) {
+    case D3DSAMP_MAGFILTER:
+    case D3DSAMP_MINFILTER:
+    case D3DSAMP_MIPFILTER: return NameOf(value, kFilterNames);
+    case D3DSAMP_ADDRESSU:
+    case D3DSAMP_ADDRESSV:
+    case D3DSAMP_ADDRESSW: return NameOf(value, kAddressNames);
+    default: return std::to_string(value);
+    }
+}
+
+// D3DCLEAR_ flags joined by '|'.
+inline std::string ClearFlagNames(DWORD flags)
+{
+    const EnumName names[] = {{D3DCLEAR_TARGET, "D3DCLEAR_TARGET"},
+                              {D3DCLEAR_ZBUFFER, "D3DCLEAR_ZBUFFER"},
+                              {D3DCLEAR_STENCIL, "D3DCLEAR_STENCIL"}};
+    std::string text;
+    for (const EnumName& flag : names) {
+        if ((flags & flag.value) != 0) {
+            text += (text.empty() ? "" : "|") + std::string(flag.name);
+            flags &= ~flag.value;
+        }
+    }
+    if (flags != 0 || text.empty()) {
+        text += (text.empty() ? "" : "|") + std::to_string(flags);
+    }
+    return text;
+}
+
+// "null" for a null object, otherwise what it is.
+inline const char* ObjectName(const void* object, const char* kind) { return object != nullptr ? kind : "null"; }
+
+// A vertex buffer in memory, handed out by the recording device.
+class RecordingVertexBuffer : public IDirect3DVertexBuffer9 {
+public:
+    explicit RecordingVertexBuffer(UINT length) : bytes(length) {}
+    ULONG AddRef() override { return ++references; }
+    ULONG Release() override
+    {
+        const ULONG left = --references;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT GetDevice(IDirect3DDevice9**) override { return D3DERR_INVALIDCALL; }
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT, UINT, void** data, DWORD) override
+    {
+        if (failLocks) {
+            return D3DERR_INVALIDCALL;
+        }
+        *data = bytes.data();
+        return D3D_OK;
+    }
+    HRESULT Unlock() override { return D3D_OK; }
+
+    std::vector<unsigned char> bytes;
+    bool failLocks = false;
+
+private:
+    ULONG references = 1;
+};
+
+// Every call is logged as "Name(arguments)", enum values by name. Vertex buffers live in
+// memory; every other creation fails, so the device is for order checks only.
 class RecordingDevice final : public IDirect3DDevice9 {
 public:
     explicit RecordingDevice(CallLog* log) : log_(log) {}
@@ -36,7 +184,7 @@ public:
     HRESULT EndScene() override { return Record("EndScene()"); }
     HRESULT Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
     {
-        log_->Add("Clear(%u,%u,%08x,%g,%u)", count, flags, color, z, stencil);
+        log_->Add("Clear(%u,%s,%08x,%g,%u)", count, ClearFlagNames(flags).c_str(), color, z, stencil);
         return S_OK;
     }
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return Record("Present()"); }
@@ -53,24 +201,33 @@ public:
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
-        log_->Add("SetRenderState(%d,%u)", state, value);
+        log_->Add("SetRenderState(%s,%s)", NameOf(state, kRenderStateNames).c_str(),
+                  RenderStateValueName(state, value).c_str());
         return S_OK;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD* value) override { return *value = 0, S_OK; }
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
     {
-        log_->Add("SetSamplerState(%u,%d,%u)", sampler, type, value);
+        log_->Add("SetSamplerState(%u,%s,%s)", sampler, NameOf(type, kSamplerStateNames).c_str(),
+                  SamplerStateValueName(type, value).c_str());
         return S_OK;
     }
     HRESULT GetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD* value) override { return *value = 0, S_OK; }
     HRESULT LightEnable(DWORD index, BOOL enable) override
     {
-        log_->Add("LightEnable(%u,%d)", index, enable);
+        log_->Add("LightEnable(%u,%s)", index, NameOf(static_cast<DWORD>(enable), kBoolNames).c_str());
         return S_OK;
     }
-    HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, HANDLE*) override
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                               HANDLE*) override
     {
-        return E_FAIL;
+        log_->Add("CreateVertexBuffer(%u,%u,%u,%s)", length, usage, fvf, NameOf(pool, kPoolNames).c_str());
+        if (failVertexBuffers || length == 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        lastBuffer = new RecordingVertexBuffer(length);
+        *buffer = lastBuffer;
+        return D3D_OK;
     }
     HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**, HANDLE*) override
     {
@@ -98,7 +255,7 @@ public:
     }
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override
     {
-        log_->Add("SetRenderTarget(%u,%p)", index, static_cast<void*>(surface));
+        log_->Add("SetRenderTarget(%u,%s)", index, ObjectName(surface, "surface"));
         return S_OK;
     }
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override
@@ -108,35 +265,38 @@ public:
     }
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override
     {
-        log_->Add("SetDepthStencilSurface(%p)", static_cast<void*>(surface));
+        log_->Add("SetDepthStencilSurface(%s)", ObjectName(surface, "surface"));
         return S_OK;
     }
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override
     {
-        log_->Add("SetTexture(%u,%p)", stage, static_cast<void*>(texture));
+        log_->Add("SetTexture(%u,%s)", stage, ObjectName(texture, "texture"));
         return S_OK;
     }
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9*) override { return Record("SetVertexDeclaration()"); }
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9*, UINT offset, UINT stride) override
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override
     {
-        log_->Add("SetStreamSource(%u,%u,%u)", stream, offset, stride);
+        log_->Add("SetStreamSource(%u,%s,%u,%u)", stream, ObjectName(buffer, "buffer"), offset, stride);
         return S_OK;
     }
     HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return Record("SetIndices()"); }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override
     {
-        log_->Add("DrawPrimitive(%d,%u,%u)", type, start, count);
+        log_->Add("DrawPrimitive(%s,%u,%u)", NameOf(type, kPrimitiveNames).c_str(), start, count);
         return S_OK;
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices, UINT start,
                                  UINT count) override
     {
-        log_->Add("DrawIndexedPrimitive(%d,%d,%u,%u,%u,%u)", type, base, minIndex, vertices, start, count);
+        log_->Add("DrawIndexedPrimitive(%s,%d,%u,%u,%u,%u)", NameOf(type, kPrimitiveNames).c_str(), base, minIndex,
+                  vertices, start, count);
         return S_OK;
     }
 
     HRESULT beginSceneResult = S_OK;
     D3DVIEWPORT9 viewport{0, 0, 800, 600, 0.0f, 1.0f};
+    RecordingVertexBuffer* lastBuffer = nullptr;  // owned by whoever it was created for
+    bool failVertexBuffers = false;
 
 private:
     HRESULT Record(const char* call)
@@ -205,7 +365,7 @@ public:
     }
     HRESULT SetTexture(D3DXHANDLE name, LPDIRECT3DBASETEXTURE9 texture) override
     {
-        log_->Add("effect.SetTexture(%s,%p)", name, static_cast<void*>(texture));
+        log_->Add("effect.SetTexture(%s,%s)", name, ObjectName(texture, "texture"));
         return S_OK;
     }
 

@@ -1,7 +1,4 @@
 // The message queue: posting, peeking, taking, dispatching, quitting and waiting.
-#include <chrono>
-#include <thread>
-
 #include "recording_window.h"
 
 namespace {
@@ -116,46 +113,28 @@ TEST_F(MessageLoop, bad_arguments_give_minus_one_or_false)
     EXPECT_EQ(DispatchMessageA(&msg), 0);
 }
 
-// Without a display nothing but another thread can post, so waiting ends with its post.
-TEST_F(MessageLoop, waiting_ends_when_another_thread_posts)
+// Without a display nothing can arrive while the only thread waits: a wait ends at once,
+// with the post made since the last look at the queue or with failure, and a GetMessageA
+// whose filter leaves the queued messages returns -1 instead of waiting for good.
+TEST_F(MessageLoop, waits_without_a_display_end_at_once)
 {
+    if (Win32HasDisplay()) {
+        GTEST_SKIP() << "a display is open: waits block for its events";
+    }
     HWND hwnd = Create(style, 320, 200);
     MSG msg = {};
     EXPECT_FALSE(PeekMessageA(&msg, hwnd, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(WaitMessage()) << "nothing posted since the last look";
 
-    std::thread poster([hwnd] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PostMessageA(hwnd, WM_KEYDOWN, 'S', 1);
-    });
-    EXPECT_TRUE(WaitMessage());
-    poster.join();
+    PostMessageA(hwnd, WM_KEYDOWN, 'S', 1);
+    EXPECT_TRUE(WaitMessage()) << "a post since the last look";
     ASSERT_TRUE(PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.wParam, (WPARAM)'S');
 
-    std::thread quitter([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PostQuitMessage(0);
-    });
-    EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0) << "blocks until the quit arrives";
-    quitter.join();
-}
-
-// A filtered GetMessageA that leaves other messages queued must still wait for a new one
-// (and then take it), not spin or return what its filter excludes.
-TEST_F(MessageLoop, filtered_get_waits_past_messages_it_does_not_take)
-{
-    HWND hwnd = Create(style, 320, 200);
     PostMessageA(hwnd, WM_MOUSEMOVE, 0, 0);
-    std::thread poster([hwnd] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PostMessageA(hwnd, WM_KEYDOWN, 'D', 1);
-    });
-    MSG msg = {};
-    EXPECT_EQ(GetMessageA(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN), TRUE);
-    poster.join();
-    EXPECT_EQ(msg.wParam, (WPARAM)'D');
+    EXPECT_EQ(GetMessageA(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN), -1);
     ASSERT_TRUE(PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, (UINT)WM_MOUSEMOVE);
+    EXPECT_EQ(msg.message, (UINT)WM_MOUSEMOVE) << "the message the filter left stays queued";
 }
 
 }  // namespace

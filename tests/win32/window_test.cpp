@@ -123,29 +123,6 @@ TEST_F(WindowCalls, first_show_sends_showwindow_activate_and_size)
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(WindowCalls, minimise_reports_zero_size_and_restore_the_real_one)
-{
-    HWND hwnd = Create(mainWindowStyle, 800, 600);
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    received.clear();
-
-    ShowWindow(hwnd, SW_MINIMIZE);
-    ASSERT_EQ(ReceivedIds(), (std::vector<UINT>{WM_ACTIVATE, WM_SIZE}));
-    EXPECT_EQ(LOWORD(received[0].wParam), WA_INACTIVE);
-    EXPECT_EQ(received[1].wParam, (WPARAM)SIZE_MINIMIZED);
-    EXPECT_EQ(received[1].lParam, 0);
-    RECT client = {};
-    GetClientRect(hwnd, &client);
-    EXPECT_EQ(client.right, 0);
-
-    received.clear();
-    ShowWindow(hwnd, SW_RESTORE);
-    ASSERT_EQ(ReceivedIds(), (std::vector<UINT>{WM_ACTIVATE, WM_SIZE}));
-    EXPECT_EQ(LOWORD(received[0].wParam), WA_ACTIVE);
-    EXPECT_EQ(received[1].wParam, (WPARAM)SIZE_RESTORED);
-    EXPECT_EQ(received[1].lParam, MAKELPARAM(800, 600));
-}
-
 TEST_F(WindowCalls, close_through_def_window_proc_destroys_the_window)
 {
     HWND hwnd = Create(mainWindowStyle, 800, 600);
