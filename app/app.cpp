@@ -1,19 +1,14 @@
 // The application object: process entry, start-up order, main loop and teardown.
 #include "app/app.h"
 
+#include <cstdio>
+
 #include "graphics/safe_release.h"
 #include "smd/smd_model.h"
 
 static const char kWindowTitle[] = "[Quindle] GlimvarToon for HLSL";
 static const int kIconResource = 101;
 static const int kFontHeight = 20;
-
-static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
-static const char* const kAnimationPaths[] = {
-    "Model\\SMD\\Tobble_Red\\Ani_Red(Attack).smd",
-    "Model\\SMD\\Tobble_Red\\Ani_Red(Run).smd",
-    "Model\\SMD\\Tobble_Red\\Ani_Red(Stun).smd",
-};
 
 // The one application object; constructed before WinMain runs, torn down at process exit.
 static App theApp;
@@ -68,7 +63,8 @@ int App::Run(HINSTANCE instance, int showCommand)
 
 // Creates the window, the device and the render resources; a failure there releases the
 // graphics context and ends the program silently. The effect and the model loads may fail:
-// the program then goes on with what was made.
+// the program then goes on with what was made. The model is the default character, or the
+// files of the command line.
 bool App::StartUp(HINSTANCE instance, int showCommand)
 {
     CreateMainWindow(instance);
@@ -84,12 +80,16 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
     graphics.SetTextColor(0.0f, 1.0f, 1.0f, 1.0f);
     CreateEffect();
 
-    if (model == nullptr) {
+    DragAcceptFiles(hwnd, TRUE);
+
+    if (commandLine.modelPathCount == 0) {
+        LoadDefaultModel();
+    } else if (!OpenModel(commandLine.modelPaths, commandLine.modelPathCount) && model == nullptr) {
         model = new SmdModel;
     }
-    model->LoadReference(graphics.device, kReferencePath);
-    for (const char* path : kAnimationPaths) {
-        model->LoadAnimation(path);
+    if (commandLine.animation != nullptr && !PlayAnimationNamed(commandLine.animation)) {
+        std::snprintf(statusLine, sizeof statusLine, "no animation %s; playing the first", commandLine.animation);
+        std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
     }
     return true;
 }

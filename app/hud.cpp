@@ -47,6 +47,11 @@ void App::DrawHud()
     graphics.DrawTextLine(textBuffer, 1, 110);
     std::snprintf(textBuffer, sizeof(textBuffer), "%s", kFillModeHelp);
     graphics.DrawTextLine(textBuffer, 1, 130);
+    // Why the last file was refused, or what an opened model left out, at the bottom.
+    if (statusLine[0] != '\0') {
+        std::snprintf(textBuffer, sizeof(textBuffer), "%s", statusLine);
+        graphics.DrawTextLine(textBuffer, 1, height - 30);
+    }
 }
 
 // fps is the mean rate over the last completed window of at least one second.

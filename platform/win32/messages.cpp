@@ -56,6 +56,15 @@ void Enqueue(const MSG& msg)
 void QueueSdlEvent(const SDL_Event& event)
 {
     uint32_t windowId = 0;
+    if (event.type == SDL_DROPFILE) {
+        MSG msg;
+        if (Win32MakeDropMessage(Win32FindWindowBySdlId(event.drop.windowID), event.drop.file, &msg)) {
+            msg.time = timeGetTime();
+            Enqueue(msg);
+        }
+        SDL_free(event.drop.file);
+        return;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: windowId = event.key.windowID; break;
