@@ -10,7 +10,8 @@ static const char* const kDataFiles[] = {"Shaders/GlimvarToon.fx", "Textures/Sno
 // Candidates relative to the executable's folder: the build tree, then the install prefix.
 static const char* const kBesideExecutable[] = {"run/", "../share/glimvar-toon/"};
 
-bool HoldsViewerData(const char* directory)
+// Whether directory ("" or ending in '/') holds the effect, the sky cube and the shade ramp.
+static bool HoldsViewerData(const char* directory)
 {
     char path[MAX_PATH];
     for (const char* file : kDataFiles) {

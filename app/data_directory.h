@@ -8,9 +8,6 @@
 // (also when no candidate holds it: start-up then reports what is missing).
 void FindDataDirectory(char* directory, size_t size);
 
-// Whether directory ("" or ending in '/') holds the effect, the sky cube and the shade ramp.
-bool HoldsViewerData(const char* directory);
-
 // path (with or without a leading "./") under directory, in buffer; path itself when
 // directory is empty.
 const char* DataFilePath(const char* directory, const char* path, char* buffer, size_t size);

@@ -191,8 +191,8 @@ int main(int argc, char** argv)
         FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
     } else {
         std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", options.dataDirectory.c_str());
-        if (!HoldsViewerData(app.dataDirectory)) {
-            std::fprintf(stderr, "glimvar-snapshot: no viewer data in %s\n", options.dataDirectory.c_str());
+        if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
+            std::fprintf(stderr, "glimvar-snapshot: no data directory %s\n", options.dataDirectory.c_str());
             return 2;
         }
     }
