@@ -72,9 +72,8 @@ TEST(Framing, models_of_any_size_and_shape_fill_about_80_percent_centred)
         float x, y, z;  // model space; z is the world's height, x its width
         bool heightBinds;
     } cases[] = {
-        {"size_2", 2, 2, 2, true},         {"size_2000", 2000, 2000, 2000, true},
-        {"tall", 10, 10, 2000, true},      {"long", 2000, 10, 10, false},
-        {"flat_plate", 300, 300, 0, false}, {"tiny", 0.02f, 0.01f, 0.03f, true},
+        {"size_2", 2, 2, 2, true},     {"size_2000", 2000, 2000, 2000, true}, {"tall", 10, 10, 2000, true},
+        {"long", 2000, 10, 10, false}, {"flat_plate", 300, 300, 0, false},    {"tiny", 0.02f, 0.01f, 0.03f, true},
     };
     const D3DXMATRIX world = Transform{{0.0f, 0.0f, 100.0f}}.ToMatrix();
     for (const auto& c : cases) {

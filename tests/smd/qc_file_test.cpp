@@ -12,10 +12,10 @@
 namespace {
 
 struct Expected {
-    std::vector<std::string> references;                               // "name=path", paths relative to the QC folder
-    std::vector<std::string> animations;                               // "name=path"
-    std::vector<std::string> textureFolders;                           // relative to the QC folder
-    std::vector<std::string> missing;                                  // file names that end the missing paths
+    std::vector<std::string> references;      // "name=path", paths relative to the QC folder
+    std::vector<std::string> animations;      // "name=path"
+    std::vector<std::string> textureFolders;  // relative to the QC folder
+    std::vector<std::string> missing;         // file names that end the missing paths
 };
 
 std::vector<std::string> Files(const QcFile* files, int count, const std::string& folder)
@@ -42,10 +42,12 @@ TEST(QcFile, snippets_name_the_model_files)
          "$modelname \"x.mdl\"\n$body body \"ref\"\n$model \"head\" \"heads\\head.smd\" {\n flexfile \"a\" { }\n}\n",
          {{"body=ref.smd", "head=heads/head.smd"}, {}, {}, {}}},
         {"first_studio_of_a_body_group",
-         "$bodygroup arms\n{\n  studio \"arms_a\"\n  studio \"arms_b\"\n  blank\n}\n$bodygroup hat { blank studio hat }\n",
+         "$bodygroup arms\n{\n  studio \"arms_a\"\n  studio \"arms_b\"\n  blank\n}\n$bodygroup hat { blank studio hat "
+         "}\n",
          {{"arms=arms_a.smd", "hat=hat.smd"}, {}, {}, {}}},
         {"sequence_on_one_line",
-         "$sequence \"run\" \"anims/run\" fps 30 loop ACT_RUN 1 { event 1004 5 \"x\" }\n$sequence idle idle.smd fps 15\n",
+         "$sequence \"run\" \"anims/run\" fps 30 loop ACT_RUN 1 { event 1004 5 \"x\" }\n$sequence idle idle.smd fps "
+         "15\n",
          {{}, {"run=anims/run.smd", "idle=idle.smd"}, {}, {}}},
         {"sequence_as_a_block",
          "$sequence \"idle\" {\n  \"anims\\idle.smd\"\n  fps 30\n  loop\n  { nested }\n}\n$sequence walk { walk }\n",
@@ -54,7 +56,8 @@ TEST(QcFile, snippets_name_the_model_files)
          "$animation a_run \"run_anim\" fps 30\n$sequence run a_run loop\n$sequence run2 a_run\n$animation a_x x\n",
          {{}, {"run=run_anim.smd", "run2=run_anim.smd", "a_x=x.smd"}, {}, {}}},
         {"cd_moves_file_names_and_texture_folders_are_kept",
-         "$cd \"models\\red\"\n$cdtexture \"tex\"\n$cdmaterials \"mat\\skins\"\n$body b \"ref.smd\"\n$sequence s s.smd\n",
+         "$cd \"models\\red\"\n$cdtexture \"tex\"\n$cdmaterials \"mat\\skins\"\n$body b \"ref.smd\"\n$sequence s "
+         "s.smd\n",
          {{"b=models/red/ref.smd"}, {"s=models/red/s.smd"}, {"tex/", "mat/skins/"}, {}}},
         {"comments_hide_commands",
          "// $body hidden \"no\"\n/* $sequence hidden no\n $body x y */ $body shown \"yes\" // $body z z\n",
