@@ -5,13 +5,13 @@
 # seed to explore further. New inputs go to build-fuzz/corpus/<target>/, findings
 # to build-fuzz/findings/. Exits non-zero when any target finds a fault.
 #
-#   fuzz/run.sh SECONDS [TARGET ...]      TARGET: smd_reader dds_reader texture_loader effect_parser
+#   fuzz/run.sh SECONDS [TARGET ...]      TARGET: smd_reader dds_reader texture_loader effect_parser qc_file
 set -eu
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: fuzz/run.sh SECONDS [TARGET ...]" >&2; exit 2; }
 seconds=$1
 shift
-targets=${*:-"smd_reader dds_reader texture_loader effect_parser"}
+targets=${*:-"smd_reader dds_reader texture_loader effect_parser qc_file"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGLIM_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
