@@ -126,3 +126,15 @@ App::~App()
     SafeRelease(vertexDeclaration);
     ReleaseRenderResources();
 }
+
+// The system's title, then the opened model's file name.
+void App::UpdateTitle()
+{
+    char title[sizeof kWindowTitle + 3 + MAX_PATH];
+    if (modelFileName[0] != '\0') {
+        std::snprintf(title, sizeof title, "%s - %s", kWindowTitle, modelFileName);
+    } else {
+        std::snprintf(title, sizeof title, "%s", kWindowTitle);
+    }
+    SetWindowTextA(hwnd, title);
+}

@@ -1,6 +1,6 @@
 // Opening models: the fixed default character, or the user's files (a QC file, or a reference
 // SMD and its animations) into a new store that replaces the shown one only when it loaded;
-// animations added to the open model; the animation played; framing and title.
+// animations added to the open model; the animation played; framing.
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -14,7 +14,6 @@
 #include "platform/win32/win32_platform.h"
 #include "smd/qc_file.h"
 
-static const char kWindowTitle[] = "[Quindle] GlimvarToon for HLSL";
 static const float kFieldOfView = 0.7853982f;  // pi / 4, as the scene set-up
 
 static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
@@ -300,15 +299,4 @@ void App::FrameModel()
     const D3DXVECTOR3 start = userModel ? framing.cameraPosition : D3DXVECTOR3(0.0f, 100.0f, -200.0f);
     camera.SetPosition(&start);
     graphics.RebuildView();
-}
-
-void App::UpdateTitle()
-{
-    char title[sizeof kWindowTitle + 3 + MAX_PATH];
-    if (modelFileName[0] != '\0') {
-        FormatLine(title, sizeof title, "%s - %s", kWindowTitle, modelFileName);
-    } else {
-        FormatLine(title, sizeof title, "%s", kWindowTitle);
-    }
-    SetWindowTextA(hwnd, title);
 }
