@@ -375,19 +375,27 @@ char* ReadWholeFile(const char* path, size_t* length, const char** reason)
         *reason = "cannot open the file";
         return nullptr;
     }
-    char* data = new (std::nothrow) char[QC_MAX_FILE_SIZE];
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    if (size < 0 || size > QC_MAX_FILE_SIZE || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        *reason = size > QC_MAX_FILE_SIZE ? "file too large" : "cannot read the file";
+        return nullptr;
+    }
+    char* data = new (std::nothrow) char[static_cast<size_t>(size) + 1];
     if (data == nullptr) {
         std::fclose(file);
         *reason = "out of memory";
         return nullptr;
     }
-    *length = std::fread(data, 1, QC_MAX_FILE_SIZE, file);
-    const bool tooLarge = *length == QC_MAX_FILE_SIZE && std::fgetc(file) != EOF;
-    const bool failed = std::ferror(file) != 0;
+    *length = std::fread(data, 1, static_cast<size_t>(size), file);
+    const bool failed = *length != static_cast<size_t>(size) || std::ferror(file) != 0;
     std::fclose(file);
-    if (tooLarge || failed) {
+    if (failed) {
         delete[] data;
-        *reason = tooLarge ? "file too large" : "cannot read the file";
+        *reason = "cannot read the file";
         return nullptr;
     }
     return data;
