@@ -1,5 +1,5 @@
-// Files dropped onto a window: SDL's drop event becomes WM_DROPFILES with an HDROP that
-// holds the dropped paths until the window procedure calls DragFinish.
+// Files dropped onto a window: SDL's drop event becomes WM_DROPFILES (event_translation.cpp)
+// with an HDROP that holds the dropped paths until the window procedure calls DragFinish.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,6 +14,7 @@ struct HDROP__ {
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
     if (!Win32IsWindow(hwnd)) return;
+    hwnd->input.acceptsFiles = accept != FALSE;
     if (accept)
         hwnd->exStyle |= WS_EX_ACCEPTFILES;
     else
@@ -36,14 +37,9 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size)
 
 void DragFinish(HDROP drop) { delete drop; }
 
-bool Win32MakeDropMessage(Win32Window* window, const char* file, MSG* msg)
+HDROP Win32CreateDrop(const char* file)
 {
-    if (!window || !file || !(window->exStyle & WS_EX_ACCEPTFILES)) return false;
     HDROP drop = new HDROP__;
     drop->files.push_back(file);
-    *msg = MSG{};
-    msg->hwnd = window;
-    msg->message = WM_DROPFILES;
-    msg->wParam = (WPARAM)drop;
-    return true;
+    return drop;
 }

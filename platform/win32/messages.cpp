@@ -56,15 +56,6 @@ void Enqueue(const MSG& msg)
 void QueueSdlEvent(const SDL_Event& event)
 {
     uint32_t windowId = 0;
-    if (event.type == SDL_DROPFILE) {
-        MSG msg;
-        if (Win32MakeDropMessage(Win32FindWindowBySdlId(event.drop.windowID), event.drop.file, &msg)) {
-            msg.time = timeGetTime();
-            Enqueue(msg);
-        }
-        SDL_free(event.drop.file);
-        return;
-    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: windowId = event.key.windowID; break;
@@ -72,10 +63,14 @@ void QueueSdlEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
     case SDL_WINDOWEVENT: windowId = event.window.windowID; break;
+    case SDL_DROPFILE: windowId = event.drop.windowID; break;
     default: return;
     }
     Win32Window* window = Win32FindWindowBySdlId(windowId);
-    if (!window) return;
+    if (!window) {
+        if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
+        return;
+    }
 
     EventContext context;
     context.keyMods = (uint16_t)SDL_GetModState();
@@ -87,6 +82,7 @@ void QueueSdlEvent(const SDL_Event& event)
     }
     std::vector<MSG> messages;
     TranslateSdlEvent(event, context, &window->input, &messages);
+    if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
     for (MSG& msg : messages) {
         msg.time = timeGetTime();
         Enqueue(msg);

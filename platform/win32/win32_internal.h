@@ -33,9 +33,6 @@ Win32Window* Win32FindWindowBySdlId(uint32_t windowId);
 // Drops every queued message for hwnd (a destroyed window receives nothing more).
 void Win32DropMessagesFor(HWND hwnd);
 
-// The WM_DROPFILES message for a file dropped on window, when the window accepts files.
-bool Win32MakeDropMessage(Win32Window* window, const char* file, MSG* msg);
-
 // The SDL event type that PostMessageA pushes to wake a thread blocked in SDL_WaitEvent.
 uint32_t Win32WakeEventType();
 
