@@ -42,6 +42,10 @@ public:
     SmdModel* model = nullptr;
     bool useEffectTextures = true;
     float animationSpeed = 0.01f;
+    // Files start-up could not load and went on without, shown under the on-screen text.
+    static const int kMaxStartUpNotes = 5;
+    char startUpNotes[kMaxStartUpNotes][256] = {};
+    int startUpNoteCount = 0;
 
     // Beyond the fixed start-up: the model files the user asked for, where the viewer's own
     // data lies, and what the open model needs (model_files.cpp).
@@ -66,6 +70,7 @@ public:
     // Start-up, main loop and exit code (app.cpp).
     int Run(HINSTANCE instance, int showCommand);
     bool StartUp(HINSTANCE instance, int showCommand);
+    void ReportNotLoaded(const char* what, const char* path, bool goesOn);
     int MainLoop();
     bool CreateMainWindow(HINSTANCE instance);
     void ResizeClientArea();

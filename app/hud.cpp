@@ -47,6 +47,9 @@ void App::DrawHud()
     graphics.DrawTextLine(textBuffer, 1, 110);
     std::snprintf(textBuffer, sizeof(textBuffer), "%s", kFillModeHelp);
     graphics.DrawTextLine(textBuffer, 1, 130);
+    for (int i = 0; i < startUpNoteCount; ++i) {
+        graphics.DrawTextLine(startUpNotes[i], 1, 150 + 20 * i);
+    }
     // Why the last file was refused, or what an opened model left out, at the bottom.
     if (statusLine[0] != '\0') {
         std::snprintf(textBuffer, sizeof(textBuffer), "%s", statusLine);

@@ -143,10 +143,14 @@ void App::LoadDefaultModel()
     if (model == nullptr) {
         model = new SmdModel;
     }
-    model->LoadReference(graphics.device, kReferencePath);
+    if (!model->LoadReference(graphics.device, kReferencePath)) {
+        ReportNotLoaded("the model", kReferencePath, true);
+    }
     for (const char* path : kAnimationPaths) {
         if (model->LoadAnimation(path)) {
             FileStem(path, animationNames[model->animationCount - 1]);
+        } else {
+            ReportNotLoaded("the animation", path, true);
         }
     }
 }

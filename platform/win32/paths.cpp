@@ -1,9 +1,8 @@
-// Path calls: the executable's own path, absolute paths and file attributes, on the Linux
+// Path calls: the executable's own path, file attributes and the working directory, on the Linux
 // file system (backslashes are separators, as in every Windows path the system writes).
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,15 +16,6 @@ std::string UnixPath(const char* path)
     for (char& c : unixPath)
         if (c == '\\') c = '/';
     return unixPath;
-}
-
-// Copies text into buffer the way the path calls report it: its length when it fits, else
-// the size needed with the zero (buffer untouched).
-DWORD CopyPath(const std::string& text, LPSTR buffer, DWORD size)
-{
-    if (!buffer || text.size() + 1 > size) return (DWORD)text.size() + 1;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return (DWORD)text.size();
 }
 
 }  // namespace
@@ -44,24 +34,6 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
     std::memcpy(fileName, path, (size_t)length);
     fileName[length] = '\0';
     return (DWORD)length;
-}
-
-DWORD GetFullPathNameA(LPCSTR fileName, DWORD size, LPSTR buffer, LPSTR* filePart)
-{
-    if (!fileName || fileName[0] == '\0') return 0;
-    std::string path = UnixPath(fileName);
-    if (path[0] != '/') {
-        char* workingDirectory = getcwd(nullptr, 0);
-        if (!workingDirectory) return 0;
-        path = std::string(workingDirectory) + "/" + path;
-        std::free(workingDirectory);
-    }
-    const DWORD result = CopyPath(path, buffer, size);
-    if (filePart && result < size) {
-        char* lastSeparator = std::strrchr(buffer, '/');
-        *filePart = lastSeparator && lastSeparator[1] ? lastSeparator + 1 : nullptr;
-    }
-    return result;
 }
 
 DWORD GetFileAttributesA(LPCSTR fileName)

@@ -290,6 +290,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// The absolute form of a path, relative ones taken from the working directory, with the
+// separators of this system. Returns its length; when bufferLength is too small, nothing
+// is written and the length needed (with the terminating zero) is returned; 0 on failure.
+// filePart, when given, receives the position of the last name in the buffer.
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ GetStockObject(int object);
@@ -317,8 +323,5 @@ void DragFinish(HDROP drop);
 // The executable's path; a null module is the program itself. Returns the characters copied,
 // or size (the path cut) when the buffer is too small, or 0.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
-// The absolute path of fileName (relative to the working directory). Returns its length, or
-// the size needed with the zero when the buffer is too small, or 0.
-DWORD GetFullPathNameA(LPCSTR fileName, DWORD size, LPSTR buffer, LPSTR* filePart);
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);

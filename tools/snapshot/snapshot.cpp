@@ -208,9 +208,7 @@ int main(int argc, char** argv)
     app.height = options.height;
 
     if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL)) {
-        std::fprintf(stderr,
-                     "glimvar-snapshot: start-up failed (missing Textures/Snow.dds or Textures/64shade.bmp, "
-                     "or no GL device)\n");
+        std::fprintf(stderr, "glimvar-snapshot: start-up failed (what could not be made is said above)\n");
         return 2;
     }
     if (app.commandLine.modelPathCount > 0 && app.model->meshCount == 0) {
