@@ -12,13 +12,6 @@ static const char kWindowTitle[] = "[Quindle] GlimvarToon for HLSL";
 static const int kIconResource = 101;
 static const int kFontHeight = 20;
 
-static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
-static const char* const kAnimationPaths[] = {
-    "Model\\SMD\\Tobble_Red\\Ani_Red(Attack).smd",
-    "Model\\SMD\\Tobble_Red\\Ani_Red(Run).smd",
-    "Model\\SMD\\Tobble_Red\\Ani_Red(Stun).smd",
-};
-
 // The one application object; constructed before WinMain runs, torn down at process exit.
 static App theApp;
 
@@ -72,7 +65,8 @@ int App::Run(HINSTANCE instance, int showCommand)
 
 // Creates the window, the device and the render resources; a failure there says why on
 // stderr, releases the graphics context and ends the program. The effect and the model
-// loads may fail: the program then says so and goes on with what was made.
+// loads may fail: the program then says so and goes on with what was made. The model is the
+// default character, or the files of the command line.
 bool App::StartUp(HINSTANCE instance, int showCommand)
 {
     CreateMainWindow(instance);
@@ -84,7 +78,9 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
         std::fprintf(stderr, "glimvar-toon: could not create the sky box buffers\n");
     } else if (FAILED(CreateTexturesAndTarget())) {
         const bool cubeMap = environmentMap == nullptr;
-        ReportNotLoaded(cubeMap ? "the cube map" : "the shade ramp", cubeMap ? kCubeMapPath : kShadeRampPath, false);
+        char path[MAX_PATH];
+        ReportNotLoaded(cubeMap ? "the cube map" : "the shade ramp",
+                        DataPath(cubeMap ? kCubeMapPath : kShadeRampPath, path), false);
     } else {
         ready = true;
     }
@@ -98,19 +94,20 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
     graphics.SetTextColor(0.0f, 1.0f, 1.0f, 1.0f);
     CreateEffect();
     if (effect == nullptr) {
-        ReportNotLoaded("the effect", kEffectPath, true);
+        char path[MAX_PATH];
+        ReportNotLoaded("the effect", DataPath(kEffectPath, path), true);
     }
 
-    if (model == nullptr) {
+    DragAcceptFiles(hwnd, TRUE);
+
+    if (commandLine.modelPathCount == 0) {
+        LoadDefaultModel();
+    } else if (!OpenModel(commandLine.modelPaths, commandLine.modelPathCount) && model == nullptr) {
         model = new SmdModel;
     }
-    if (!model->LoadReference(graphics.device, kReferencePath)) {
-        ReportNotLoaded("the model", kReferencePath, true);
-    }
-    for (const char* path : kAnimationPaths) {
-        if (!model->LoadAnimation(path)) {
-            ReportNotLoaded("the animation", path, true);
-        }
+    if (commandLine.animation != nullptr && !PlayAnimationNamed(commandLine.animation)) {
+        std::snprintf(statusLine, sizeof statusLine, "no animation %s; playing the first", commandLine.animation);
+        std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
     }
     return true;
 }
@@ -164,4 +161,16 @@ App::~App()
     SafeRelease(effect);
     SafeRelease(vertexDeclaration);
     ReleaseRenderResources();
+}
+
+// The system's title, then the opened model's file name.
+void App::UpdateTitle()
+{
+    char title[sizeof kWindowTitle + 3 + MAX_PATH];
+    if (modelFileName[0] != '\0') {
+        std::snprintf(title, sizeof title, "%s - %s", kWindowTitle, modelFileName);
+    } else {
+        std::snprintf(title, sizeof title, "%s", kWindowTitle);
+    }
+    SetWindowTextA(hwnd, title);
 }

@@ -3,11 +3,12 @@
 // message loop and the frame, and tears everything down at process exit.
 #pragma once
 
+#include "app/command_line.h"
+#include "graphics/framing.h"
 #include "graphics/graphics_context.h"
+#include "smd/smd_model.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32.h"
-
-struct SmdModel;
 
 class App {
 public:
@@ -46,6 +47,19 @@ public:
     char startUpNotes[kMaxStartUpNotes][256] = {};
     int startUpNoteCount = 0;
 
+    // Beyond the fixed start-up: the model files the user asked for, where the viewer's own
+    // data lies, and what the open model needs (model_files.cpp).
+    CommandLine commandLine;
+    char dataDirectory[MAX_PATH] = {};  // "" (the working directory) or ending in '/'
+    bool userModel = false;             // the model came from the user, not the fixed paths
+    char modelFileName[MAX_PATH] = {};  // shown in the title
+    int playedAnimation = 0;
+    char animationNames[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE] = {};  // of the store's animations, in load order
+    char statusLine[128] = {};                                    // why the last open failed, or what it left out
+    Framing framing{};
+    float cameraStep = 10.0f;
+    float lightStep = 100.0f;
+
     App() = default;
     ~App();
     App(const App&) = delete;
@@ -61,11 +75,22 @@ public:
     bool CreateMainWindow(HINSTANCE instance);
     void ResizeClientArea();
 
+    // Opening models and animations (model_files.cpp).
+    void LoadDefaultModel();
+    bool OpenModel(const char* const* paths, int count);
+    bool OpenFile(const char* path);
+    bool AddAnimation(const char* path);
+    bool PlayAnimationNamed(const char* nameOrIndex);
+    void FrameModel();
+    void UpdateTitle();
+    const char* DataPath(const char* path, char* buffer);
+
     // Window messages and input (window_proc.cpp).
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnKeyDown(HWND window, WPARAM virtualKey, LPARAM lParam);
     LRESULT OnCommand();
     bool OnSize(int newWidth, int newHeight);
+    void OnDropFiles(HDROP drop);
 
     // On-screen text and frame rate (hud.cpp).
     void DrawHud();

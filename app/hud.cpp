@@ -50,6 +50,11 @@ void App::DrawHud()
     for (int i = 0; i < startUpNoteCount; ++i) {
         graphics.DrawTextLine(startUpNotes[i], 1, 150 + 20 * i);
     }
+    // Why the last file was refused, or what an opened model left out, at the bottom.
+    if (statusLine[0] != '\0') {
+        std::snprintf(textBuffer, sizeof(textBuffer), "%s", statusLine);
+        graphics.DrawTextLine(textBuffer, 1, height - 30);
+    }
 }
 
 // fps is the mean rate over the last completed window of at least one second.

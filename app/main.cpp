@@ -1,4 +1,36 @@
-// The viewer's process entry: Linux's main hands over to WinMain, as the Windows loader would.
-#include "app/app.h"
+// The viewer's process entry: Linux's main reads the command line, makes sure a display
+// exists and finds the viewer's data, then hands over to WinMain, as the Windows loader would.
+#include <cstdio>
 
-int main() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT); }
+#include "app/app.h"
+#include "app/data_directory.h"
+#include "platform/win32/win32_platform.h"
+
+int main(int argc, char** argv)
+{
+    App& app = App::Instance();
+    char error[MAX_PATH + 64];
+    const int read = ReadCommandLine(argc, argv, &app.commandLine, error, sizeof error);
+    if (read == COMMAND_LINE_HELP) {
+        std::fputs(kViewerUsage, stdout);
+        return 0;
+    }
+    if (read == COMMAND_LINE_ERROR) {
+        std::fprintf(stderr, "glimvar-toon: %s (--help shows the usage)\n", error);
+        return 2;
+    }
+    if (!Win32HasDisplay()) {
+        std::fprintf(stderr,
+                     "glimvar-toon: needs a display (DISPLAY or WAYLAND_DISPLAY) and found none that opens; "
+                     "glimvar-snapshot renders without one\n");
+        return 1;
+    }
+    // The default character lies in the data directory: the viewer starts there. The user's
+    // files stay relative to the working directory, and the data files are found by prefix.
+    FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
+    if (app.commandLine.modelPathCount == 0 && app.dataDirectory[0] != '\0' &&
+        SetCurrentDirectoryA(app.dataDirectory)) {
+        app.dataDirectory[0] = '\0';
+    }
+    return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
+}

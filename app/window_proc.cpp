@@ -2,9 +2,9 @@
 // the right-button drag that turns the camera.
 #include "app/app.h"
 
-static const float kCameraStep = 10.0f;
+#include <cstdio>
+
 static const float kRollStep = 0.017453292f;  // one degree
-static const float kLightStep = 100.0f;
 static const float kMouseTurnScale = 0.005f;  // radians per pixel
 
 LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -22,6 +22,7 @@ LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ACTIVATE: active = LOWORD(wParam) != 0; return 0;
     case WM_KEYDOWN: OnKeyDown(window, wParam, lParam); return 0;
     case WM_COMMAND: return OnCommand();
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_RBUTTONDOWN:
         if (!rightDragging) {
             dragLastX = x;
@@ -64,27 +65,27 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM)
         }
         break;
     case 'W':
-        camera.Walk(kCameraStep);
+        camera.Walk(cameraStep);
         graphics.RebuildView();
         break;
     case 'S':
-        camera.Walk(-kCameraStep);
+        camera.Walk(-cameraStep);
         graphics.RebuildView();
         break;
     case 'A':
-        camera.Strafe(-kCameraStep);
+        camera.Strafe(-cameraStep);
         graphics.RebuildView();
         break;
     case 'D':
-        camera.Strafe(kCameraStep);
+        camera.Strafe(cameraStep);
         graphics.RebuildView();
         break;
     case 'R':
-        camera.Rise(kCameraStep);
+        camera.Rise(cameraStep);
         graphics.RebuildView();
         break;
     case 'F':
-        camera.Rise(-kCameraStep);
+        camera.Rise(-cameraStep);
         graphics.RebuildView();
         break;
     case 'Q':
@@ -95,17 +96,34 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM)
         camera.Roll(-kRollStep);
         graphics.RebuildView();
         break;
-    case VK_NUMPAD4: light.x -= kLightStep; break;
-    case VK_NUMPAD6: light.x += kLightStep; break;
-    case VK_NUMPAD5: light.y -= kLightStep; break;
-    case VK_NUMPAD8: light.y += kLightStep; break;
-    case VK_NUMPAD7: light.z -= kLightStep; break;
-    case VK_NUMPAD9: light.z += kLightStep; break;
+    case VK_HOME: FrameModel(); break;
+    case VK_NUMPAD4: light.x -= lightStep; break;
+    case VK_NUMPAD6: light.x += lightStep; break;
+    case VK_NUMPAD5: light.y -= lightStep; break;
+    case VK_NUMPAD8: light.y += lightStep; break;
+    case VK_NUMPAD7: light.z -= lightStep; break;
+    case VK_NUMPAD9: light.z += lightStep; break;
     default: break;
     }
 }
 
 LRESULT App::OnCommand() { return 0; }
+
+// Each dropped file is opened in turn: a model replaces the shown one, an animation is added.
+void App::OnDropFiles(HDROP drop)
+{
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char path[MAX_PATH];
+        if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) {
+            std::snprintf(statusLine, sizeof statusLine, "dropped file path longer than %d characters", MAX_PATH - 1);
+            continue;
+        }
+        DragQueryFileA(drop, i, path, sizeof path);
+        OpenFile(path);
+    }
+    DragFinish(drop);
+}
 
 bool App::OnSize(int newWidth, int newHeight)
 {

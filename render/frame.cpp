@@ -156,6 +156,8 @@ void App::DrawModel()
     if (model == nullptr) {
         return;
     }
-    model->AnimateAndDraw(graphics.device, fillMode, 0, model->animations[0].frameCount, animationSpeed, 0,
-                          useEffectTextures, effect);
+    // Without an animation the meshes are drawn in their bind pose.
+    const int animation = model->animationCount > 0 ? playedAnimation : -1;
+    const int endFrame = animation >= 0 ? model->animations[animation].frameCount : 0;
+    model->AnimateAndDraw(graphics.device, fillMode, 0, endFrame, animationSpeed, animation, useEffectTextures, effect);
 }

@@ -68,11 +68,12 @@ HRESULT App::CreateSkyIndexBuffer()
 HRESULT App::CreateTexturesAndTarget()
 {
     IDirect3DDevice9* device = graphics.device;
-    if (FAILED(D3DXCreateCubeTextureFromFileA(device, kCubeMapPath, &environmentMap))) {
+    char path[MAX_PATH];
+    if (FAILED(D3DXCreateCubeTextureFromFileA(device, DataPath(kCubeMapPath, path), &environmentMap))) {
         environmentMap = nullptr;
         return E_FAIL;
     }
-    if (FAILED(D3DXCreateTextureFromFileA(device, kShadeRampPath, &shadeMap))) {
+    if (FAILED(D3DXCreateTextureFromFileA(device, DataPath(kShadeRampPath, path), &shadeMap))) {
         shadeMap = nullptr;
         return E_FAIL;
     }
@@ -108,8 +109,9 @@ HRESULT App::CreateEffect()
     }
 
     ID3DXBuffer* messages = nullptr;
-    if (FAILED(D3DXCreateEffectFromFileA(graphics.device, kEffectPath, nullptr, nullptr, D3DXSHADER_DEBUG, nullptr,
-                                         &effect, &messages))) {
+    char path[MAX_PATH];
+    if (FAILED(D3DXCreateEffectFromFileA(graphics.device, DataPath(kEffectPath, path), nullptr, nullptr,
+                                         D3DXSHADER_DEBUG, nullptr, &effect, &messages))) {
         effect = nullptr;
         if (messages != nullptr) {
             MessageBoxA(nullptr, static_cast<const char*>(messages->GetBufferPointer()), "ERROR", MB_OK);

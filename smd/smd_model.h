@@ -9,7 +9,9 @@
 #include "smd/smd_textures.h"
 
 #define SMD_MAX_MESHES 32
-#define SMD_MAX_ANIMATIONS 32
+// Model sources often list 50 to 100 sequences. An empty slot is a small record: key frames
+// are allocated only when an animation loads into it.
+#define SMD_MAX_ANIMATIONS 256
 #define SMD_MAX_MATERIALS 128
 #define SMD_NAME_SIZE 80        // names and words: 79 characters and the terminating zero
 #define SMD_LINE_SIZE 256       // a line: 255 characters, line break included, and the zero

@@ -198,6 +198,10 @@ void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, Wind
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(event.button, context, window, messages); break;
     case SDL_WINDOWEVENT: TranslateWindowEvent(event.window, context, window, messages); break;
+    case SDL_DROPFILE:
+        if (window->acceptsFiles && event.drop.file)
+            messages->push_back(Message(window->hwnd, WM_DROPFILES, (WPARAM)Win32CreateDrop(event.drop.file), 0));
+        break;
     default:  // SDL_QUIT included: the window's close event stands for it
         break;
     }

@@ -16,7 +16,8 @@ struct WindowInputState {
     bool active = false;
     bool minimized = false;
     bool maximized = false;
-    uint32_t heldButtons = 0;  // SDL_BUTTON() mask of the mouse buttons held down
+    uint32_t heldButtons = 0;   // SDL_BUTTON() mask of the mouse buttons held down
+    bool acceptsFiles = false;  // DragAcceptFiles: dropped files arrive as WM_DROPFILES
 };
 
 // What the event itself does not carry: read from SDL when the event is taken.
@@ -26,10 +27,14 @@ struct EventContext {
 };
 
 // Appends to *messages the messages for event (none for events a window does not see) and
-// updates *window. The messages' time is left for the caller. Mouse events outside the client area are dropped: the
+// updates *window. The messages' time is left for the caller; a dropped file's name stays
+// the caller's to free. Mouse events outside the client area are dropped: the
 // window never captures the mouse, so a release outside it is lost, as on Windows.
 void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, WindowInputState* window,
                        std::vector<MSG>* messages);
+
+// A drop handle holding one file path, for WM_DROPFILES; DragFinish frees it.
+HDROP Win32CreateDrop(const char* file);
 
 // The virtual-key code of a key, or 0 for keys without one.
 int VirtualKeyFromSdl(const SDL_Keysym& keysym);

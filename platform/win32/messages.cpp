@@ -40,10 +40,14 @@ void QueueSdlEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
     case SDL_WINDOWEVENT: windowId = event.window.windowID; break;
+    case SDL_DROPFILE: windowId = event.drop.windowID; break;
     default: return;
     }
     Win32Window* window = Win32FindWindowBySdlId(windowId);
-    if (!window) return;
+    if (!window) {
+        if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
+        return;
+    }
 
     EventContext context;
     context.keyMods = (uint16_t)SDL_GetModState();
@@ -55,6 +59,7 @@ void QueueSdlEvent(const SDL_Event& event)
     }
     std::vector<MSG> messages;
     TranslateSdlEvent(event, context, &window->input, &messages);
+    if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
     for (MSG& msg : messages) {
         msg.time = timeGetTime();
         Enqueue(msg);

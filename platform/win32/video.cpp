@@ -9,6 +9,7 @@ namespace {
 
 std::once_flag videoStarted;
 bool hasDisplay = false;
+bool headless = false;
 
 bool Set(const char* name)
 {
@@ -22,7 +23,7 @@ bool Set(const char* name)
 // during static destruction.
 void StartVideo()
 {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return;
+    if (headless || (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))) return;
     // Ctrl+C ends the process as usual (SDL would turn it into SDL_QUIT, which is ignored);
     // a mouse button held down does not capture the mouse; and the click that activates a
     // window reaches it, as on Windows (SDL drops a click that comes with the focus).
@@ -39,6 +40,8 @@ void StartVideo()
 }
 
 }  // namespace
+
+void Win32RenderHeadless() { headless = true; }
 
 bool Win32HasDisplay()
 {

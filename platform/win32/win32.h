@@ -152,6 +152,7 @@ struct CREATESTRUCTA {
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
 #define WM_MOUSEWHEEL 0x020A
+#define WM_DROPFILES 0x0233
 
 // WM_ACTIVATE's LOWORD(wParam).
 #define WA_INACTIVE 0
@@ -227,6 +228,9 @@ struct CREATESTRUCTA {
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 
+// Extended window style: the window receives WM_DROPFILES (set by DragAcceptFiles).
+#define WS_EX_ACCEPTFILES 0x00000010L
+
 // SetWindowPos flags.
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
@@ -293,3 +297,26 @@ HGDIOBJ GetStockObject(int object);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 DWORD timeGetTime();
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+
+// Dropped files: WM_DROPFILES carries an HDROP in wParam that the window procedure reads with
+// DragQueryFileA and frees with DragFinish.
+typedef struct HDROP__* HDROP;
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// With index 0xFFFFFFFF: the number of files. Else copies file index (cut to size - 1
+// characters) and returns the characters copied; with a null buffer, the length needed.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size);
+void DragFinish(HDROP drop);
+
+// Paths and files.
+#define MAX_PATH 260
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+// The executable's path; a null module is the program itself. Returns the characters copied,
+// or size (the path cut) when the buffer is too small, or 0.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+DWORD GetFileAttributesA(LPCSTR fileName);
+BOOL SetCurrentDirectoryA(LPCSTR pathName);

@@ -13,6 +13,10 @@ struct SDL_Window;
 // windows exist as records only: messages still flow, nothing is shown.
 bool Win32HasDisplay();
 
+// Asks for no display even where one exists, before the first window: windows stay records
+// and devices render through EGL surfaceless (tools that write pictures, tests).
+void Win32RenderHeadless();
+
 // The SDL window behind a window handle, created with SDL_WINDOW_OPENGL; null for a
 // window made without a display.
 SDL_Window* Win32SdlWindow(HWND hwnd);

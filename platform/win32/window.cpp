@@ -262,3 +262,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM)
     default: return 0;
     }
 }
+
+// The title is CP949 text, shown in UTF-8; a window without a display keeps no title.
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+    if (!Win32IsWindow(hwnd)) return FALSE;
+    if (hwnd->sdlWindow) SDL_SetWindowTitle(hwnd->sdlWindow, Win32TextToUtf8(text ? text : "").c_str());
+    return TRUE;
+}

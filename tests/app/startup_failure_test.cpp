@@ -1,7 +1,8 @@
-// Start-up with files missing, on the real viewer and snapshot binaries (each run is its own
-// process, since the application object lives in static storage): a missing cube map or
-// shade ramp ends the viewer with a non-zero code and says which file and where it was
-// looked for; a missing effect or model is said on stderr and the program goes on.
+// Start-up with files missing, on the real snapshot binary, which runs the viewer's start-up
+// without a display (each run is its own process, since the application object lives in
+// static storage): a missing cube map or shade ramp ends start-up with a non-zero code and
+// says which file and where it was looked for; a missing effect or model is said on stderr
+// and the program goes on.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,7 @@ fs::path FreshDirectory(const char* name)
     return directory;
 }
 
-TEST(StartUpFailure, missing_textures_end_the_viewer_with_the_file_named)
+TEST(StartUpFailure, missing_textures_end_start_up_with_the_file_named)
 {
     const fs::path run = GLIM_RUN_DIR;
     const struct {
@@ -59,7 +60,8 @@ TEST(StartUpFailure, missing_textures_end_the_viewer_with_the_file_named)
         const fs::path directory = FreshDirectory("glimvar_missing_texture");
         for (const char* file : c.present)
             fs::copy_file(run / file, directory / file);
-        const Outcome outcome = RunIn(directory, "'" + std::string(GLIM_BINARY_DIR) + "/glimvar-toon'");
+        const Outcome outcome =
+            RunIn(directory, "'" + std::string(GLIM_BINARY_DIR) + "/glimvar-snapshot' --data . --out x.png");
         EXPECT_NE(outcome.exitCode, 0) << c.name;
         const std::string expected = std::string("./") + c.missing + " (looked for " + (directory / c.missing).string();
         EXPECT_NE(outcome.output.find(expected), std::string::npos) << c.name << ": " << outcome.output;

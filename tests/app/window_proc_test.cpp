@@ -130,6 +130,33 @@ TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
     EXPECT_EQ(DrainQueue(), -1);
 }
 
+TEST_F(WindowProcFixture, steps_follow_the_framed_model_and_home_returns_to_the_start_view)
+{
+    // The default character: the start view of the scene set-up.
+    Key('W');
+    app.graphics.camera.Yaw(0.5f);
+    Key(VK_HOME);
+    EXPECT_NEAR(app.graphics.camera.position.y, 100.0f, kTolerance);
+    EXPECT_NEAR(app.graphics.camera.position.z, -200.0f, kTolerance);
+    EXPECT_NEAR(app.graphics.camera.look.z, 1.0f, kTolerance);
+
+    // A framed user model: its own steps and start view.
+    app.userModel = true;
+    app.framing.cameraPosition = D3DXVECTOR3(5.0f, 1000.0f, -4000.0f);
+    app.cameraStep = 100.0f;
+    app.lightStep = 1000.0f;
+    Key(VK_HOME);
+    Key('R');
+    EXPECT_NEAR(app.graphics.camera.position.y, 1100.0f, 1e-2f);
+    const float lightX = app.graphics.light.Position.x;
+    Key(VK_NUMPAD6);
+    EXPECT_NEAR(app.graphics.light.Position.x, lightX + 1000.0f, 1e-2f);
+    Key(VK_HOME);
+    EXPECT_NEAR(app.graphics.camera.position.x, 5.0f, 1e-3f);
+    EXPECT_NEAR(app.graphics.camera.position.y, 1000.0f, 1e-2f);
+    EXPECT_NEAR(app.graphics.camera.position.z, -4000.0f, 1e-2f);
+}
+
 TEST_F(WindowProcFixture, right_drag_turns_by_the_movement_since_the_last_position)
 {
     const D3DXVECTOR3 look = app.graphics.camera.look;

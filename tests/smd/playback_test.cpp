@@ -176,7 +176,7 @@ TEST_F(PlaybackTest, unloaded_or_out_of_range_animations_draw_nothing)
     Load(2);
     EXPECT_FALSE(Step(0, 0, 5));  // never loaded: no key frames
     EXPECT_EQ(5, model.currentAnimation);
-    EXPECT_FALSE(Step(0, 2, 32));
+    EXPECT_FALSE(Step(0, 2, SMD_MAX_ANIMATIONS));
     EXPECT_FALSE(Step(0, 2, 1000));
     EXPECT_EQ(5, model.currentAnimation);
     EXPECT_TRUE(log.calls.empty());

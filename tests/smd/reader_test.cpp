@@ -405,10 +405,12 @@ TEST_F(ReaderTest, directory_prefix_comes_from_the_path)
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
-TEST_F(ReaderTest, slots_beyond_thirty_two_are_refused)
+TEST_F(ReaderTest, loads_beyond_the_last_slot_are_refused)
 {
     for (int i = 0; i < SMD_MAX_MESHES; ++i) {
         ASSERT_TRUE(LoadReference(kSmallReference)) << i;
+    }
+    for (int i = 0; i < SMD_MAX_ANIMATIONS; ++i) {
         ASSERT_TRUE(LoadAnimation(kSmallAnimation)) << i;
     }
     EXPECT_FALSE(LoadReference(kSmallReference));

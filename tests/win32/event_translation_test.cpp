@@ -1,4 +1,4 @@
-// SDL events to window messages: keys, mouse, size, activation and close.
+// SDL events to window messages: keys, mouse, size, activation, close and dropped files.
 #include <gtest/gtest.h>
 
 #include "platform/win32/event_translation.h"
@@ -285,6 +285,35 @@ TEST(WindowTranslation, close_button_gives_close_and_quit_is_ignored)
     quit.type = SDL_QUIT;
     EXPECT_TRUE(Translate(quit, &state).empty());
     EXPECT_TRUE(Translate(WindowEvent(SDL_WINDOWEVENT_SHOWN), &state).empty());
+}
+
+TEST(DropTranslation, a_dropped_file_reaches_only_a_window_that_accepts_files)
+{
+    char file[] = "/home/user/models/hero.qc";
+    SDL_Event drop = {};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = file;
+
+    WindowInputState state = ActiveWindow();
+    EXPECT_TRUE(Translate(drop, &state).empty());
+
+    state.acceptsFiles = true;
+    std::vector<MSG> dropped = Translate(drop, &state);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].message, (UINT)WM_DROPFILES);
+    EXPECT_EQ(dropped[0].hwnd, window);
+    HDROP handle = (HDROP)dropped[0].wParam;
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(DragQueryFileA(handle, 0xFFFFFFFFu, nullptr, 0), 1u);
+    EXPECT_EQ(DragQueryFileA(handle, 0, nullptr, 0), sizeof file - 1);
+    char path[64] = {};
+    EXPECT_EQ(DragQueryFileA(handle, 0, path, sizeof path), sizeof file - 1);
+    EXPECT_STREQ(path, file);
+    char cut[6] = {};
+    EXPECT_EQ(DragQueryFileA(handle, 0, cut, sizeof cut), 5u);
+    EXPECT_STREQ(cut, "/home");
+    EXPECT_EQ(DragQueryFileA(handle, 1, path, sizeof path), 0u);
+    DragFinish(handle);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // glimvar-snapshot: runs the viewer's start-up and frames without a window (EGL surfaceless)
 // and writes the last presented frame as PNG. Keys go through the window procedure before
-// the frame they name, as the viewer would receive them.
+// the frame they name, as the viewer would receive them. It opens the same models as the
+// viewer, so that pictures of any model can be made without a display.
 //
-//   glimvar-snapshot [--data DIR] [--frames N] [--key KEY@FRAME ...] [--out FILE.png]
+//   glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]
+//                    [--key KEY@FRAME ...] [--out FILE.png] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
 //
-// KEY is a letter, SPACE, ESC or NUM4..NUM9; FRAME counts from 1.
+// KEY is a letter, SPACE, ESC, HOME or NUM4..NUM9; FRAME counts from 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/data_directory.h"
 #include "platform/d3d9/d3d9_driver.h"
+#include "platform/win32/win32_platform.h"
 
 namespace {
 
@@ -25,8 +29,10 @@ struct KeyPress {
 };
 
 struct Options {
-    std::string dataDirectory = GLIM_RUN_DIR;
+    std::string dataDirectory;  // empty: found as the viewer finds it
     int frames = 1;
+    int width = 800;
+    int height = 600;
     std::vector<KeyPress> keys;
     std::string outputPath = "snapshot.png";
 };
@@ -35,8 +41,10 @@ int Usage(const char* problem)
 {
     std::fprintf(stderr, "glimvar-snapshot: %s\n", problem);
     std::fprintf(stderr,
-                 "usage: glimvar-snapshot [--data DIR] [--frames N] [--key KEY@FRAME ...] [--out FILE.png]\n"
-                 "  KEY: a letter, SPACE, ESC or NUM4..NUM9; FRAME counts from 1\n");
+                 "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
+                 "                        [--key KEY@FRAME ...] [--out FILE.png]\n"
+                 "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
+                 "  KEY: a letter, SPACE, ESC, HOME or NUM4..NUM9; FRAME counts from 1\n");
     return 2;
 }
 
@@ -50,6 +58,8 @@ bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
         *virtualKey = VK_SPACE;
     } else if (name == "ESC") {
         *virtualKey = VK_ESCAPE;
+    } else if (name == "HOME") {
+        *virtualKey = VK_HOME;
     } else if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '4' && name[3] <= '9') {
         *virtualKey = static_cast<WPARAM>(VK_NUMPAD0 + (name[3] - '0'));
     } else {
@@ -69,11 +79,38 @@ bool ParsePositive(const char* text, int* value)
     return true;
 }
 
-// Returns 0 when the options are good, else the exit code of a usage error.
-int ParseOptions(int argc, char** argv, Options* options)
+// WxH, each from 1 to 8192.
+bool ParseSize(const char* text, int* width, int* height)
 {
+    const char* times = std::strchr(text, 'x');
+    if (times == nullptr) {
+        return false;
+    }
+    const std::string widthText(text, times);
+    return ParsePositive(widthText.c_str(), width) && ParsePositive(times + 1, height) && *width <= 8192 &&
+           *height <= 8192;
+}
+
+// Returns 0 when the options are good, else the exit code of a usage error. The model paths
+// and --animation are the viewer's own arguments.
+int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
+{
+    bool afterOptions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        const bool own = !afterOptions && (option == "--data" || option == "--frames" || option == "--size" ||
+                                           option == "--out" || option == "--key");
+        if (!afterOptions && (option == "--help" || option == "-h")) {
+            Usage("renders one picture of the viewer without a display");
+            return 1;
+        }
+        if (!own) {
+            char error[MAX_PATH + 64];
+            if (!TakeViewerArgument(argc, argv, &i, &afterOptions, line, error, sizeof error)) {
+                return Usage(error);
+            }
+            continue;
+        }
         if (i + 1 >= argc) {
             return Usage(("missing value after " + option).c_str());
         }
@@ -84,9 +121,13 @@ int ParseOptions(int argc, char** argv, Options* options)
             if (!ParsePositive(value, &options->frames)) {
                 return Usage("--frames takes a whole number from 1");
             }
+        } else if (option == "--size") {
+            if (!ParseSize(value, &options->width, &options->height)) {
+                return Usage("--size takes WIDTHxHEIGHT, each from 1 to 8192");
+            }
         } else if (option == "--out") {
             options->outputPath = value;
-        } else if (option == "--key") {
+        } else {
             const std::string key = value;
             const size_t at = key.find('@');
             KeyPress press{};
@@ -95,9 +136,11 @@ int ParseOptions(int argc, char** argv, Options* options)
                 return Usage(("bad key \"" + key + "\"").c_str());
             }
             options->keys.push_back(press);
-        } else {
-            return Usage(("unknown option " + option).c_str());
         }
+    }
+    char error[MAX_PATH + 64];
+    if (!CheckModelPaths(*line, error, sizeof error)) {
+        return Usage(error);
     }
     return 0;
 }
@@ -132,8 +175,9 @@ bool WritePng(IDirect3DDevice9* device, const std::string& path)
 int main(int argc, char** argv)
 {
     Options options;
-    if (const int error = ParseOptions(argc, argv, &options)) {
-        return error;
+    App& app = App::Instance();
+    if (const int error = ParseOptions(argc, argv, &options, &app.commandLine)) {
+        return error == 1 ? 0 : error;
     }
     std::string outputPath = options.outputPath;
     if (!outputPath.empty() && outputPath[0] != '/') {
@@ -141,17 +185,38 @@ int main(int argc, char** argv)
         outputPath = std::string(workingDirectory) + "/" + outputPath;
         std::free(workingDirectory);
     }
-    if (chdir(options.dataDirectory.c_str()) != 0) {
-        std::fprintf(stderr, "glimvar-snapshot: no data directory %s\n", options.dataDirectory.c_str());
+    // The data directory as the viewer uses it: the default character is loaded from inside
+    // it; the user's model files stay relative to the working directory.
+    if (options.dataDirectory.empty()) {
+        FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
+    } else {
+        std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", options.dataDirectory.c_str());
+        if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
+            std::fprintf(stderr, "glimvar-snapshot: no data directory %s\n", options.dataDirectory.c_str());
+            return 2;
+        }
+    }
+    if (app.commandLine.modelPathCount == 0 && app.dataDirectory[0] != '\0') {
+        if (chdir(app.dataDirectory) != 0) {
+            std::fprintf(stderr, "glimvar-snapshot: cannot enter %s\n", app.dataDirectory);
+            return 2;
+        }
+        app.dataDirectory[0] = '\0';
+    }
+    Win32RenderHeadless();
+    app.width = options.width;
+    app.height = options.height;
+
+    if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL)) {
+        std::fprintf(stderr, "glimvar-snapshot: start-up failed (what could not be made is said above)\n");
         return 2;
     }
-    // Never open a window: without a display the platform renders through EGL surfaceless.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-
-    App& app = App::Instance();
-    if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL)) {
-        std::fprintf(stderr, "glimvar-snapshot: start-up failed in %s\n", options.dataDirectory.c_str());
+    if (app.commandLine.modelPathCount > 0 && app.model->meshCount == 0) {
+        std::fprintf(stderr, "glimvar-snapshot: no model loaded: %s\n", app.statusLine);
+        return 2;
+    }
+    if (app.commandLine.animation != nullptr && !app.PlayAnimationNamed(app.commandLine.animation)) {
+        std::fprintf(stderr, "glimvar-snapshot: the model has no animation %s\n", app.commandLine.animation);
         return 2;
     }
     DispatchPending(app);

@@ -1,0 +1,13 @@
+// The viewer's own data (effect, sky cube, shade ramp, default character): in the working
+// directory, else beside the executable (the build tree's run/) or under its install prefix.
+#pragma once
+
+#include <cstddef>
+
+// Writes the directory that holds the data, ending in '/', or "" for the working directory
+// (also when no candidate holds it: start-up then reports what is missing).
+void FindDataDirectory(char* directory, size_t size);
+
+// path (with or without a leading "./") under directory, in buffer; path itself when
+// directory is empty.
+const char* DataFilePath(const char* directory, const char* path, char* buffer, size_t size);

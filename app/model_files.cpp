@@ -1,0 +1,306 @@
+// Opening models: the fixed default character, or the user's files (a QC file, or a reference
+// SMD and its animations) into a new store that replaces the shown one only when it loaded;
+// animations added to the open model; the animation played; framing.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "app/app.h"
+#include "app/data_directory.h"
+#include "platform/win32/win32_platform.h"
+#include "smd/qc_file.h"
+
+static const float kFieldOfView = 0.7853982f;  // pi / 4, as the scene set-up
+
+static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
+static const char* const kAnimationPaths[] = {
+    "Model\\SMD\\Tobble_Red\\Ani_Red(Attack).smd",
+    "Model\\SMD\\Tobble_Red\\Ani_Red(Run).smd",
+    "Model\\SMD\\Tobble_Red\\Ani_Red(Stun).smd",
+};
+
+namespace {
+
+// snprintf for texts that may be cut: a long path shortens the line, it never overflows it.
+void FormatLine(char* line, size_t size, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, size, format, arguments);
+    va_end(arguments);
+}
+
+// The file name of path without its folder.
+const char* FileName(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            name = c + 1;
+        }
+    }
+    return name;
+}
+
+// The file name without its extension, as an animation's name.
+void FileStem(const char* path, char* stem)
+{
+    FormatLine(stem, SMD_NAME_SIZE, "%s", FileName(path));
+    char* dot = std::strrchr(stem, '.');
+    if (dot != nullptr && dot != stem) {
+        *dot = '\0';
+    }
+}
+
+// Why the store's last load failed, in words.
+const char* LoadFailure(const SmdModel& store)
+{
+    if (store.diagnostic.reason[0] != '\0') {
+        return store.diagnostic.reason;
+    }
+    switch (store.diagnostic.result) {
+    case SMD_PARSE_NOT_SMD: return "not an SMD file";
+    case SMD_PARSE_WRONG_KIND: return "not the kind of SMD file expected";
+    default: return "refused";
+    }
+}
+
+// A reference file has a triangles section; an animation file has none.
+bool HasTriangles(const char* path)
+{
+    FILE* file = Win32OpenFile(path, "rt");
+    if (file == nullptr) {
+        return false;
+    }
+    char line[SMD_LINE_SIZE];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+        const char* word = line;
+        while (*word == ' ' || *word == '\t') {
+            ++word;
+        }
+        found = strncasecmp(word, "triangles", 9) == 0 && (word[9] == '\0' || std::isspace((unsigned char)word[9]));
+    }
+    std::fclose(file);
+    return found;
+}
+
+// Loads, from the texture folders, the textures of the last loaded mesh that its reference's
+// own folder did not give.
+void LoadTexturesFromFolders(SmdModel* store, const QcModel& files, IDirect3DDevice9* device)
+{
+    SmdMesh* mesh = &store->meshes[store->meshCount - 1];
+    for (int k = 0; k < mesh->textureCount && k < store->countedMaterials; ++k) {
+        for (int folder = -1; mesh->textures[k] == nullptr && folder < files.textureFolderCount; ++folder) {
+            char path[MAX_PATH];
+            const char* directory = folder < 0 ? store->directory : files.textureFolders[folder];
+            const int length = std::snprintf(path, sizeof path, "%s%s", directory, store->materialNames[k]);
+            if (length > 0 && length < MAX_PATH && GetFileAttributesA(path) == FILE_ATTRIBUTE_NORMAL &&
+                FAILED(D3DXCreateTextureFromFileA(device, path, &mesh->textures[k]))) {
+                mesh->textures[k] = nullptr;
+            }
+        }
+    }
+}
+
+// The files of a model: from a QC file, or a reference and its animations named by path.
+bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
+{
+    if (count == 1 && HasExtension(paths[0], ".qc")) {
+        return ReadQcFile(paths[0], files);
+    }
+    std::memset(files, 0, sizeof *files);
+    FormatLine(files->references[0].path, MAX_PATH, "%s", paths[0]);
+    FileStem(paths[0], files->references[0].name);
+    files->referenceCount = 1;
+    for (int i = 1; i < count; ++i) {
+        if (files->animationCount == SMD_MAX_ANIMATIONS) {
+            ++files->leftOut;
+            continue;
+        }
+        QcFile* animation = &files->animations[files->animationCount++];
+        FormatLine(animation->path, MAX_PATH, "%s", paths[i]);
+        FileStem(paths[i], animation->name);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* App::DataPath(const char* path, char* buffer)
+{
+    return DataFilePath(dataDirectory, path, buffer, MAX_PATH);
+}
+
+// The fixed start-up loads: the reference, then Attack, Run and Stun, so that Attack is
+// animation 0.
+void App::LoadDefaultModel()
+{
+    if (model == nullptr) {
+        model = new SmdModel;
+    }
+    if (!model->LoadReference(graphics.device, kReferencePath)) {
+        ReportNotLoaded("the model", kReferencePath, true);
+    }
+    for (const char* path : kAnimationPaths) {
+        if (model->LoadAnimation(path)) {
+            FileStem(path, animationNames[model->animationCount - 1]);
+        } else {
+            ReportNotLoaded("the animation", path, true);
+        }
+    }
+}
+
+bool App::OpenModel(const char* const* paths, int count)
+{
+    if (count <= 0) {
+        return false;
+    }
+    QcModel* files = new (std::nothrow) QcModel;
+    if (files == nullptr) {
+        FormatLine(statusLine, sizeof statusLine, "%s: out of memory", FileName(paths[0]));
+        return false;
+    }
+    if (!CollectModelFiles(paths, count, files)) {
+        FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(paths[0]), files->missing[0].reason);
+        delete files;
+        return false;
+    }
+
+    // Everything loads into a new store: the shown model stays until this one has a mesh.
+    SmdModel* loaded = new SmdModel;
+    for (int r = 0; r < files->referenceCount; ++r) {
+        if (loaded->LoadReference(graphics.device, files->references[r].path)) {
+            LoadTexturesFromFolders(loaded, *files, graphics.device);
+        } else {
+            AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
+        }
+    }
+    if (loaded->meshCount == 0) {
+        if (files->missingCount > 0) {
+            FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(files->missing[0].path),
+                       files->missing[0].reason);
+        } else {
+            FormatLine(statusLine, sizeof statusLine, "%s: no reference mesh", FileName(paths[0]));
+        }
+        std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
+        delete loaded;
+        delete files;
+        return false;
+    }
+    char names[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
+    for (int a = 0; a < files->animationCount; ++a) {
+        if (loaded->LoadAnimation(files->animations[a].path)) {
+            std::memcpy(names[loaded->animationCount - 1], files->animations[a].name, SMD_NAME_SIZE);
+        } else {
+            AddMissingFile(files, files->animations[a].path, LoadFailure(*loaded));
+        }
+    }
+
+    // The old store goes with its textures and vertex buffers before the new one is shown.
+    delete model;
+    model = loaded;
+    std::memcpy(animationNames, names, sizeof names);
+    playedAnimation = 0;
+    userModel = true;
+    FormatLine(modelFileName, sizeof modelFileName, "%s", FileName(paths[0]));
+
+    const int missingShown = files->missingCount < QC_MAX_MISSING ? files->missingCount : QC_MAX_MISSING;
+    for (int i = 0; i < missingShown; ++i) {
+        std::fprintf(stderr, "glimvar-toon: missing %s: %s\n", files->missing[i].path, files->missing[i].reason);
+    }
+    statusLine[0] = '\0';
+    if (files->missingCount > 0 && files->leftOut > 0) {
+        FormatLine(statusLine, sizeof statusLine, "%d files missing (first: %s: %s); %d left out", files->missingCount,
+                   FileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
+    } else if (files->missingCount > 0) {
+        FormatLine(statusLine, sizeof statusLine, "%d files missing (first: %s: %s)", files->missingCount,
+                   FileName(files->missing[0].path), files->missing[0].reason);
+    } else if (files->leftOut > 0) {
+        FormatLine(statusLine, sizeof statusLine, "%d files left out (more than the viewer holds)", files->leftOut);
+    }
+    delete files;
+
+    framing = FrameBounds(BindPoseBounds(*model, graphics.worldMatrix), kFieldOfView,
+                          static_cast<float>(graphics.width) / static_cast<float>(graphics.height));
+    cameraStep = framing.cameraStep;
+    lightStep = framing.lightStep;
+    graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
+    D3DXMatrixPerspectiveFovLH(&graphics.projectionMatrix, kFieldOfView,
+                               static_cast<float>(graphics.width) / static_cast<float>(graphics.height),
+                               framing.nearPlane, framing.farPlane);
+    FrameModel();
+    UpdateTitle();
+    return true;
+}
+
+// A dropped or named file: a QC file or a reference replaces the model, an animation is added.
+bool App::OpenFile(const char* path)
+{
+    if (GetFileAttributesA(path) != FILE_ATTRIBUTE_NORMAL) {
+        FormatLine(statusLine, sizeof statusLine, "%s: not a readable file", FileName(path));
+        return false;
+    }
+    if (HasExtension(path, ".qc") || HasTriangles(path)) {
+        return OpenModel(&path, 1);
+    }
+    return AddAnimation(path);
+}
+
+// Adds an animation to the open model and plays it; a refused file changes nothing.
+bool App::AddAnimation(const char* path)
+{
+    if (model == nullptr || model->meshCount == 0) {
+        FormatLine(statusLine, sizeof statusLine, "%s: open a model before its animations", FileName(path));
+        return false;
+    }
+    if (!model->LoadAnimation(path)) {
+        FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(path), LoadFailure(*model));
+        return false;
+    }
+    playedAnimation = model->animationCount - 1;
+    FileStem(path, animationNames[playedAnimation]);
+    statusLine[0] = '\0';
+    return true;
+}
+
+// By index counted from 1, or by name (any case).
+bool App::PlayAnimationNamed(const char* nameOrIndex)
+{
+    if (model == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    const long index = std::strtol(nameOrIndex, &end, 10);
+    if (end != nameOrIndex && *end == '\0') {
+        if (index < 1 || index > model->animationCount) {
+            return false;
+        }
+        playedAnimation = static_cast<int>(index) - 1;
+        return true;
+    }
+    for (int a = 0; a < model->animationCount; ++a) {
+        if (strcasecmp(animationNames[a], nameOrIndex) == 0) {
+            playedAnimation = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The start view: the camera in the start frame, where the framing (or, for the default
+// character, the scene set-up) put it.
+void App::FrameModel()
+{
+    Camera& camera = graphics.camera;
+    camera.right = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+    camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+    camera.look = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+    const D3DXVECTOR3 start = userModel ? framing.cameraPosition : D3DXVECTOR3(0.0f, 100.0f, -200.0f);
+    camera.SetPosition(&start);
+    graphics.RebuildView();
+}

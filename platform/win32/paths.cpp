@@ -1,0 +1,48 @@
+// Path calls: the executable's own path, file attributes and the working directory, on the Linux
+// file system (backslashes are separators, as in every Windows path the system writes).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/win32/win32.h"
+
+namespace {
+
+std::string UnixPath(const char* path)
+{
+    std::string unixPath(path);
+    for (char& c : unixPath)
+        if (c == '\\') c = '/';
+    return unixPath;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
+{
+    if (module || !fileName || size == 0) return 0;
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return 0;
+    if ((DWORD)length >= size) {
+        std::memcpy(fileName, path, size - 1);
+        fileName[size - 1] = '\0';
+        return size;
+    }
+    std::memcpy(fileName, path, (size_t)length);
+    fileName[length] = '\0';
+    return (DWORD)length;
+}
+
+DWORD GetFileAttributesA(LPCSTR fileName)
+{
+    struct stat status;
+    if (!fileName || stat(UnixPath(fileName).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_NORMAL;
+    return FILE_ATTRIBUTE_DEVICE;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR pathName) { return pathName && chdir(UnixPath(pathName).c_str()) == 0 ? TRUE : FALSE; }

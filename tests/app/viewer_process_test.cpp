@@ -1,0 +1,75 @@
+// The viewer needs a display: without one (none named, or one that cannot be opened) it says
+// so, names the tool that renders without one, and ends with a non-zero code instead of
+// rendering to nowhere (it exits before any device is made; a run that still goes on after
+// the timeout fails). Bad arguments end it with code 2 before anything else. Each run is
+// the real viewer binary in its own process.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ViewerRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+ViewerRun RunViewer(const std::string& environment, const std::string& arguments)
+{
+    const std::filesystem::path output = std::filesystem::path(::testing::TempDir()) / "glimvar_viewer_output.txt";
+    const std::string command = "env " + environment + " timeout 60 '" + GLIM_BINARY_DIR + "/glimvar-toon' " +
+                                arguments + " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ViewerRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream file(output);
+    std::ostringstream text;
+    text << file.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+TEST(NoDisplay, the_viewer_says_it_needs_one_and_ends_instead_of_rendering_to_nowhere)
+{
+    const char* const environments[] = {
+        "-u DISPLAY -u WAYLAND_DISPLAY",
+        "-u WAYLAND_DISPLAY DISPLAY=:97",  // no X server answers there
+    };
+    for (const char* environment : environments) {
+        const ViewerRun run = RunViewer(environment, "");
+        EXPECT_NE(run.exitCode, 0) << environment;
+        EXPECT_NE(run.exitCode, 124) << environment << ": still running after 60 s";
+        EXPECT_NE(run.output.find("needs a display"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("glimvar-snapshot"), std::string::npos) << run.output;
+    }
+}
+
+TEST(CommandLine, bad_arguments_end_with_code_2_and_one_line_before_any_window)
+{
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"--no-such-option", "unknown option --no-such-option"},
+        {"no/such/reference.smd", "no such file: no/such/reference.smd"},
+        {"--animation", "--animation needs"},
+        {"/", "not a regular file: /"},
+    };
+    for (const auto& c : cases) {
+        // A display is named so that only the arguments can stop the viewer.
+        const ViewerRun run = RunViewer("DISPLAY=:97", c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.arguments << ": " << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << c.arguments << ": " << run.output;
+    }
+    const ViewerRun help = RunViewer("DISPLAY=:97", "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("usage: glimvar-toon"), std::string::npos) << help.output;
+}
+
+}  // namespace

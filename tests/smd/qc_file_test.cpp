@@ -1,0 +1,126 @@
+// QC files: a table of snippets (bodies, body groups, sequences in both forms, animations,
+// folders, includes, comments, skipped commands) and what each makes of the model's files.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "smd/qc_file.h"
+#include "smd_test_support.h"
+
+namespace {
+
+struct Expected {
+    std::vector<std::string> references;      // "name=path", paths relative to the QC folder
+    std::vector<std::string> animations;      // "name=path"
+    std::vector<std::string> textureFolders;  // relative to the QC folder
+    std::vector<std::string> missing;         // file names that end the missing paths
+};
+
+std::vector<std::string> Files(const QcFile* files, int count, const std::string& folder)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i) {
+        std::string path = files[i].path;
+        if (path.compare(0, folder.size(), folder) == 0) {
+            path = path.substr(folder.size());
+        }
+        result.push_back(std::string(files[i].name) + "=" + path);
+    }
+    return result;
+}
+
+TEST(QcFile, snippets_name_the_model_files)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        Expected expected;
+    } cases[] = {
+        {"bodies_of_both_engines",
+         "$modelname \"x.mdl\"\n$body body \"ref\"\n$model \"head\" \"heads\\head.smd\" {\n flexfile \"a\" { }\n}\n",
+         {{"body=ref.smd", "head=heads/head.smd"}, {}, {}, {}}},
+        {"first_studio_of_a_body_group",
+         "$bodygroup arms\n{\n  studio \"arms_a\"\n  studio \"arms_b\"\n  blank\n}\n$bodygroup hat { blank studio hat "
+         "}\n",
+         {{"arms=arms_a.smd", "hat=hat.smd"}, {}, {}, {}}},
+        {"sequence_on_one_line",
+         "$sequence \"run\" \"anims/run\" fps 30 loop ACT_RUN 1 { event 1004 5 \"x\" }\n$sequence idle idle.smd fps "
+         "15\n",
+         {{}, {"run=anims/run.smd", "idle=idle.smd"}, {}, {}}},
+        {"sequence_as_a_block",
+         "$sequence \"idle\" {\n  \"anims\\idle.smd\"\n  fps 30\n  loop\n  { nested }\n}\n$sequence walk { walk }\n",
+         {{}, {"idle=anims/idle.smd", "walk=walk.smd"}, {}, {}}},
+        {"sequence_naming_an_animation_plays_its_file",
+         "$animation a_run \"run_anim\" fps 30\n$sequence run a_run loop\n$sequence run2 a_run\n$animation a_x x\n",
+         {{}, {"run=run_anim.smd", "run2=run_anim.smd", "a_x=x.smd"}, {}, {}}},
+        {"cd_moves_file_names_and_texture_folders_are_kept",
+         "$cd \"models\\red\"\n$cdtexture \"tex\"\n$cdmaterials \"mat\\skins\"\n$body b \"ref.smd\"\n$sequence s "
+         "s.smd\n",
+         {{"b=models/red/ref.smd"}, {"s=models/red/s.smd"}, {"tex/", "mat/skins/"}, {}}},
+        {"comments_hide_commands",
+         "// $body hidden \"no\"\n/* $sequence hidden no\n $body x y */ $body shown \"yes\" // $body z z\n",
+         {{"shown=yes.smd"}, {}, {}, {}}},
+        {"other_commands_and_their_blocks_are_skipped",
+         "$origin 0 0 0\n$texrendermode \"a.bmp\" masked\n$hbox 0 \"b\" 1 2 3 4 5 6\n$attachment 0 \"b\" 0 0 0 { $body "
+         "inblock x }\n$collisionmodel \"phys\" { $mass 10 }\n$body after \"ref\"\n",
+         {{"after=ref.smd"}, {}, {}, {}}},
+        {"includes_nest_and_a_missing_one_is_listed",
+         "$include \"parts/bodies.qci\"\n$include \"nothere.qci\"\n$sequence last last\n",
+         {{"from_include=ref_a.smd", "nested=ref_b.smd"}, {"last=last.smd"}, {}, {"nothere.qci"}}},
+        {"unterminated_block_and_quote_end_quietly",
+         "$body b \"ref\"\n$sequence s {\n \"s.smd\n fps 30\n",
+         {{"b=ref.smd"}, {"s=s.smd"}, {}, {}}},
+    };
+    const std::string folder = ScratchDirectory() + "qc/";
+    std::filesystem::create_directories(folder + "parts");
+    std::ofstream(folder + "parts/bodies.qci") << "$body from_include ref_a\n$include \"deeper.qci\"\n";
+    std::ofstream(folder + "parts/deeper.qci") << "$body nested \"ref_b.smd\"\n";
+
+    auto model = std::make_unique<QcModel>();
+    for (const auto& c : cases) {
+        const std::string path = folder + c.name + ".qc";
+        std::ofstream(path) << c.text;
+        ASSERT_TRUE(ReadQcFile(path.c_str(), model.get())) << c.name;
+        EXPECT_EQ(Files(model->references, model->referenceCount, folder), c.expected.references) << c.name;
+        EXPECT_EQ(Files(model->animations, model->animationCount, folder), c.expected.animations) << c.name;
+        std::vector<std::string> textureFolders;
+        for (int i = 0; i < model->textureFolderCount; ++i) {
+            textureFolders.push_back(std::string(model->textureFolders[i]).substr(folder.size()));
+        }
+        EXPECT_EQ(textureFolders, c.expected.textureFolders) << c.name;
+        ASSERT_EQ(model->missingCount, static_cast<int>(c.expected.missing.size())) << c.name;
+        for (int i = 0; i < model->missingCount; ++i) {
+            const std::string missing = model->missing[i].path;
+            EXPECT_EQ(missing.substr(missing.size() - c.expected.missing[i].size()), c.expected.missing[i]) << c.name;
+            EXPECT_STRNE(model->missing[i].reason, "") << c.name;
+        }
+        EXPECT_EQ(model->leftOut, 0) << c.name;
+    }
+}
+
+TEST(QcFile, an_unreadable_qc_file_is_refused_with_its_reason)
+{
+    auto model = std::make_unique<QcModel>();
+    EXPECT_FALSE(ReadQcFile((ScratchDirectory() + "no_such.qc").c_str(), model.get()));
+    ASSERT_EQ(model->missingCount, 1);
+    EXPECT_STREQ(model->missing[0].reason, "cannot open the file");
+}
+
+TEST(QcFile, sequences_beyond_the_slots_are_counted_as_left_out_and_includes_stop_at_a_cycle)
+{
+    std::string text = "$include \"self.qc\"\n";
+    for (int i = 0; i < SMD_MAX_ANIMATIONS + 5; ++i) {
+        text += "$sequence s" + std::to_string(i) + " \"a" + std::to_string(i) + "\"\n";
+    }
+    const std::string path = WriteScratchFile("self.qc", text);
+    auto model = std::make_unique<QcModel>();
+    ASSERT_TRUE(ReadQcFile(path.c_str(), model.get()));
+    EXPECT_EQ(model->animationCount, SMD_MAX_ANIMATIONS);
+    EXPECT_GT(model->leftOut, 0);
+    ASSERT_GE(model->missingCount, 1);
+    EXPECT_STREQ(model->missing[0].reason, "included too deeply");
+}
+
+}  // namespace
