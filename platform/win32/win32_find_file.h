@@ -12,10 +12,6 @@
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #endif
 
-#define FILE_ATTRIBUTE_DIRECTORY 0x10
-#define FILE_ATTRIBUTE_DEVICE 0x40
-#define FILE_ATTRIBUTE_NORMAL 0x80
-
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
