@@ -3,6 +3,7 @@
 // message loop and the frame, and tears everything down at process exit.
 #pragma once
 
+#include "app/animation_controls.h"
 #include "graphics/graphics_context.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32.h"
@@ -41,6 +42,9 @@ public:
     SmdModel* model = nullptr;
     bool useEffectTextures = true;
     float animationSpeed = 0.01f;
+    AnimationControls animationControls;
+    char noticeText[192] = {};  // a passing message of the on-screen text ("" for none)
+    DWORD noticeTime = 0;       // timeGetTime() when it was given
 
     App() = default;
     ~App();
@@ -65,6 +69,10 @@ public:
     // On-screen text and frame rate (hud.cpp).
     void DrawHud();
     void UpdateFrameRate();
+    void ShowNotice(const char* text);
+
+    // The presented frame to a PNG file (screenshot.cpp).
+    bool SaveScreenshot();
 
     // Effect and render resources (render/render_resources.cpp).
     HRESULT CreateSkyVertexBuffer();

@@ -1,5 +1,6 @@
-// The on-screen text (seven lines: frame rate, camera, light, key help) and the frame-rate
-// counter. The Korean texts are stored in code page 949, the form DrawTextA receives.
+// The on-screen text (seven lines: frame rate, camera, light, key help; an eighth with the
+// animation played; a passing notice below them) and the frame-rate counter. The Korean
+// texts are stored in code page 949, the form DrawTextA receives.
 #include <cstdio>
 
 #include "app/app.h"
@@ -23,6 +24,8 @@ static const char kLightMoveHelp[] =
     "[Light\xC0\xCC\xB5\xBF] [X\xC0\xCC\xB5\xBF]NUM8/NUM5 [Y\xC0\xCC\xB5\xBF]NUM4/NUM6 "
     "[Z\xC0\xCC\xB5\xBF]NUM7/NUM9";
 static const char kFillModeHelp[] = "[WIRE/SOLID] SPACE BAR";
+// How long a notice (where a screenshot went) stays on screen.
+static const DWORD kNoticeMilliseconds = 5000;
 
 // Each line is formatted into the 128-byte buffer with snprintf: a value too large to fit is
 // cut off rather than written past the buffer.
@@ -47,6 +50,18 @@ void App::DrawHud()
     graphics.DrawTextLine(textBuffer, 1, 110);
     std::snprintf(textBuffer, sizeof(textBuffer), "%s", kFillModeHelp);
     graphics.DrawTextLine(textBuffer, 1, 130);
+
+    animationControls.Describe(model, textBuffer, sizeof(textBuffer));
+    graphics.DrawTextLine(textBuffer, 1, 150);
+    if (noticeText[0] != '\0' && timeGetTime() - noticeTime < kNoticeMilliseconds) {
+        graphics.DrawTextLine(noticeText, 1, 170);
+    }
+}
+
+void App::ShowNotice(const char* text)
+{
+    std::snprintf(noticeText, sizeof(noticeText), "%s", text);
+    noticeTime = timeGetTime();
 }
 
 // fps is the mean rate over the last completed window of at least one second.

@@ -150,14 +150,15 @@ void App::DrawSkyBox()
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kSkyVertexCount, 0, kSkyTriangleCount);
 }
 
-// Poses, skins and draws the model with the current pass; every call advances the
-// animation by one step.
+// Poses, skins and draws the model with the current pass; every call advances the played
+// animation by one step unless it is paused.
 void App::DrawModel()
 {
     graphics.device->SetVertexDeclaration(vertexDeclaration);
     if (model == nullptr) {
         return;
     }
-    model->AnimateAndDraw(graphics.device, fillMode, 0, model->animations[0].frameCount, animationSpeed, 0,
+    const AnimationStep step = animationControls.NextStep(model, animationSpeed);
+    model->AnimateAndDraw(graphics.device, fillMode, 0, step.endFrame, step.speed, step.animationIndex,
                           useEffectTextures, effect);
 }

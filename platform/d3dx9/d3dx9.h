@@ -109,6 +109,25 @@ HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, L
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                        LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
 
+// ---- Surface files (d3dx9_save.cpp) ---------------------------------------------------
+
+enum D3DXIMAGE_FILEFORMAT {
+    D3DXIFF_BMP = 0,
+    D3DXIFF_JPG = 1,
+    D3DXIFF_TGA = 2,
+    D3DXIFF_PNG = 3,
+    D3DXIFF_DDS = 4,
+};
+
+struct PALETTEENTRY;
+
+// Writes the device's back buffer, as the last Present left it, to a file. Only PNG is
+// written (other formats: E_NOTIMPL), only the back buffer is read (another surface:
+// D3DERR_INVALIDCALL), and only whole (a source rectangle: E_NOTIMPL); a file that cannot be
+// written gives E_FAIL and leaves no partial file behind.
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, LPDIRECT3DSURFACE9 pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
+
 // ---- Font (d3dx9_font.cpp) ----------------------------------------------------------
 
 #define FW_NORMAL 400

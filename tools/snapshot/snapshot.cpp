@@ -4,7 +4,8 @@
 //
 //   glimvar-snapshot [--data DIR] [--frames N] [--key KEY@FRAME ...] [--out FILE.png]
 //
-// KEY is a letter, SPACE, ESC or NUM4..NUM9; FRAME counts from 1.
+// KEY is a letter, SPACE, ESC, NUM4..NUM9, TAB, PGUP, PGDN, ",", ".", "+", "-" or F12;
+// FRAME counts from 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,8 @@ int Usage(const char* problem)
     std::fprintf(stderr, "glimvar-snapshot: %s\n", problem);
     std::fprintf(stderr,
                  "usage: glimvar-snapshot [--data DIR] [--frames N] [--key KEY@FRAME ...] [--out FILE.png]\n"
-                 "  KEY: a letter, SPACE, ESC or NUM4..NUM9; FRAME counts from 1\n");
+                 "  KEY: a letter, SPACE, ESC, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
+                 "  FRAME counts from 1\n");
     return 2;
 }
 
@@ -50,6 +52,22 @@ bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
         *virtualKey = VK_SPACE;
     } else if (name == "ESC") {
         *virtualKey = VK_ESCAPE;
+    } else if (name == "TAB") {
+        *virtualKey = VK_TAB;
+    } else if (name == "PGUP") {
+        *virtualKey = VK_PRIOR;
+    } else if (name == "PGDN") {
+        *virtualKey = VK_NEXT;
+    } else if (name == ",") {
+        *virtualKey = VK_OEM_COMMA;
+    } else if (name == ".") {
+        *virtualKey = VK_OEM_PERIOD;
+    } else if (name == "+") {
+        *virtualKey = VK_OEM_PLUS;
+    } else if (name == "-") {
+        *virtualKey = VK_OEM_MINUS;
+    } else if (name == "F12") {
+        *virtualKey = VK_F12;
     } else if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '4' && name[3] <= '9') {
         *virtualKey = static_cast<WPARAM>(VK_NUMPAD0 + (name[3] - '0'));
     } else {
