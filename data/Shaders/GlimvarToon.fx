@@ -51,7 +51,7 @@ float Closeness(float viewDepth)
 
 // Below this |cos| between the surface normal and the direction to the camera, a wire lies
 // on the rim of the model and is outlined.
-const float RimCosine = 0.3;
+const float RimCosine = 0.15;
 
 // Each triangle's own three vertices (vertex 3t + k is its corner k), as a unit vector:
 // interpolated over a filled triangle every component changes across the screen; along a
@@ -220,6 +220,9 @@ void main()
     bool wire = min(min(fwidth(corner.x), fwidth(corner.y)), fwidth(corner.z)) == 0.0;
     vec3 toCamera = -viewPosition;
     vec3 normal = normalize(viewNormal);
+    // Wires of the far side, facing away beyond the rim, would hide what lies behind them.
+    if (wire && dot(normal, normalize(toCamera)) < -RimCosine)
+        discard;
     if (dot(normal, toCamera) < 0.0)
         normal = -normal;
     vec3 toLight = normalize(viewLight - viewPosition);

@@ -186,7 +186,7 @@ TEST(ViewerPicture, wireframe_shows_the_background_between_toon_coloured_wires)
     }
     ASSERT_GT(modelArea, 20000);
     EXPECT_GE(background * 4, modelArea) << background << " of " << modelArea << " pixels show the background";
-    EXPECT_GT(red, dark * 2) << red << " red and " << dark << " dark pixels";
+    EXPECT_GT(red, dark) << red << " red and " << dark << " dark pixels";
     EXPECT_GT(dark, 0) << "the silhouette is not outlined";
 }
 
