@@ -39,10 +39,10 @@ struct HudFixture : ::testing::Test {
     }
 };
 
-TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_counts)
+TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_counts_then_the_animation_line)
 {
     app.DrawHud();
-    ASSERT_EQ(font.lines.size(), 7u);
+    ASSERT_EQ(font.lines.size(), 8u);
     const struct {
         const char* text;
         int y;
@@ -70,13 +70,16 @@ TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_coun
             EXPECT_EQ(line.text.size(), helpByteCounts[row - 3]);
         }
     }
+    // Without a model the animation line says so.
+    EXPECT_EQ(font.lines[7].text, "[ANIMATION] none");
+    EXPECT_EQ(font.lines[7].rect.top, 150);
 }
 
 TEST_F(HudFixture, huge_coordinates_are_cut_off_inside_the_text_buffer)
 {
     app.graphics.camera.position = D3DXVECTOR3(-3.0e38f, 3.0e38f, -3.0e38f);
     app.DrawHud();
-    ASSERT_EQ(font.lines.size(), 7u);
+    ASSERT_EQ(font.lines.size(), 8u);
     EXPECT_EQ(font.lines[1].text.size(), sizeof(app.textBuffer) - 1);
     EXPECT_EQ(font.lines[1].text.compare(0, 10, "[CAMERA]X:"), 0);
 }
