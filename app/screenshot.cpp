@@ -14,10 +14,11 @@ static HRESULT WriteScreenshot(IDirect3DSurface9* surface, const char* folder, c
                                size_t pathSize)
 {
     for (int copy = 1; copy < 100; ++copy) {
-        if (copy == 1) {
-            std::snprintf(path, pathSize, "%s/glimvar-%s.png", folder, stamp);
-        } else {
-            std::snprintf(path, pathSize, "%s/glimvar-%s-%d.png", folder, stamp, copy);
+        const int length = copy == 1 ? std::snprintf(path, pathSize, "%s/glimvar-%s.png", folder, stamp)
+                                     : std::snprintf(path, pathSize, "%s/glimvar-%s-%d.png", folder, stamp, copy);
+        // A path cut short would name another file.
+        if (length < 0 || static_cast<size_t>(length) >= pathSize) {
+            return E_FAIL;
         }
         FILE* existing = std::fopen(path, "rb");
         if (existing == nullptr) {
@@ -39,22 +40,22 @@ bool App::SaveScreenshot()
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
 
-    char path[160];
+    char path[1024];
     const char* pictures = std::getenv("XDG_PICTURES_DIR");
-    const char* folder = ".";
-    HRESULT result = WriteScreenshot(backBuffer, folder, stamp, path, sizeof path);
-    if (result == E_FAIL && pictures != nullptr && pictures[0] != '\0') {
-        folder = pictures;
-        result = WriteScreenshot(backBuffer, folder, stamp, path, sizeof path);
+    const bool havePictures = pictures != nullptr && pictures[0] != '\0';
+    HRESULT result = WriteScreenshot(backBuffer, ".", stamp, path, sizeof path);
+    if (result == E_FAIL && havePictures) {
+        result = WriteScreenshot(backBuffer, pictures, stamp, path, sizeof path);
     }
     SafeRelease(backBuffer);
 
     char text[sizeof noticeText];
     if (SUCCEEDED(result)) {
-        std::snprintf(text, sizeof text, "[F12] saved %s", path);
+        // A path too long for the line is shown cut short.
+        std::snprintf(text, sizeof text, "[F12] saved %.160s", path);
     } else if (result == E_FAIL) {
         std::snprintf(text, sizeof text, "[F12] cannot write a PNG file in the working directory %s",
-                      pictures != nullptr ? "nor in XDG_PICTURES_DIR" : "(XDG_PICTURES_DIR is not set)");
+                      havePictures ? "nor in XDG_PICTURES_DIR" : "(XDG_PICTURES_DIR is not set)");
     } else {
         std::snprintf(text, sizeof text, "[F12] the frame cannot be read back");
     }

@@ -136,6 +136,9 @@ TEST_F(ScreenshotTest, a_working_directory_that_takes_no_file_sends_it_to_the_pi
     EXPECT_EQ(std::string(app.noticeText),
               "[F12] cannot write a PNG file in the working directory nor in "
               "XDG_PICTURES_DIR");
+    // A folder name too long for a path is not cut down to another folder's name.
+    setenv("XDG_PICTURES_DIR", (pictures + "/" + std::string(1100, 'x')).c_str(), 1);
+    EXPECT_FALSE(app.SaveScreenshot());
     EXPECT_EQ(Screenshots(pictures).size(), 1u);
 }
 
