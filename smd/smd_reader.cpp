@@ -13,7 +13,7 @@
 #endif
 
 #include "platform/win32/win32_platform.h"
-#include "smd/smd_line_scan_avx512.h"
+#include "smd/smd_line_scan.h"
 #include "smd/smd_model.h"
 #include "smd/smd_scan.h"
 

@@ -62,15 +62,6 @@ uint64_t EightDigitsValue(uint64_t v)
     return v & 0xFFFFFFFF;
 }
 
-// The value of the count (1 to 8) digits at q; eight bytes from q must be readable.
-uint64_t LeadingDigitsValue(const char* q, int count)
-{
-    uint64_t chunk = 0;
-    std::memcpy(&chunk, q, sizeof chunk);
-    // Bytes past the digits may borrow from later bytes only; the shift drops them.
-    return EightDigitsValue((chunk - UINT64_C(0x3030303030303030)) << (8 * (8 - count)));
-}
-
 // Appends the run of decimal digits at p to *mantissa (which wraps beyond 19 digits; callers
 // count the digits) and returns the end of the run. Eight bytes at a time while they lie
 // before limit: the digits are found and combined with a few multiplications.
@@ -103,53 +94,6 @@ const char* ReadDigits(const char* p, const char* limit, uint64_t* mantissa)
     *mantissa = m;
     return p;
 }
-
-#if defined(__SSE2__)
-// The plain form "digits[.digits]" with at most eight digits on each side of the point, ended by
-// anything but an exponent or a hexadecimal mark, read from 16 bytes at once: the digit and point
-// positions come from two comparisons, the values from the eight-digit combination. Returns the
-// end of the number, or null for any other form. At least 24 bytes from p must be readable.
-[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, uint64_t* mantissa, int* exponent)
-{
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i values = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
-    const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('.'))));
-    const int integerDigits = __builtin_ctz(~digits);  // digits has at most 16 bits set
-    int places = 0;
-    int end = integerDigits;
-    if ((points >> integerDigits) & 1u) {
-        places = __builtin_ctz(~(digits >> (integerDigits + 1)));
-        end = integerDigits + 1 + places;
-    }
-    if (integerDigits > 8 || places > 8 || end >= 16 || integerDigits + places == 0) {
-        return nullptr;
-    }
-    const char next = p[end];
-    if (next == 'e' || next == 'E' || next == 'x' || next == 'X') {
-        return nullptr;
-    }
-    const int digitCount = integerDigits + places;
-    if (digitCount <= 8) {
-        // The digits without the point, as one word: the integer digits from p, the fraction
-        // digits from p + 1 (byte k of that word is the character after p[k]).
-        uint64_t before = 0;
-        uint64_t after = 0;
-        std::memcpy(&before, p, sizeof before);
-        std::memcpy(&after, p + 1, sizeof after);
-        const uint64_t integerBytes = integerDigits == 8 ? ~UINT64_C(0) : (UINT64_C(1) << (8 * integerDigits)) - 1;
-        const uint64_t digits = (before & integerBytes) | (after & ~integerBytes);
-        *mantissa = EightDigitsValue((digits - UINT64_C(0x3030303030303030)) << (8 * (8 - digitCount)));
-    } else {
-        const uint64_t integerPart = integerDigits > 0 ? LeadingDigitsValue(p, integerDigits) : 0;
-        const uint64_t fraction = places > 0 ? LeadingDigitsValue(p + integerDigits + 1, places) : 0;
-        *mantissa = integerPart * kIntegerPowersOfTen[places] + fraction;
-    }
-    *exponent = -places;
-    return p + end;
-}
-#endif
 
 // Any decimal form: digits, point, digits, exponent. Returns the end of the number, or null when
 // sscanf must decide (no digits, hexadecimal, infinity, NaN, an exponent without digits, or
@@ -279,8 +223,7 @@ namespace {
 // those few cases divide exactly instead, and a double exactly halfway, like every form outside
 // the common ones, goes to sscanf. start is the number's sign or first digit, p its first
 // digit. Returns the end of the number, or null when nothing was read.
-[[gnu::noinline]] const char* ScanAnyFloat(const char* start, const char* p, const char* limit, bool negative,
-                                           float* value)
+const char* ScanAnyFloat(const char* start, const char* p, const char* limit, bool negative, float* value)
 {
     uint64_t mantissa = 0;
     int exponent = 0;
@@ -317,12 +260,8 @@ namespace {
     return end;
 }
 
-// "%f" from cursor. The plain form is read here, small enough to be inlined into the line
-// scanners: its values are zero or lie between 1e-8 and 1e16, so they need no range check (and
-// zero, common and unpredictable, goes through the scaling unchanged, without a branch of its
-// own); a mantissa beyond 2^53 and the rare double near a halfway point are left to
-// ScanAnyFloat, which treats them as it treats every other form.
-[[gnu::always_inline]] inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value)
+// "%f" from cursor: white space, an optional sign, then the number.
+inline const char* ScanFloatAt(const char* cursor, const char* limit, float* value)
 {
     const char* start = SkipSpace(cursor);
     const char* p = start;
@@ -331,22 +270,6 @@ namespace {
         negative = *p == '-';
         ++p;
     }
-#if defined(__SSE2__)
-    if (limit - p >= 24) {
-        uint64_t mantissa = 0;
-        int exponent = 0;
-        const char* end = ScanPlainDecimal(p, &mantissa, &exponent);
-        if (end != nullptr && mantissa <= (UINT64_C(1) << 53)) {
-            const double scaled = static_cast<double>(mantissa) * kReciprocalPowersOfTen[-exponent];
-            if (NearHalfway(scaled)) {
-                return ScanAnyFloat(start, p, limit, negative, value);
-            }
-            const float rounded = static_cast<float>(scaled);
-            *value = negative ? -rounded : rounded;
-            return end;
-        }
-    }
-#endif
     return ScanAnyFloat(start, p, limit, negative, value);
 }
 

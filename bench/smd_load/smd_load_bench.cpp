@@ -5,6 +5,8 @@
 //   smd_load_bench --generate DATA_DIR   only generates them
 // Measured: the default data (if generated), stand-ins of its size (a ~5,000-triangle reference
 // and 30-frame animations), the largest corpus file and a generated file of more than 10 MB.
+// With GLIM_SMD_SCAN=portable in the environment the reader scans lines as on a processor
+// without AVX-512.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <malloc.h>

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "smd/smd_line_scan_avx512.h"
+#include "smd/smd_line_scan.h"
 #include "smd/smd_scan.h"
 
 namespace {
@@ -226,9 +226,10 @@ TEST(SmdScan, integers_words_and_node_lines)
 namespace {
 
 // A bone or vertex line read whole, as the reader reads it in its read buffer: the line ends
-// with its line break and the next line's bytes (here digits and points) follow it. Whatever
-// the whole-line scan takes must equal the number-by-number scan of the same line. Returns
-// whether the whole-line scan took it.
+// with its line break and the next line's bytes (here digits and points) follow it; a line
+// without its line break is followed by a zero byte, as the scan requires. Whatever
+// each variant of the whole-line scan takes must equal the number-by-number scan of the same
+// line, and every variant must take the same lines. Returns whether they took it.
 bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
 {
     char inPlace[256];
@@ -238,21 +239,40 @@ bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
     }
     const size_t length = std::min(text.size(), sizeof inPlace - 1);
     std::memcpy(inPlace, text.data(), length);
+    if (length == 0 || text[length - 1] != '\n') {
+        inPlace[length] = '\0';
+    }
     char copied[256] = {};
     std::memcpy(copied, text.data(), length);
-    int wholeIndex = 0;
     int expectedIndex = 0;
-    float whole[8] = {};
     float expected[8] = {};
-    const bool taken = ScanPlainNumberLine(inPlace, length, &wholeIndex, whole, valueCount);
     const bool read = ScanIndexAndFloats(copied, copied + sizeof copied, &expectedIndex, expected, valueCount);
-    if (taken) {
-        EXPECT_TRUE(read) << "'" << text << "'";
-        EXPECT_EQ(expectedIndex, wholeIndex) << "'" << text << "'";
-        EXPECT_EQ(0, std::memcmp(expected, whole, sizeof(float) * static_cast<size_t>(valueCount)))
-            << "'" << text << "' " << valueCount << " values";
+    const PlainNumberLineScanner* scanners = nullptr;
+    const int scannerCount = PlainNumberLineScanners(&scanners);
+    const std::string shown = ::testing::PrintToString(text);
+    bool firstTaken = false;
+    for (int s = 0; s < scannerCount; ++s) {
+        int wholeIndex = 0;
+        float whole[8] = {};
+        const bool taken = scanners[s].scan(inPlace, length, &wholeIndex, whole, valueCount);
+        if (s == 0) {
+            firstTaken = taken;
+        }
+        EXPECT_EQ(firstTaken, taken) << scanners[s].name << " " << shown;
+        if (taken) {
+            EXPECT_TRUE(read) << scanners[s].name << " " << shown;
+            EXPECT_EQ(expectedIndex, wholeIndex) << scanners[s].name << " " << shown;
+            EXPECT_EQ(0, std::memcmp(expected, whole, sizeof(float) * static_cast<size_t>(valueCount)))
+                << scanners[s].name << " " << shown << " " << valueCount << " values";
+        }
     }
-    return taken;
+    return firstTaken;
+}
+
+bool AnyPlainNumberLineScanner()
+{
+    const PlainNumberLineScanner* scanners = nullptr;
+    return PlainNumberLineScanners(&scanners) > 0;
 }
 
 }  // namespace
@@ -297,7 +317,7 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning)
     };
     for (const Case& c : cases) {
         const bool taken = ExpectWholeLineLikeNumberByNumber(c.text, c.valueCount);
-        EXPECT_EQ(c.plain && PlainNumberLineScanAvailable(), taken) << "'" << c.text << "'";
+        EXPECT_EQ(c.plain && AnyPlainNumberLineScanner(), taken) << "'" << c.text << "'";
     }
 
     // Random lines of the plain form with one or two bytes changed.
@@ -329,7 +349,7 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning)
             return;
         }
     }
-    if (PlainNumberLineScanAvailable()) {
+    if (AnyPlainNumberLineScanner()) {
         EXPECT_GT(taken, 10000);
     }
 }
