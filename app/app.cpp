@@ -1,7 +1,11 @@
 // The application object: process entry, start-up order, main loop and teardown.
 #include "app/app.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "graphics/safe_release.h"
+#include "render/effect_names.h"
 #include "smd/smd_model.h"
 
 static const char kWindowTitle[] = "[Quindle] GlimvarToon for HLSL";
@@ -61,20 +65,30 @@ void App::ResizeClientArea()
 int App::Run(HINSTANCE instance, int showCommand)
 {
     if (!StartUp(instance, showCommand)) {
-        return static_cast<int>(msg.wParam);
+        return EXIT_FAILURE;
     }
     return MainLoop();
 }
 
-// Creates the window, the device and the render resources; a failure there releases the
-// graphics context and ends the program silently. The effect and the model loads may fail:
-// the program then goes on with what was made.
+// Creates the window, the device and the render resources; a failure there says why on
+// stderr, releases the graphics context and ends the program. The effect and the model
+// loads may fail: the program then says so and goes on with what was made.
 bool App::StartUp(HINSTANCE instance, int showCommand)
 {
     CreateMainWindow(instance);
 
-    if (FAILED(graphics.Create(hwnd, width, height, kFontHeight)) || FAILED(CreateSkyVertexBuffer()) ||
-        FAILED(CreateSkyIndexBuffer()) || FAILED(CreateTexturesAndTarget())) {
+    bool ready = false;
+    if (FAILED(graphics.Create(hwnd, width, height, kFontHeight))) {
+        std::fprintf(stderr, "glimvar-toon: could not create the Direct3D device and its font\n");
+    } else if (FAILED(CreateSkyVertexBuffer()) || FAILED(CreateSkyIndexBuffer())) {
+        std::fprintf(stderr, "glimvar-toon: could not create the sky box buffers\n");
+    } else if (FAILED(CreateTexturesAndTarget())) {
+        const bool cubeMap = environmentMap == nullptr;
+        ReportNotLoaded(cubeMap ? "the cube map" : "the shade ramp", cubeMap ? kCubeMapPath : kShadeRampPath, false);
+    } else {
+        ready = true;
+    }
+    if (!ready) {
         graphics.ReleaseAll();
         return false;
     }
@@ -83,15 +97,40 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
     ShowWindow(hwnd, showCommand);
     graphics.SetTextColor(0.0f, 1.0f, 1.0f, 1.0f);
     CreateEffect();
+    if (effect == nullptr) {
+        ReportNotLoaded("the effect", kEffectPath, true);
+    }
 
     if (model == nullptr) {
         model = new SmdModel;
     }
-    model->LoadReference(graphics.device, kReferencePath);
+    if (!model->LoadReference(graphics.device, kReferencePath)) {
+        ReportNotLoaded("the model", kReferencePath, true);
+    }
     for (const char* path : kAnimationPaths) {
-        model->LoadAnimation(path);
+        if (!model->LoadAnimation(path)) {
+            ReportNotLoaded("the animation", path, true);
+        }
     }
     return true;
+}
+
+// Says on stderr which file could not be loaded and where it was looked for; when start-up
+// goes on without it, the on-screen text says so too.
+void App::ReportNotLoaded(const char* what, const char* path, bool goesOn)
+{
+    char fullPath[512];
+    const DWORD length = GetFullPathNameA(path, sizeof fullPath, fullPath, nullptr);
+    if (length == 0 || length >= sizeof fullPath) {
+        std::snprintf(fullPath, sizeof fullPath, "%s", path);
+    }
+    char note[1024];
+    std::snprintf(note, sizeof note, "Could not load %s %s (looked for %s)", what, path, fullPath);
+    std::fprintf(stderr, "glimvar-toon: %s%s\n", note, goesOn ? "; going on without it" : "");
+    if (goesOn && startUpNoteCount < kMaxStartUpNotes) {
+        std::snprintf(startUpNotes[startUpNoteCount++], sizeof startUpNotes[0], "Not loaded: %.32s %.200s", what,
+                      fullPath);
+    }
 }
 
 // Messages come first; a frame is rendered only when the queue is empty and the window is

@@ -43,6 +43,10 @@ public:
     bool useEffectTextures = true;
     float animationSpeed = 0.01f;
     AnimationControls animationControls;
+    // Files start-up could not load and went on without, shown under the on-screen text.
+    static const int kMaxStartUpNotes = 5;
+    char startUpNotes[kMaxStartUpNotes][256] = {};
+    int startUpNoteCount = 0;
     char noticeText[192] = {};  // a passing message of the on-screen text ("" for none)
     DWORD noticeTime = 0;       // timeGetTime() when it was given
 
@@ -56,6 +60,7 @@ public:
     // Start-up, main loop and exit code (app.cpp).
     int Run(HINSTANCE instance, int showCommand);
     bool StartUp(HINSTANCE instance, int showCommand);
+    void ReportNotLoaded(const char* what, const char* path, bool goesOn);
     int MainLoop();
     bool CreateMainWindow(HINSTANCE instance);
     void ResizeClientArea();

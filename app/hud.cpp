@@ -1,5 +1,6 @@
 // The on-screen text (seven lines: frame rate, camera, light, key help; an eighth with the
-// animation played; a passing notice below them) and the frame-rate counter. The Korean
+// animation played; below them the files start-up went without and a passing notice) and
+// the frame-rate counter. The Korean
 // texts are stored in code page 949, the form DrawTextA receives.
 #include <cstdio>
 
@@ -53,8 +54,13 @@ void App::DrawHud()
 
     animationControls.Describe(model, textBuffer, sizeof(textBuffer));
     graphics.DrawTextLine(textBuffer, 1, 150);
+    // Below it, one line each: the files start-up went on without, then a passing notice.
+    int y = 170;
+    for (int i = 0; i < startUpNoteCount; ++i, y += 20) {
+        graphics.DrawTextLine(startUpNotes[i], 1, y);
+    }
     if (noticeText[0] != '\0' && timeGetTime() - noticeTime < kNoticeMilliseconds) {
-        graphics.DrawTextLine(noticeText, 1, 170);
+        graphics.DrawTextLine(noticeText, 1, y);
     }
 }
 

@@ -1,5 +1,6 @@
-// What every fuzz target shares: a NULLREF device (resources in memory, no GL, no display),
-// a private scratch directory for the file the loaders open, and a silent message box.
+// What every fuzz target shares: a NULLREF device (resources in memory, no GL, no display)
+// or a HAL device drawing through EGL surfaceless, a private scratch directory for the file
+// the loaders open, and a silent message box.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +15,43 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
 
-// The device of the whole run, made on first use and never released: the loaders borrow it.
+// A 64 x 64 device of the type, made once and never released: the loaders borrow it.
+inline IDirect3DDevice9* MakeFuzzDevice(D3DDEVTYPE type)
+{
+    Win32SetMessageBoxObserver([](const char*, const char*, UINT) {});
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = 64;
+    parameters.BackBufferHeight = 64;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.Windowed = TRUE;
+    parameters.EnableAutoDepthStencil = TRUE;
+    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    IDirect3DDevice9* made = nullptr;
+    if (direct3d == nullptr ||
+        FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                      &parameters, &made))) {
+        std::fprintf(stderr, "fuzz: no %s device\n", type == D3DDEVTYPE_HAL ? "HAL" : "NULLREF");
+        std::abort();
+    }
+    return made;
+}
+
+// The NULLREF device of the whole run: resources in memory, nothing drawn.
 inline IDirect3DDevice9* FuzzDevice()
 {
+    static IDirect3DDevice9* device = MakeFuzzDevice(D3DDEVTYPE_NULLREF);
+    return device;
+}
+
+// The HAL device of the whole run, on EGL surfaceless: real compiles and real draws.
+inline IDirect3DDevice9* FuzzGlDevice()
+{
     static IDirect3DDevice9* device = [] {
-        Win32SetMessageBoxObserver([](const char*, const char*, UINT) {});
-        IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters = {};
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.Windowed = TRUE;
-        IDirect3DDevice9* made = nullptr;
-        if (direct3d == nullptr ||
-            FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &made))) {
-            std::fprintf(stderr, "fuzz: no NULLREF device\n");
-            std::abort();
-        }
-        return made;
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        return MakeFuzzDevice(D3DDEVTYPE_HAL);
     }();
     return device;
 }

@@ -1,8 +1,11 @@
 // What the effect file must offer, in one place: its path, the technique and its four
-// passes, and the parameter names the frame and the model draw set.
+// passes, the parameter names the frame and the model draw set, and the two texture files
+// bound to it.
 #pragma once
 
 static const char kEffectPath[] = "./Shaders/GlimvarToon.fx";
+static const char kCubeMapPath[] = "./Textures/Snow.dds";
+static const char kShadeRampPath[] = "./Textures/64shade.bmp";
 static const char kTechniqueName[] = "TShader";
 
 // Passes of the technique, run every frame in this order.

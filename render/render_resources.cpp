@@ -10,9 +10,6 @@ static const UINT kSkyVertexCount = 24;
 static const UINT kSkyIndexCount = 36;
 static const UINT kVertexStride = 32;
 
-static const char kCubeMapPath[] = "./Textures/Snow.dds";
-static const char kShadeRampPath[] = "./Textures/64shade.bmp";
-
 // A cube of half-size 100 about the origin, four vertices per face.
 static const float kSkyPositions[kSkyVertexCount][3] = {
     {-100, 100, -100},  {100, 100, -100},  {-100, -100, -100}, {100, -100, -100},   // z = -100

@@ -2,6 +2,7 @@
 #include "platform/d3d9/d3d9_program.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/d3d9_device.h"
 
@@ -121,6 +122,15 @@ bool DriverProgram::Link(const char* vertexSource, const char* fragmentSource, s
         return false;
     }
     ReadParameters();
+    // Each sampler is bound to a texture stage of its own, and the device has D3D_MAX_SAMPLERS.
+    if (samplers.size() > D3D_MAX_SAMPLERS) {
+        *log += "error: the program reads " + std::to_string(samplers.size()) + " samplers; at most " +
+                std::to_string(D3D_MAX_SAMPLERS) + " can be bound\n";
+        device->Cache().ForgetProgram(glProgram);
+        glDeleteProgram(glProgram);
+        glProgram = 0;
+        return false;
+    }
     return true;
 }
 

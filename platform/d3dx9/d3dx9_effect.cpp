@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/d3d9/d3d9_driver.h"
@@ -22,6 +24,9 @@ namespace {
 
 // Effect files are small text files; anything larger is refused before it is read.
 const long kMaxEffectFileSize = 16 * 1024 * 1024;
+// The GLSL handed to the compiler for all passes together: the shared block goes to every
+// stage of every program, so a large one times many passes is refused before compiling.
+const size_t kMaxCompiledSourceSize = 8 * 1024 * 1024;
 
 struct Parameter {
     std::string name;
@@ -77,19 +82,27 @@ UINT FloatCount(DriverParameterType type)
     }
 }
 
-// Appends the lines of text that messages does not hold yet: a shared block's warning
-// would otherwise come once per stage and pass.
-void AppendNewLines(std::string* messages, const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start) + "\n";
-        start = end + 1;
-        if (messages->find(line) == std::string::npos) *messages += line;
+// Compiler and parser messages, each line once: a shared block's warning would otherwise
+// come once per stage and pass.
+class MessageLines {
+public:
+    void Append(const std::string& text)
+    {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start) + "\n";
+            start = end + 1;
+            if (seen.insert(line).second) all += line;
+        }
     }
-}
+    const std::string& Text() const { return all; }
+
+private:
+    std::string all;
+    std::unordered_set<std::string> seen;
+};
 
 class Effect final : public RefCounted<ID3DXEffect> {
 public:
@@ -102,11 +115,14 @@ public:
         for (const EffectParameterDecl& p : description.parameters)
             AddParameter(p.name, p.type);
         std::vector<CompiledProgram> compiled;
+        MessageLines lines;
+        lines.Append(*messages);
+        size_t sourceSize = 0;
         bool ok = true;
         for (const EffectTechnique& t : description.techniques) {
             Technique technique{t.name, {}};
             for (const EffectPass& p : t.passes) {
-                IDriverProgram* program = CompileOnce(description, p, path, defines, &compiled, messages);
+                IDriverProgram* program = CompileOnce(description, p, path, defines, &compiled, &sourceSize, &lines);
                 if (!program) {
                     ok = false;
                     continue;
@@ -117,6 +133,7 @@ public:
         }
         for (CompiledProgram& c : compiled)
             if (c.program) c.program->Release();
+        *messages = lines.Text();
         return ok;
     }
 
@@ -252,6 +269,7 @@ protected:
 private:
     void AddParameter(const std::string& name, DriverParameterType type)
     {
+        parameterIndex.emplace(name, parameters.size());
         Parameter p;
         p.name = name;
         p.type = type;
@@ -260,8 +278,11 @@ private:
     }
 
     // The program of a pass's shader pair, compiled the first time the pair is met.
+    // *sourceSize counts the GLSL compiled so far; past kMaxCompiledSourceSize nothing more is
+    // compiled.
     IDriverProgram* CompileOnce(const EffectDescription& description, const EffectPass& pass, const char* path,
-                                const D3DXMACRO* defines, std::vector<CompiledProgram>* compiled, std::string* messages)
+                                const D3DXMACRO* defines, std::vector<CompiledProgram>* compiled, size_t* sourceSize,
+                                MessageLines* messages)
     {
         for (const CompiledProgram& c : *compiled)
             if (c.vertexShader == pass.vertexShader && c.fragmentShader == pass.fragmentShader) return c.program;
@@ -271,18 +292,25 @@ private:
             if (s.name == pass.vertexShader) vertex = &s;
             if (s.name == pass.fragmentShader) fragment = &s;
         }
+        if (*sourceSize > kMaxCompiledSourceSize) return nullptr;
+        char location[32];
+        snprintf(location, sizeof(location), "(%d): error: ", pass.line);
+        const std::string vertexSource = BuildShaderSource(description, *vertex, defines);
+        const std::string fragmentSource = BuildShaderSource(description, *fragment, defines);
+        *sourceSize += vertexSource.size() + fragmentSource.size();
+        if (*sourceSize > kMaxCompiledSourceSize) {
+            messages->Append(std::string(path) + location + "the passes' shaders come to more than " +
+                             std::to_string(kMaxCompiledSourceSize / (1024 * 1024)) + " MB of GLSL");
+            return nullptr;
+        }
         IDriverProgram* program = nullptr;
         std::string log;
-        HRESULT hr = CreateDriverProgram(device, BuildShaderSource(description, *vertex, defines).c_str(),
-                                         BuildShaderSource(description, *fragment, defines).c_str(), &program, &log);
-        AppendNewLines(messages, MapCompilerLog(log, path, pass.line));
+        HRESULT hr = CreateDriverProgram(device, vertexSource.c_str(), fragmentSource.c_str(), &program, &log);
+        messages->Append(MapCompilerLog(log, path, pass.line));
         if (FAILED(hr)) {
             program = nullptr;
-            if (log.empty()) {
-                char location[32];
-                snprintf(location, sizeof(location), "(%d): error: ", pass.line);
-                AppendNewLines(messages, std::string(path) + location + "pass '" + pass.name + "' could not be built");
-            }
+            if (log.empty())
+                messages->Append(std::string(path) + location + "pass '" + pass.name + "' could not be built");
         }
         compiled->push_back({pass.vertexShader, pass.fragmentShader, program});
         return program;
@@ -295,7 +323,8 @@ private:
         pass.program = program;
         for (UINT i = 0; i < program->GetParameterCount(); ++i) {
             const DriverParameter* dp = program->GetParameter(i);
-            int index = FindParameter(dp->name.c_str());
+            auto found = parameterIndex.find(dp->name);
+            int index = found == parameterIndex.end() ? -1 : (int)found->second;
             if (index < 0) {
                 // A uniform the declaration scan did not see (made by a macro, say) is a
                 // parameter all the same.
@@ -332,14 +361,11 @@ private:
     {
         if (!handle) return -1;
         if (handle == lastHandle && strcmp(handle, parameters[lastIndex].name.c_str()) == 0) return lastIndex;
-        for (size_t i = 0; i < parameters.size(); ++i) {
-            if (strcmp(handle, parameters[i].name.c_str()) == 0) {
-                lastHandle = handle;
-                lastIndex = (int)i;
-                return lastIndex;
-            }
-        }
-        return -1;
+        auto found = parameterIndex.find(handle);
+        if (found == parameterIndex.end()) return -1;
+        lastHandle = handle;
+        lastIndex = (int)found->second;
+        return lastIndex;
     }
 
     HRESULT SetValue(D3DXHANDLE handle, const float* values, UINT count, bool matrix)
@@ -399,6 +425,7 @@ private:
 
     IDirect3DDevice9* device;  // one reference, released last
     std::vector<Parameter> parameters;
+    std::unordered_map<std::string, size_t> parameterIndex;  // name -> index in parameters
     std::vector<Technique> techniques;
     size_t currentTechnique = 0;
 

@@ -4,8 +4,12 @@
 
 #include "platform/d3dx9/effect_parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -167,7 +171,8 @@ std::string DescribeToken(const Token& t)
 }
 
 // Reads tokens from bytes [0, size). Comments are skipped; in GLSL mode, preprocessor
-// lines are skipped too and any other character is a one-character symbol.
+// lines are skipped too (a macro definition is refused: macros can expand without bound)
+// and any other character is a one-character symbol.
 class Lexer {
 public:
     Lexer(const char* text, size_t size, int firstLine, bool glsl) : text(text), size(size), line(firstLine), glsl(glsl)
@@ -264,12 +269,41 @@ private:
             } else if (c == '/' && pos + 1 < size && (text[pos + 1] == '/' || text[pos + 1] == '*')) {
                 if (!SkipComment()) return false;
             } else if (glsl && c == '#') {
-                while (pos < size && text[pos] != '\n')
-                    ++pos;
+                if (!SkipDirective()) return false;
             } else {
                 return true;
             }
         }
+        return true;
+    }
+
+    // At '#': moves to the end of the directive's line. The directive's name may follow
+    // spaces and comments, as the GLSL preprocessor reads it.
+    bool SkipDirective()
+    {
+        int directiveLine = line;
+        ++pos;
+        for (;;) {
+            while (pos < size && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\f' ||
+                                  text[pos] == '\v'))
+                ++pos;
+            if (pos + 1 < size && text[pos] == '/' && text[pos + 1] == '*') {
+                if (!SkipComment()) return false;
+                continue;
+            }
+            break;
+        }
+        size_t start = pos;
+        while (pos < size && IsIdentifierChar(text[pos]))
+            ++pos;
+        std::string name(text + start, pos - start);
+        if (name == "define" || name == "undef") {
+            errorLine = directiveLine;
+            errorText = "'#" + name + "' is not allowed: effect code cannot define macros";
+            return false;
+        }
+        while (pos < size && text[pos] != '\n')
+            ++pos;
         return true;
     }
 
@@ -305,6 +339,17 @@ private:
 
 // ---- The parser -------------------------------------------------------------------------
 
+// The compiler inlines every function call: the most tokens a function may come to then.
+constexpr uint64_t kMaxInlinedTokens = 1 << 17;
+
+// A function defined in a code block, as far as the inlining check needs it.
+struct FunctionSummary {
+    std::string name;
+    int line;
+    uint64_t tokens;                   // of its body
+    std::vector<std::string> callees;  // names called in its body, repeats included
+};
+
 // A name used in a pass that can be checked only once the whole file is read.
 struct Reference {
     enum Kind { VERTEX, FRAGMENT, SAMPLER } kind;
@@ -318,7 +363,7 @@ public:
 
     bool Parse(EffectDescription* out, std::string* error)
     {
-        bool ok = ParseFile() && CheckReferences();
+        bool ok = ParseFile() && CheckReferences() && CheckInlinedSizes();
         if (!ok) {
             *error = message;
             return false;
@@ -382,19 +427,24 @@ private:
         sharedSeen = true;
         if (!ExpectSymbol('{', "after 'shared'")) return false;
         if (!lexer.ReadBlock(line, &effect.sharedCode, &effect.sharedLine)) return LexerFailed();
-        return ScanUniforms(effect.sharedCode, effect.sharedLine);
+        return CheckCode(effect.sharedCode, effect.sharedLine) && ScanUniforms(effect.sharedCode, effect.sharedLine) &&
+               CollectFunctions(effect.sharedCode, effect.sharedLine);
     }
 
     bool ParseShader(EffectShaderStage stage)
     {
         Token name;
         if (!ExpectIdentifier(&name, "a shader name")) return false;
-        for (const EffectShader& s : effect.shaders)
-            if (s.name == name.text) return Fail(name.line, "shader '" + name.text + "' is declared twice");
+        if (shaderIndex.count(name.text)) return Fail(name.line, "shader '" + name.text + "' is declared twice");
+        if (effect.shaders.size() == kMaxEffectShaders)
+            return Fail(name.line, "more than " + std::to_string(kMaxEffectShaders) + " shaders");
         if (!ExpectSymbol('{', "after the shader name")) return false;
         EffectShader shader{name.text, stage, std::string(), 0};
         if (!lexer.ReadBlock(name.line, &shader.code, &shader.firstLine)) return LexerFailed();
-        if (!ScanUniforms(shader.code, shader.firstLine)) return false;
+        if (!CheckCode(shader.code, shader.firstLine) || !ScanUniforms(shader.code, shader.firstLine) ||
+            !CollectFunctions(shader.code, shader.firstLine))
+            return false;
+        shaderIndex.emplace(shader.name, effect.shaders.size());
         effect.shaders.push_back(std::move(shader));
         return true;
     }
@@ -403,10 +453,13 @@ private:
     {
         Token name;
         if (!ExpectIdentifier(&name, "a technique name")) return false;
-        for (const EffectTechnique& t : effect.techniques)
-            if (t.name == name.text) return Fail(name.line, "technique '" + name.text + "' is declared twice");
+        if (!techniqueNames.insert(name.text).second)
+            return Fail(name.line, "technique '" + name.text + "' is declared twice");
+        if (effect.techniques.size() == kMaxEffectTechniques)
+            return Fail(name.line, "more than " + std::to_string(kMaxEffectTechniques) + " techniques");
         if (!ExpectSymbol('{', "after the technique name")) return false;
         EffectTechnique technique{name.text, name.line, {}};
+        passNames.clear();
         for (;;) {
             Token t;
             if (!Next(&t)) return false;
@@ -425,8 +478,10 @@ private:
     {
         Token name;
         if (!ExpectIdentifier(&name, "a pass name")) return false;
-        for (const EffectPass& p : technique->passes)
-            if (p.name == name.text) return Fail(name.line, "pass '" + name.text + "' is declared twice");
+        if (!passNames.insert(name.text).second) return Fail(name.line, "pass '" + name.text + "' is declared twice");
+        if (passCount == kMaxEffectPasses)
+            return Fail(name.line, "more than " + std::to_string(kMaxEffectPasses) + " passes");
+        ++passCount;
         if (!ExpectSymbol('{', "after the pass name")) return false;
         EffectPass pass{name.text, name.line, {}, {}, {}, {}};
         for (;;) {
@@ -624,15 +679,145 @@ private:
 
     bool AddParameter(const Token& name, DriverParameterType type)
     {
-        for (const EffectParameterDecl& p : effect.parameters) {
-            if (p.name != name.text) continue;
+        auto found = parameterIndex.find(name.text);
+        if (found != parameterIndex.end()) {
+            const EffectParameterDecl& p = effect.parameters[found->second];
             if (p.type == type) return true;
-            char earlier[32];
-            snprintf(earlier, sizeof(earlier), "%d", p.line);
             return Fail(name.line, "parameter '" + name.text + "' is declared as " + TypeNameOf(type) +
-                                       " here and as " + TypeNameOf(p.type) + " on line " + earlier);
+                                       " here and as " + TypeNameOf(p.type) + " on line " + std::to_string(p.line));
         }
+        if (effect.parameters.size() == kMaxEffectParameters)
+            return Fail(name.line, "more than " + std::to_string(kMaxEffectParameters) + " parameters");
+        parameterIndex.emplace(name.text, effect.parameters.size());
         effect.parameters.push_back({name.text, type, name.line});
+        return true;
+    }
+
+    // The GLSL preprocessor joins a line ending in a backslash to the next, which would let
+    // code hide from the checks above (a directive split in two, a comment closed early).
+    bool CheckCode(const std::string& code, int firstLine)
+    {
+        int line = firstLine;
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (code[i] == '\n') ++line;
+            if (code[i] == '\\' && i + 1 < code.size() && (code[i + 1] == '\n' || code[i + 1] == '\r'))
+                return Fail(line, "a backslash ends the line: effect code cannot continue lines");
+        }
+        return true;
+    }
+
+    // Notes each function definition of a code block: its name, line, the number of tokens
+    // of its body and the names it calls.
+    bool CollectFunctions(const std::string& code, int firstLine)
+    {
+        Lexer glsl(code.data(), code.size(), firstLine, true);
+        Token t, previous;
+        int depth = 0;           // of braces
+        int parentheses = 0;     // outside any braces
+        bool signature = false;  // "name(...)" has just closed outside any braces
+        Token name;
+        FunctionSummary* function = nullptr;  // the one whose body is being read
+        for (;;) {
+            if (!glsl.Next(&t)) return Fail(glsl.errorLine, glsl.errorText);
+            if (t.kind == TOKEN_END) return true;
+            const bool symbol = t.kind == TOKEN_SYMBOL;
+            const bool opening = symbol && t.text == "(";
+            if (depth > 0) {
+                if (symbol && t.text == "{") ++depth;
+                if (symbol && t.text == "}" && --depth == 0) function = nullptr;
+                if (function) {
+                    ++function->tokens;
+                    if (opening && previous.kind == TOKEN_IDENTIFIER) function->callees.push_back(previous.text);
+                }
+            } else if (symbol && t.text == "{") {
+                depth = 1;
+                if (signature) {
+                    functions.push_back({name.text, name.line, 0, {}});
+                    function = &functions.back();
+                }
+                signature = false;
+            } else if (opening) {
+                if (parentheses++ == 0) name = previous.kind == TOKEN_IDENTIFIER ? previous : Token();
+            } else if (symbol && t.text == ")") {
+                if (parentheses > 0 && --parentheses == 0) signature = name.kind == TOKEN_IDENTIFIER;
+            } else if (parentheses == 0) {
+                signature = false;
+            }
+            previous = std::move(t);
+        }
+    }
+
+    // The compiler inlines every call, so a function that calls another twice, which calls
+    // another twice, and so on, grows without bound. Every function's size with its calls
+    // inlined (all overloads of a name counted) must stay within kMaxInlinedTokens.
+    bool CheckInlinedSizes()
+    {
+        struct Name {
+            uint64_t tokens = 0;
+            std::vector<size_t> callees;  // other names, by index
+            uint64_t inlined = 0;
+            enum { NEW, OPEN, DONE } state = NEW;
+        };
+        std::unordered_map<std::string, size_t> index;
+        std::vector<Name> names;
+        for (const FunctionSummary& f : functions)
+            if (index.emplace(f.name, names.size()).second) names.emplace_back();
+        for (const FunctionSummary& f : functions) {
+            Name& n = names[index[f.name]];
+            n.tokens += f.tokens;
+            for (const std::string& callee : f.callees) {
+                auto found = index.find(callee);
+                if (found != index.end()) n.callees.push_back(found->second);
+            }
+        }
+        // Depth first without recursion: a chain of calls may be as long as the file allows.
+        // A call back into an open name (recursion, which GLSL refuses) adds nothing.
+        const uint64_t limit = kMaxInlinedTokens + 1;
+        struct Frame {
+            size_t name;
+            size_t next;  // the next callee to add
+        };
+        std::vector<Frame> stack;
+        for (size_t start = 0; start < names.size(); ++start) {
+            if (names[start].state != Name::NEW) continue;
+            stack.push_back({start, 0});
+            names[start].state = Name::OPEN;
+            names[start].inlined = std::min(names[start].tokens, limit);
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                Name& n = names[frame.name];
+                if (frame.next == n.callees.size()) {
+                    n.state = Name::DONE;
+                    stack.pop_back();
+                    continue;
+                }
+                Name& callee = names[n.callees[frame.next]];
+                if (callee.state == Name::NEW) {
+                    callee.state = Name::OPEN;
+                    callee.inlined = std::min(callee.tokens, limit);
+                    stack.push_back({n.callees[frame.next], 0});
+                    continue;
+                }
+                if (callee.state == Name::DONE) n.inlined = std::min(n.inlined + callee.inlined, limit);
+                ++frame.next;
+            }
+        }
+        // The function named is where the growth passes the limit: none of its callees does.
+        auto tooLarge = [&](size_t name) { return names[name].inlined > kMaxInlinedTokens; };
+        const FunctionSummary* culprit = nullptr;
+        for (const FunctionSummary& f : functions) {
+            const size_t name = index[f.name];
+            if (!tooLarge(name)) continue;
+            if (!culprit) culprit = &f;
+            if (std::none_of(names[name].callees.begin(), names[name].callees.end(), tooLarge)) {
+                culprit = &f;
+                break;
+            }
+        }
+        if (culprit)
+            return Fail(culprit->line, "function '" + culprit->name + "' has more than " +
+                                           std::to_string(kMaxInlinedTokens) +
+                                           " tokens once the functions it calls are inlined");
         return true;
     }
 
@@ -640,20 +825,20 @@ private:
     {
         for (const Reference& r : references) {
             if (r.kind == Reference::SAMPLER) {
-                const EffectParameterDecl* p = nullptr;
-                for (const EffectParameterDecl& q : effect.parameters)
-                    if (q.name == r.name) p = &q;
-                if (!p) return Fail(r.line, "sampler '" + r.name + "' is not a declared parameter");
+                auto found = parameterIndex.find(r.name);
+                if (found == parameterIndex.end())
+                    return Fail(r.line, "sampler '" + r.name + "' is not a declared parameter");
+                const EffectParameterDecl* p = &effect.parameters[found->second];
                 if (p->type != DRIVER_PARAM_SAMPLER_2D && p->type != DRIVER_PARAM_SAMPLER_CUBE)
                     return Fail(r.line, "parameter '" + r.name + "' is not a sampler");
                 continue;
             }
             EffectShaderStage stage = r.kind == Reference::VERTEX ? EFFECT_STAGE_VERTEX : EFFECT_STAGE_FRAGMENT;
             const char* stageName = stage == EFFECT_STAGE_VERTEX ? "vertex" : "fragment";
-            const EffectShader* s = nullptr;
-            for (const EffectShader& q : effect.shaders)
-                if (q.name == r.name) s = &q;
-            if (!s) return Fail(r.line, std::string("no ") + stageName + " shader is named '" + r.name + "'");
+            auto found = shaderIndex.find(r.name);
+            if (found == shaderIndex.end())
+                return Fail(r.line, std::string("no ") + stageName + " shader is named '" + r.name + "'");
+            const EffectShader* s = &effect.shaders[found->second];
             if (s->stage != stage) return Fail(r.line, "'" + r.name + "' is not a " + stageName + " shader");
         }
         return true;
@@ -663,6 +848,12 @@ private:
     const char* path;
     EffectDescription effect;
     std::vector<Reference> references;
+    std::vector<FunctionSummary> functions;                  // of all code blocks, in file order
+    std::unordered_map<std::string, size_t> shaderIndex;     // name -> index in effect.shaders
+    std::unordered_map<std::string, size_t> parameterIndex;  // name -> index in effect.parameters
+    std::unordered_set<std::string> techniqueNames;
+    std::unordered_set<std::string> passNames;  // of the technique being read
+    size_t passCount = 0;
     bool sharedSeen = false;
     std::string message;
 };

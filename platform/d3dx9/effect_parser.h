@@ -64,6 +64,13 @@ struct EffectDescription {
     std::vector<EffectTechnique> techniques;
 };
 
+// What one effect file may declare. Each pass is compiled into its own program and every
+// name is looked up while the file loads, so the counts bound the work a file can cause.
+constexpr size_t kMaxEffectShaders = 256;
+constexpr size_t kMaxEffectTechniques = 64;
+constexpr size_t kMaxEffectPasses = 256;  // in all techniques together
+constexpr size_t kMaxEffectParameters = 1024;
+
 // Parses size bytes of an effect file. On success fills *out and returns true. On failure
 // returns false, leaves *out unchanged and sets *error to one message
 // "<path>(<line>): error: <what>". Reads only the size bytes given; any bytes are safe.

@@ -1,4 +1,4 @@
-// Font lookup (fontconfig), CP949 decoding (iconv) and line rendering (FreeType).
+// Font lookup (fontconfig) and line rendering (FreeType).
 #include "platform/d3dx9/text_rasterizer.h"
 
 #include <fontconfig/fontconfig.h>
@@ -7,14 +7,11 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kFirstHangulSyllable = 0xAC00;
 
 // Fills *file from a matched pattern; false without a file name.
@@ -114,45 +111,6 @@ bool FindFontFiles(const char* faceName, int weight, bool italic, FontFile* prim
     if (match) FcPatternDestroy(match);
     FcConfigDestroy(config);
     return true;
-}
-
-// ---- Cp949Decoder ------------------------------------------------------------------------
-
-static_assert(std::endian::native == std::endian::little, "UTF-32LE is decoded straight into char32_t");
-
-Cp949Decoder::Cp949Decoder() : converter(iconv_open("UTF-32LE", "CP949")) {}
-
-Cp949Decoder::~Cp949Decoder()
-{
-    if (IsOpen()) iconv_close(converter);
-}
-
-void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>* text)
-{
-    // Every code point takes at least one byte, so count code points always suffice.
-    text->resize(count);
-    if (!IsOpen()) {
-        std::fill(text->begin(), text->end(), kReplacementCharacter);
-        return;
-    }
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(bytes);
-    size_t inLeft = count;
-    char* out = reinterpret_cast<char*>(text->data());
-    size_t outLeft = count * sizeof(char32_t);
-    while (inLeft > 0) {
-        if (iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1)) break;
-        if (outLeft < sizeof(char32_t)) break;  // cannot happen: see above
-        // An invalid or incomplete sequence: one replacement for its first byte, then go on.
-        const char32_t replacement = kReplacementCharacter;
-        std::memcpy(out, &replacement, sizeof replacement);
-        out += sizeof(char32_t);
-        outLeft -= sizeof(char32_t);
-        ++in;
-        --inLeft;
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    }
-    text->resize(count - outLeft / sizeof(char32_t));
 }
 
 // ---- TextRasterizer ----------------------------------------------------------------------

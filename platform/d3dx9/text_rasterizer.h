@@ -1,9 +1,7 @@
-// The font stand-in's work without a device: finding font files with fontconfig, turning
-// CP949 bytes into Unicode with iconv, and laying a line of text out and rendering it with
-// FreeType into an 8-bit coverage bitmap clipped to a rectangle.
+// The font stand-in's work without a device: finding font files with fontconfig, and laying
+// a line of text (decoded from CP949 by cp949_decoder.h) out and rendering it with FreeType
+// into an 8-bit coverage bitmap clipped to a rectangle.
 #pragma once
-
-#include <iconv.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/cp949_decoder.h"
 #include "platform/win32/win32.h"
 
 struct FT_LibraryRec_;
@@ -29,24 +28,6 @@ struct FontFile {
 // False when fontconfig finds no file at all; `fallback` is left empty when no Hangul face
 // is installed.
 bool FindFontFiles(const char* faceName, int weight, bool italic, FontFile* primary, FontFile* fallback);
-
-// Code page 949 (Korean, a superset of EUC-KR) to UTF-32. Bytes that are not a valid
-// CP949 sequence each become U+FFFD and decoding goes on after them.
-class Cp949Decoder {
-public:
-    Cp949Decoder();
-    ~Cp949Decoder();
-    Cp949Decoder(const Cp949Decoder&) = delete;
-    Cp949Decoder& operator=(const Cp949Decoder&) = delete;
-
-    // False when iconv offers no CP949 converter.
-    bool IsOpen() const { return converter != iconv_t(-1); }
-    // Replaces *text with the code points of the count bytes. Reuses *text's storage.
-    void Decode(const char* bytes, size_t count, std::vector<char32_t>* text);
-
-private:
-    iconv_t converter;
-};
 
 // Coverage of a rendered line, 0 (none) to 255 (full); one byte a pixel, `width` bytes a
 // row. (x, y) is the position of its top-left pixel in target pixels. Empty when nothing

@@ -1,33 +1,74 @@
-// The window system's CP949 text as UTF-8, for SDL and the terminal.
-#include <iconv.h>
-
-#include <cerrno>
+// The system's CP949 text decoded with iconv: code points for the font stand-in, UTF-8 for
+// SDL (window title, message box) and the terminal.
+#include <bit>
 #include <cstring>
 
+#include "platform/win32/cp949_decoder.h"
 #include "platform/win32/win32_core.h"
 
-std::string Win32TextToUtf8(const char* text)
-{
-    std::string utf8;
-    if (!text) return utf8;
-    iconv_t converter = iconv_open("UTF-8", "CP949");
-    if (converter == (iconv_t)-1) return text;  // no converter installed: ASCII still reads right
+static_assert(std::endian::native == std::endian::little, "UTF-32LE is decoded straight into char32_t");
 
-    char* in = const_cast<char*>(text);
-    size_t inLeft = std::strlen(text);
-    char buffer[256];
+Cp949Decoder::Cp949Decoder() : converter(iconv_open("UTF-32LE", "CP949")) {}
+
+Cp949Decoder::~Cp949Decoder()
+{
+    if (IsOpen()) iconv_close(converter);
+}
+
+void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>* text)
+{
+    // Every code point takes at least one byte, so count code points always suffice.
+    text->resize(count);
+    if (!IsOpen()) {
+        for (size_t i = 0; i < count; ++i)
+            (*text)[i] = static_cast<unsigned char>(bytes[i]) < 0x80 ? char32_t(bytes[i]) : kReplacementCharacter;
+        return;
+    }
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = count;
+    char* out = reinterpret_cast<char*>(text->data());
+    size_t outLeft = count * sizeof(char32_t);
     while (inLeft > 0) {
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-        utf8.append(buffer, out - buffer);
-        if (result == (size_t)-1 && errno != E2BIG) {
-            // A byte that starts no CP949 character, or a pair cut off by the end.
-            utf8 += '?';
-            ++in;
-            --inLeft;
+        if (iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1)) break;
+        if (outLeft < sizeof(char32_t)) break;  // cannot happen: see above
+        // An invalid or incomplete sequence: one replacement for its first byte, then go on.
+        const char32_t replacement = kReplacementCharacter;
+        std::memcpy(out, &replacement, sizeof replacement);
+        out += sizeof(char32_t);
+        outLeft -= sizeof(char32_t);
+        ++in;
+        --inLeft;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    text->resize(count - outLeft / sizeof(char32_t));
+}
+
+std::string Cp949ToUtf8(const char* bytes, size_t count)
+{
+    Cp949Decoder decoder;
+    std::vector<char32_t> codePoints;
+    decoder.Decode(bytes, count, &codePoints);
+    std::string utf8;
+    utf8.reserve(codePoints.size());
+    for (char32_t c : codePoints) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    iconv_close(converter);
     return utf8;
 }
+
+std::string Win32TextToUtf8(const char* text) { return text ? Cp949ToUtf8(text, std::strlen(text)) : std::string(); }

@@ -294,6 +294,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// The absolute form of a path, relative ones taken from the working directory, with the
+// separators of this system. Returns its length; when bufferLength is too small, nothing
+// is written and the length needed (with the terminating zero) is returned; 0 on failure.
+// filePart, when given, receives the position of the last name in the buffer.
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ GetStockObject(int object);

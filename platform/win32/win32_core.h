@@ -7,8 +7,9 @@
 
 #include "platform/win32/win32_platform.h"
 
-// The window system's text (code page 949, which includes ASCII) as UTF-8. Bytes that are
-// no CP949 become '?'. Null gives "".
+// The window system's text (code page 949, which includes ASCII) as UTF-8, decoded as the
+// font stand-in decodes it (cp949_decoder.h): bytes that are no CP949 become U+FFFD. Null
+// gives "".
 std::string Win32TextToUtf8(const char* text);
 
 // Shows a message box with the one button OK on the display; false when there is no display

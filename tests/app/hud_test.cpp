@@ -1,5 +1,6 @@
 // The on-screen text and the frame-rate counter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/app.h"
 #include "platform/win32/win32_platform.h"
@@ -82,6 +83,31 @@ TEST_F(HudFixture, huge_coordinates_are_cut_off_inside_the_text_buffer)
     ASSERT_EQ(font.lines.size(), 8u);
     EXPECT_EQ(font.lines[1].text.size(), sizeof(app.textBuffer) - 1);
     EXPECT_EQ(font.lines[1].text.compare(0, 10, "[CAMERA]X:"), 0);
+}
+
+// Files start-up went on without are named under the help lines, each once, as many as fit.
+TEST_F(HudFixture, files_not_loaded_at_start_up_are_listed_under_the_help)
+{
+    app.ReportNotLoaded("the effect", "./Shaders/None.fx", true);
+    for (int i = 0; i < App::kMaxStartUpNotes; ++i)
+        app.ReportNotLoaded("the animation", "Model\\Nowhere.smd", true);
+    app.DrawHud();
+    // Below the animation line.
+    ASSERT_EQ(font.lines.size(), 8u + App::kMaxStartUpNotes);
+    char directory[4096];
+    ASSERT_NE(getcwd(directory, sizeof directory), nullptr);
+    EXPECT_EQ(font.lines[8].text, "Not loaded: the effect " + std::string(directory) + "/Shaders/None.fx");
+    EXPECT_EQ(font.lines[8].rect.top, 170);
+    EXPECT_EQ(font.lines[9].text, "Not loaded: the animation " + std::string(directory) + "/Model/Nowhere.smd");
+    EXPECT_EQ(font.lines.back().rect.top, 170 + 20 * (App::kMaxStartUpNotes - 1));
+
+    // A passing notice goes below them.
+    font.lines.clear();
+    app.ShowNotice("[F12] saved ./x.png");
+    app.DrawHud();
+    ASSERT_EQ(font.lines.size(), 9u + App::kMaxStartUpNotes);
+    EXPECT_EQ(font.lines.back().text, "[F12] saved ./x.png");
+    EXPECT_EQ(font.lines.back().rect.top, 170 + 20 * App::kMaxStartUpNotes);
 }
 
 TEST_F(HudFixture, frame_rate_is_the_mean_over_a_window_of_at_least_one_second)

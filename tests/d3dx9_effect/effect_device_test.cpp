@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,54 @@ TEST_F(EffectOnDevice, draws_with_parameter_values)
     EXPECT_EQ(Pixel(kSize / 4, kSize / 2), (std::vector<uint8_t>{0, 255, 0}));
     EXPECT_EQ(Pixel(3 * kSize / 4, kSize / 2), (std::vector<uint8_t>{255, 0, 0}));
     effect->Release();
+}
+
+// The device has 16 texture stages: a fragment shader that reads 16 samplers draws with a
+// texture on each; one that reads more is refused when the effect loads, on its pass's line.
+TEST_F(EffectOnDevice, samplers_beyond_the_texture_stages_are_refused)
+{
+    for (int samplers : {16, 17, 32}) {
+        std::string text = "shared {\n";
+        for (int i = 0; i < samplers; ++i)
+            text += "uniform sampler2D Map" + std::to_string(i) + ";\n";
+        text += "}\nvertex VS {\nin vec3 inPosition;\nvoid main() { gl_Position = vec4(inPosition, 1.0); }\n}\n";
+        text += "fragment FS {\nout vec4 c;\nvoid main() {\nc = vec4(0.0);\n";
+        for (int i = 0; i < samplers; ++i)
+            text += "c += texture(Map" + std::to_string(i) + ", vec2(0.5)) / 16.0;\n";
+        text += "}\n}\ntechnique T {\npass P { vertex = VS; fragment = FS; }\n}\n";
+        const int passLine = 1 + (int)std::count(text.begin(), text.begin() + text.find("pass P"), '\n');
+        const std::string path = WriteFile("Samplers.fx", text);
+
+        ID3DXEffect* effect = nullptr;
+        std::string messages;
+        const HRESULT hr = Load(path, &effect, &messages);
+        if (samplers > 16) {
+            EXPECT_TRUE(FAILED(hr)) << samplers;
+            EXPECT_EQ(effect, nullptr);
+            const std::string expected = path + "(" + std::to_string(passLine) + "): error: the program reads " +
+                                         std::to_string(samplers) + " samplers; at most 16";
+            EXPECT_NE(messages.find(expected), std::string::npos) << expected << " in:\n" << messages;
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK) << messages;
+        IDirect3DTexture9* white = MakeTexture(255, 255, 255);
+        for (int i = 0; i < samplers; ++i)
+            EXPECT_EQ(effect->SetTexture(("Map" + std::to_string(i)).c_str(), white), S_OK) << i;
+        SetTriangles(LeftHalf());
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+        UINT passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+        effect->EndPass();
+        effect->End();
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(Pixel(kSize / 4, kSize / 2), (std::vector<uint8_t>{255, 255, 255})) << "all 16 stages read white";
+        effect->Release();
+        white->Release();
+    }
 }
 
 // Re-setting the texture a pass already has and committing, per triangle as the model

@@ -261,6 +261,103 @@ TEST(EffectParser, broken_bytes_are_refused_without_reading_outside)
     }
 }
 
+// An effect of the given size, one declaration a line: `uniforms` floats in the shared block,
+// `vertexShaders` vertex blocks V0, V1, ... and one fragment block F, and `techniques`
+// techniques T0, T1, ... of `passes` passes P0, P1, ... each.
+std::string GeneratedEffect(size_t uniforms, size_t vertexShaders, size_t techniques, size_t passes)
+{
+    std::string text = "shared {\n";
+    for (size_t i = 0; i < uniforms; ++i)
+        text += "uniform float u" + std::to_string(i) + ";\n";
+    text += "}\n";
+    for (size_t i = 0; i < vertexShaders; ++i)
+        text += "vertex V" + std::to_string(i) + " { void main() { gl_Position = vec4(0.0); } }\n";
+    text += "fragment F { out vec4 c; void main() { c = vec4(1.0); } }\n";
+    for (size_t t = 0; t < techniques; ++t) {
+        text += "technique T" + std::to_string(t) + " {\n";
+        for (size_t p = 0; p < passes; ++p)
+            text += "pass P" + std::to_string(p) + " { vertex = V" + std::to_string(p % vertexShaders) +
+                    "; fragment = F; }\n";
+        text += "}\n";
+    }
+    return text;
+}
+
+// A fragment block whose functions f1 ... fN each call the one before `calls` times.
+std::string CallChain(int levels, int calls)
+{
+    std::string text = "fragment Chain {\nfloat f0(float x) { return sin(x); }\n";
+    for (int i = 1; i <= levels; ++i) {
+        text += "float f" + std::to_string(i) + "(float x) { return 0.0";
+        for (int c = 0; c < calls; ++c)
+            text += " + f" + std::to_string(i - 1) + "(x)";
+        text += "; }\n";
+    }
+    return text + "out vec4 c;\nvoid main() { c = vec4(f" + std::to_string(levels) + "(1.0)); }\n}\n";
+}
+
+// The line on which `needle` first stands in text.
+int LineOf(const std::string& text, const std::string& needle)
+{
+    size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return 1 + (int)std::count(text.begin(), text.begin() + (at == std::string::npos ? 0 : at), '\n');
+}
+
+// Counts at their limits load; one more is refused on the line of the one too many. Macro
+// definitions and line continuations, which could make the compiler's text grow without
+// bound, are refused however they are written.
+TEST(EffectParser, hostile_files_are_refused_at_their_limits)
+{
+    const size_t maxPasses = kMaxEffectPasses / kMaxEffectTechniques;
+    const std::string small = GeneratedEffect(1, 1, 1, 1);
+    const std::string body = "vertex W {\nvoid main() { gl_Position = vec4(0.0); }\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string at;  // the text on the error's line; empty: the file loads
+        const char* words;
+    };
+    const Case cases[] = {
+        {"parameters at the limit", GeneratedEffect(kMaxEffectParameters, 1, 1, 1), "", ""},
+        {"one parameter too many", GeneratedEffect(kMaxEffectParameters + 1, 1, 1, 1),
+         "u" + std::to_string(kMaxEffectParameters) + ";", "more than 1024 parameters"},
+        {"shaders at the limit", GeneratedEffect(1, kMaxEffectShaders - 1, 1, 1), "", ""},
+        {"one shader too many", GeneratedEffect(1, kMaxEffectShaders, 1, 1), "fragment F", "more than 256 shaders"},
+        {"techniques and passes at the limit", GeneratedEffect(1, 4, kMaxEffectTechniques, maxPasses), "", ""},
+        {"one technique too many", GeneratedEffect(1, 1, kMaxEffectTechniques + 1, 1),
+         "technique T" + std::to_string(kMaxEffectTechniques) + " ", "more than 64 techniques"},
+        {"one pass too many", GeneratedEffect(1, 2, 1, kMaxEffectPasses + 1),
+         "pass P" + std::to_string(kMaxEffectPasses) + " ", "more than 256 passes"},
+        {"conditions on the load's macros", small + "vertex W {\n#ifdef FUZZ\n#else\n#endif\n}\n", "", ""},
+        {"a macro definition", small + body + "#define TWICE(x) x x\n}\n", "#define", "'#define' is not allowed"},
+        {"a definition after spaces and a comment", small + body + "  #  /* a\n b */ define A 1\n}\n", "#  /*",
+         "'#define'"},
+        {"a macro removed", small + body + "#undef FUZZ\n}\n", "#undef", "'#undef' is not allowed"},
+        {"a directive continued on the next line", small + body + "#def\\\nine A 1\n}\n", "#def",
+         "backslash ends the line"},
+        {"a comment continued on the next line", small + body + "// note \\\r\n#define A 1\n}\n", "// note",
+         "backslash ends the line"},
+        // The compiler inlines calls: twenty levels of two calls each would be a million copies.
+        {"calls doubling twenty times", small + CallChain(20, 2), "float f13(", "more than 131072 tokens"},
+        {"calls doubling twelve times", small + CallChain(12, 2), "", ""},
+        {"a long chain of single calls", small + CallChain(5000, 1), "", ""},
+    };
+    for (const Case& c : cases) {
+        EffectDescription effect;
+        std::string error;
+        const bool parsed = Parse(c.text, &effect, &error);
+        if (c.at.empty()) {
+            EXPECT_TRUE(parsed) << c.name << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(parsed) << c.name;
+        const std::string location = "t.fx(" + std::to_string(LineOf(c.text, c.at)) + "): error: ";
+        EXPECT_EQ(error.rfind(location, 0), 0u) << c.name << ": expected " << location << " in: " << error;
+        EXPECT_NE(error.find(c.words), std::string::npos) << c.name << ": " << error;
+    }
+}
+
 TEST(EffectParser, compiler_log_is_mapped_to_file_lines)
 {
     struct Case {

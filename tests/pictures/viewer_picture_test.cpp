@@ -127,8 +127,17 @@ TEST(ViewerPicture, without_the_effect_file_only_the_clear_colour_and_the_text_s
 
     const Picture picture = Snapshot("no_effect", "--frames 2", copy.string());
     ASSERT_EQ(picture.width, 800);
+    // One more line of text says that the effect is missing.
+    const int belowNote = kBelowText + 20;
+    int noteCyan = 0;
+    for (int y = kBelowText; y < belowNote; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            noteCyan += picture.IsCyan(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(noteCyan, 200);
     int notBlue = 0;
-    for (int y = kBelowText; y < picture.height; ++y) {
+    for (int y = belowNote; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             notBlue += picture.IsClearBlue(x, y) ? 0 : 1;
         }

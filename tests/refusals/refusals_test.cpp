@@ -332,6 +332,27 @@ TEST_F(RefusalsTest, refused_texture_files_give_no_texture_and_no_object)
     direct3d->Release();
 }
 
+// A fragment main() that reads seventeen samplers, all on its one line.
+std::string SeventeenSamplers()
+{
+    std::string uniforms, sum;
+    for (int i = 0; i < 17; ++i) {
+        uniforms += "uniform sampler2D Map" + std::to_string(i) + "; ";
+        sum += " + texture(Map" + std::to_string(i) + ", vec2(0.5))";
+    }
+    return uniforms + "void main() { color = vec4(0.0)" + sum + "; }";
+}
+
+// Functions f0 ... fN, one a line, each calling the one before twice.
+std::string DoublingCalls(int levels)
+{
+    std::string text = "float f0(float x) { return x; }\n";
+    for (int i = 1; i <= levels; ++i)
+        text += "float f" + std::to_string(i) + "(float x) { return f" + std::to_string(i - 1) + "(x) + f" +
+                std::to_string(i - 1) + "(x * 0.5); }\n";
+    return text + "out vec4 color;";
+}
+
 TEST_F(RefusalsTest, refused_effect_files_show_their_messages_and_leave_no_effect)
 {
     const std::string good = R"(shared {
@@ -358,6 +379,14 @@ technique TShader { pass P0 { vertex = VS; fragment = FS; } }
         {"unknown render state value", Replace(good, "fragment = FS; }", "fragment = FS; CullMode = Sideways; }"),
          "(12): error"},
         {"GLSL that does not compile", Replace(good, "color = vec4(1.0);", "color = undefinedThing;"), "(10): error"},
+        // Hostile files: what would overrun the device's texture stages or make the shader
+        // compiler's text grow without bound is refused, on its line.
+        {"seventeen samplers", Replace(good, "void main() { color = vec4(1.0); }", SeventeenSamplers()),
+         "(12): error: the program reads 17 samplers"},
+        {"a macro definition", Replace(good, "out vec4 color;", "#define TWICE(x) x x\nout vec4 color;"),
+         "(9): error: '#define' is not allowed"},
+        {"calls doubling at every level", Replace(good, "out vec4 color;", DoublingCalls(24)),
+         "(22): error: function 'f13' has more than"},
     };
     const std::string workingDirectory = fs::current_path().string();
     fs::current_path(scratch);

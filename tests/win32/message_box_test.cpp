@@ -27,7 +27,7 @@ TEST(MessageBox, without_display_writes_caption_and_text_as_utf8_to_stderr)
         // A byte that starts no CP949 character, and a lead byte cut off by the end.
         {"a\x80"
          "b\xb0",
-         "E", "E: a?b?\n"},
+         "E", "E: a\uFFFDb\uFFFD\n"},
         // A format directive is text, not a format.
         {"%s%n", "%d", "%d: %s%n\n"},
     };

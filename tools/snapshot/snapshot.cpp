@@ -169,10 +169,7 @@ int main(int argc, char** argv)
 
     App& app = App::Instance();
     if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL)) {
-        std::fprintf(stderr,
-                     "glimvar-snapshot: start-up failed in %s (missing Textures/Snow.dds or "
-                     "Textures/64shade.bmp, or no GL device)\n",
-                     options.dataDirectory.c_str());
+        std::fprintf(stderr, "glimvar-snapshot: start-up failed in %s\n", options.dataDirectory.c_str());
         return 2;
     }
     DispatchPending(app);
