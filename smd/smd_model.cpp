@@ -22,7 +22,14 @@ SmdMesh::SmdMesh()
       triangles(nullptr),
       materialPaths(),
       textureCount(0),
-      textures(nullptr)
+      textures(nullptr),
+      nodeOrder(nullptr),
+      links(nullptr),
+      bindInverses(nullptr),
+      skinMatrices(nullptr),
+      matchedFrames(nullptr),
+      animationNodes(nullptr),
+      elementWise(false)
 {
 }
 
@@ -30,6 +37,11 @@ SmdMesh::~SmdMesh()
 {
     delete[] nodes;
     delete[] triangles;
+    delete[] nodeOrder;
+    delete[] links;
+    delete[] bindInverses;
+    delete[] skinMatrices;
+    delete[] animationNodes;
     if (vertexBuffer != nullptr) {
         vertexBuffer->Release();
     }
@@ -125,6 +137,13 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(materialPaths, other->materialPaths);
     std::swap(textureCount, other->textureCount);
     std::swap(textures, other->textures);
+    std::swap(nodeOrder, other->nodeOrder);
+    std::swap(links, other->links);
+    std::swap(bindInverses, other->bindInverses);
+    std::swap(skinMatrices, other->skinMatrices);
+    std::swap(matchedFrames, other->matchedFrames);
+    std::swap(animationNodes, other->animationNodes);
+    std::swap(elementWise, other->elementWise);
 }
 
 // ---- SmdAnimation -----------------------------------------------------------------------
@@ -202,10 +221,7 @@ SmdModel::SmdModel()
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
       diagnostic(),
       loadTextures(true),
-      countedBoneLines(0),
-      shortBlockLine(0),
-      storedTriangles(0),
-      defined(nullptr)
+      dialect()
 {
 }
 

@@ -13,6 +13,8 @@
 #define SMD_NAME_SIZE 80        // names and words: 79 characters and the terminating zero
 #define SMD_LINE_SIZE 256       // a line: 255 characters, line break included, and the zero
 #define SMD_DIRECTORY_SIZE 128  // reference file path: 127 characters
+#define SMD_REASON_SIZE 128
+#define SMD_MAX_LINKS 4  // weight links kept per vertex, the largest
 
 // Results of ParseReference and ParseAnimation.
 #define SMD_PARSE_LOADED 0
@@ -54,6 +56,16 @@ struct SmdTriangle {
     SmdTriangle() : material(0), bones{0, 0, 0}, vertices() {}
 };
 
+// The weight links of one vertex: linear blend skinning over up to SMD_MAX_LINKS nodes whose
+// weights sum to 1. With count 0 the vertex follows its triangle's bones entry alone.
+struct SmdVertexLinks {
+    int count;
+    int bones[SMD_MAX_LINKS];
+    float weights[SMD_MAX_LINKS];
+};
+
+struct SmdAnimation;
+
 // One loaded reference file.
 struct SmdMesh {
     IDirect3DVertexBuffer9* vertexBuffer;  // owned; triangle t at vertices 3t .. 3t+2
@@ -64,6 +76,20 @@ struct SmdMesh {
     char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
     int textureCount;
     IDirect3DTexture9** textures;  // owned table of owned textures; an entry may be empty
+    int* nodeOrder;                // owned: every node index, parents before children
+
+    // Weight links, only when some vertex has two or more: links of vertex 3t + k beside
+    // triangle t's vertex k (stored in model space, not in a bone's space), the inverse of each
+    // node's bind-pose world, and per node the matrix that moves a model-space vertex with it.
+    SmdVertexLinks* links;     // owned, 3 * triangleCount, or null
+    D3DXMATRIX* bindInverses;  // owned, nodeCount, or null
+    D3DXMATRIX* skinMatrices;  // owned, nodeCount, or null
+
+    // The animation whose key frames posed this mesh last and, per mesh node, the node of the
+    // animation with the same name (-1: none); elementWise when both name lists agree.
+    SmdNode* const* matchedFrames;  // not owned
+    int* animationNodes;            // owned, nodeCount
+    bool elementWise;
 
     SmdMesh();
     ~SmdMesh();
@@ -75,6 +101,11 @@ struct SmdMesh {
     // With a null device no texture is loaded: the paths are set and every entry stays empty.
     bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE]);
     bool Skin();
+    static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
+    // Matches this mesh's nodes to the animation's by name; false when storage cannot be made.
+    bool MatchAnimation(const SmdAnimation* animation);
+    // Poses the nodes between two key frames of the animation last matched.
+    void Pose(const SmdNode* current, const SmdNode* next, float blend);
     // Exchanges every field with another mesh (a loaded mesh moves into its slot this way).
     void Swap(SmdMesh* other);
 };
@@ -105,29 +136,15 @@ struct SmdAnimation {
 struct SmdDiagnostic {
     int result;      // SMD_PARSE_* or SMD_LOAD_NOT_STARTED
     int lineNumber;  // 1-based line where the reader stopped; 0 when no line was involved
-    char reason[128];
+    char reason[SMD_REASON_SIZE];
 };
 
-// A file read through a fixed buffer, line by line as fgets with a 256-byte buffer would.
-// Large reads: on these machines each read call costs several microseconds besides its copy.
-#define SMD_READ_SIZE 262144
-#define SMD_LINE_READ_AHEAD 128
-struct SmdText {
-    FILE* file;
-    size_t start;  // unread bytes are buffer[start .. end)
-    size_t end;
-    bool endOfFile;  // nothing more to read from the file beyond the buffer
-    bool wholeFile;  // the buffer holds the whole file, read in one piece from its start
-    // The current line: buffer[lineStart .. lineStart + lineLength).
-    size_t lineStart;
-    size_t lineLength;
-    int lineNumber;     // its line number
-    bool lineBreak;     // it ends with its line break
-    bool lineComplete;  // it ends its line (with the line break or the file's end)
-    bool continuation;  // it is the rest of a line longer than 255 characters
-    bool lineCopied;    // lineBuffer holds it
-    // Past the read bytes, so that a line can be read in place with wide loads.
-    char buffer[SMD_READ_SIZE + SMD_LINE_READ_AHEAD];
+// What the last load met beyond the plain form of the format, for tools.
+struct SmdDialect {
+    bool comments;         // comment lines or end-of-line comments
+    int largestLinkCount;  // weight links on one vertex line, 0 when none
+    int sparseBlocks;      // key frames that list only some nodes
+    bool mappedIds;        // node IDs other than 0 .. count - 1
 };
 
 // The store.
@@ -148,14 +165,11 @@ struct SmdModel {
     int currentAnimation;
     SmdAnimation* animations;  // SMD_MAX_ANIMATIONS, owned
 
-    // Beyond the reader's own buffers: why the last load stopped, whether material textures
-    // are loaded (tools that only check files turn it off), and the reader's scratch state.
+    // Beyond the reader's own buffers: why the last load stopped, what it met beyond the plain
+    // format, and whether material textures are loaded (tools that only check files turn it off).
     SmdDiagnostic diagnostic;
     bool loadTextures;
-    int countedBoneLines;    // pass 1: lines of skeleton sections other than time lines
-    int shortBlockLine;      // pass 1: line ending the first key frame with fewer lines than nodes
-    int storedTriangles;     // pass 2: triangles written so far
-    unsigned char* defined;  // pass 2: per node, whether its bone line came earlier
+    SmdDialect dialect;
 
     SmdModel();
     ~SmdModel();
@@ -168,33 +182,4 @@ struct SmdModel {
     int ParseAnimation(FILE* file);
     bool AnimateAndDraw(IDirect3DDevice9* device, int fillMode, int startFrame, int endFrame, float speed,
                         int animationIndex, unsigned char useEffectTextures, ID3DXEffect* effect);
-
-    // Pass 1.
-    bool CountNodes(SmdText* text);
-    bool CountFrames(SmdText* text);
-    bool CountTriangles(SmdText* text);
-    // Pass 2 of a reference file, into the mesh being loaded.
-    bool ReadNodes(SmdText* text, SmdMesh* mesh);
-    bool ReadSkeleton(SmdText* text, SmdMesh* mesh);
-    bool ReadTriangles(SmdText* text, SmdMesh* mesh);
-    // Pass 2 of an animation file, into the animation being loaded.
-    bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
-    bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);
-
-    // The parts of ParseReference and ParseAnimation, on the file read into memory.
-    int ParseFile(FILE* file, bool reference);
-    int ParseReferenceText(SmdText* text);
-    int ParseAnimationText(SmdText* text);
-    bool CheckVersion(SmdText* text);
-    void Rewind(SmdText* text);
-    bool CountPass(SmdText* text);
-    bool RemoveBindPose(SmdMesh* mesh);
-    bool SkipSection(SmdText* text, const char* section);
-    // Line reading and refusal, shared by the routines above.
-    bool ReadLine(SmdText* text, bool numberLine = false);
-    bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
-    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount);
-    const char* LineText(SmdText* text);
-    bool ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end);
-    bool Refuse(const SmdText* text, const char* reason);
 };

@@ -1,5 +1,9 @@
 // Key-frame playback and processor skinning: one animation step per call, every mesh skinned
 // into its vertex buffer and drawn one triangle at a time with its material texture.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "smd/smd_model.h"
 
 namespace {
@@ -57,13 +61,10 @@ bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int st
         const SmdNode* next = animation->frames[animation->nextFrame];
         for (int m = 0; m < meshCount; ++m) {
             SmdMesh* mesh = &meshes[m];
-            // Nodes are matched by index: an animation with fewer nodes cannot pose this mesh.
-            if (animation->nodeCount < mesh->nodeCount) {
+            if (mesh->matchedFrames != animation->frames && !mesh->MatchAnimation(animation)) {
                 continue;
             }
-            for (int j = 0; j < mesh->nodeCount; ++j) {
-                BlendMatrices(&mesh->nodes[j].world, &current[j].world, &next[j].world, animation->blend);
-            }
+            mesh->Pose(current, next, animation->blend);
         }
         animation->blend += speed;
     }
@@ -96,8 +97,90 @@ bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int st
     return true;
 }
 
+bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
+{
+    delete[] animationNodes;
+    matchedFrames = nullptr;
+    animationNodes = new (std::nothrow) int[nodeCount];
+    if (animationNodes == nullptr) {
+        return false;
+    }
+    const SmdNode* animated = animation->frames[0];
+    elementWise = animation->nodeCount >= nodeCount;
+    for (int j = 0; elementWise && j < nodeCount; ++j) {
+        elementWise = std::strcmp(nodes[j].name, animated[j].name) == 0;
+    }
+    if (!elementWise) {
+        // The animation's nodes sorted by name; of equal names the first one poses.
+        int* byName = new (std::nothrow) int[animation->nodeCount];
+        if (byName == nullptr) {
+            return false;
+        }
+        for (int a = 0; a < animation->nodeCount; ++a) {
+            byName[a] = a;
+        }
+        const auto nameOrder = [animated](int a, int b) { return std::strcmp(animated[a].name, animated[b].name) < 0; };
+        std::stable_sort(byName, byName + animation->nodeCount, nameOrder);
+        bool anyMatch = false;
+        for (int j = 0; j < nodeCount; ++j) {
+            const int* found = std::lower_bound(
+                byName, byName + animation->nodeCount, nodes[j].name,
+                [animated](int a, const char* name) { return std::strcmp(animated[a].name, name) < 0; });
+            const bool same =
+                found != byName + animation->nodeCount && std::strcmp(animated[*found].name, nodes[j].name) == 0;
+            animationNodes[j] = same ? *found : -1;
+            anyMatch = anyMatch || same;
+        }
+        delete[] byName;
+        // Names that match nowhere: the nodes are matched by index, as far as the animation goes.
+        if (!anyMatch) {
+            for (int j = 0; j < nodeCount; ++j) {
+                animationNodes[j] = j < animation->nodeCount ? j : -1;
+            }
+        }
+    }
+    matchedFrames = animation->frames;
+    return true;
+}
+
+// Element by element when the node lists agree; otherwise each matched node takes the blend of
+// its animation node's worlds, and a node the animation lacks keeps its bind-pose local under
+// its (posed) parent.
+void SmdMesh::Pose(const SmdNode* current, const SmdNode* next, float blend)
+{
+    if (elementWise) {
+        for (int j = 0; j < nodeCount; ++j) {
+            BlendMatrices(&nodes[j].world, &current[j].world, &next[j].world, blend);
+        }
+        return;
+    }
+    for (int n = 0; n < nodeCount; ++n) {
+        const int j = nodeOrder[n];
+        SmdNode* node = &nodes[j];
+        const int a = animationNodes[j];
+        if (a >= 0) {
+            BlendMatrices(&node->world, &current[a].world, &next[a].world, blend);
+        } else if (node->parent == -1) {
+            node->world = node->local;
+        } else {
+            D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
+        }
+    }
+}
+
+// One vertex moved rigidly by one matrix.
+void SmdMesh::SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world)
+{
+    D3DXVec3TransformCoord(&target->position, &source->position, world);
+    D3DXVec3TransformNormal(&target->normal, &source->normal, world);
+    target->u = source->u;
+    target->v = source->v;
+}
+
 // Writes every triangle's vertices, moved by the current world matrix of their bones, into the
-// vertex buffer; the stored bone-space vertices are never changed.
+// vertex buffer; the stored vertices are never changed. A vertex that follows one bone is stored
+// in its space; a linked vertex, stored in model space, is the weighted sum of its position
+// moved by each linked node's bind-pose inverse and then its current world.
 bool SmdMesh::Skin()
 {
     void* data = nullptr;
@@ -105,14 +188,42 @@ bool SmdMesh::Skin()
         return false;
     }
     SmdVertex* out = static_cast<SmdVertex*>(data);
+    if (links == nullptr) {
+        for (int t = 0; t < triangleCount; ++t) {
+            const SmdTriangle* triangle = &triangles[t];
+            for (int k = 0; k < 3; ++k) {
+                SkinVertex(&out[3 * t + k], &triangle->vertices[k], &nodes[triangle->bones[k]].world);
+            }
+        }
+        vertexBuffer->Unlock();
+        return true;
+    }
+    for (int j = 0; j < nodeCount; ++j) {
+        D3DXMatrixMultiply(&skinMatrices[j], &bindInverses[j], &nodes[j].world);
+    }
     for (int t = 0; t < triangleCount; ++t) {
         const SmdTriangle* triangle = &triangles[t];
         for (int k = 0; k < 3; ++k) {
-            const D3DXMATRIX* world = &nodes[triangle->bones[k]].world;
+            const SmdVertexLinks* vertexLinks = &links[3 * t + k];
             const SmdVertex* source = &triangle->vertices[k];
             SmdVertex* target = &out[3 * t + k];
-            D3DXVec3TransformCoord(&target->position, &source->position, world);
-            D3DXVec3TransformNormal(&target->normal, &source->normal, world);
+            if (vertexLinks->count == 0) {
+                SkinVertex(target, source, &nodes[triangle->bones[k]].world);
+                continue;
+            }
+            target->position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            target->normal = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            for (int i = 0; i < vertexLinks->count; ++i) {
+                SmdVertex moved;
+                SkinVertex(&moved, source, &skinMatrices[vertexLinks->bones[i]]);
+                const float weight = vertexLinks->weights[i];
+                target->position.x += weight * moved.position.x;
+                target->position.y += weight * moved.position.y;
+                target->position.z += weight * moved.position.z;
+                target->normal.x += weight * moved.normal.x;
+                target->normal.y += weight * moved.normal.y;
+                target->normal.z += weight * moved.normal.z;
+            }
             target->u = source->u;
             target->v = source->v;
         }

@@ -5,6 +5,7 @@
 // so a refused file leaves the store as it was.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,7 +15,7 @@
 
 #include "platform/win32/win32_platform.h"
 #include "smd/smd_line_scan.h"
-#include "smd/smd_model.h"
+#include "smd/smd_reader.h"
 #include "smd/smd_scan.h"
 
 namespace {
@@ -28,14 +29,43 @@ const char kErrorCaption[] = "Error";
 // Files of at least 1 GB are refused, so that every count fits an int with room to spare.
 const long kMaxFileSize = 1L << 30;
 
-bool FileSizeAccepted(FILE* file)
+// Values on a bone line and on a vertex line (before any weight links), vertices of a triangle.
+const int kBoneValues = 6;
+const int kVertexValues = 8;
+const int kVerticesPerTriangle = 3;
+// Links on one vertex line: each (bone, weight) pair takes at least four of its 255 characters.
+const int kMaxLinksOnLine = 64;
+
+// What the reader may allocate for a file: a multiple of its size and a fixed allowance. A
+// well-formed file needs far less (a key-frame node, 260 bytes, takes a bone line of usually
+// 40 to 80 bytes); a file that counts many nodes or key frames it does not fill is refused.
+const long long kAllocationPerFileByte = 16;
+const long long kAllocationAllowance = 16LL << 20;
+
+// The file's size, or -1 when it cannot be told or is 1 GB or larger.
+long FileSize(FILE* file)
 {
     if (std::fseek(file, 0, SEEK_END) != 0) {
-        return false;
+        return -1;
     }
     const long length = std::ftell(file);
-    return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0;
+    return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0 ? length : -1;
 }
+
+// A float is finite unless all its exponent bits are set.
+bool AllFinite(const float* values, int count)
+{
+    unsigned infinite = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        infinite |= (bits & 0x7F800000u) == 0x7F800000u;
+    }
+    return infinite == 0;
+}
+
+// Comment lines start with "//", "#" or ";"; their first word shows it.
+bool IsCommentWord(const char* word) { return (word[0] == '/' && word[1] == '/') || word[0] == '#' || word[0] == ';'; }
 
 // ASCII keywords compared without regard to case.
 bool IsKeyword(const char* word, const char* keyword)
@@ -108,16 +138,109 @@ void BuildLocal(const float* values, D3DXMATRIX* local)
     m._44 = 1.0f;
 }
 
-// A node's bind pose or key-frame pose: world = local for a root, else local * parent's world.
-void PoseNode(SmdNode* nodes, int index, const float* values)
+// A node's world from its local: local for a root, else local * parent's world (which must be
+// made already).
+void PoseWorld(SmdNode* nodes, int index)
 {
     SmdNode* node = &nodes[index];
-    BuildLocal(values, &node->local);
     if (node->parent == -1) {
         node->world = node->local;
     } else {
         D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
     }
+}
+
+// The first of the white-space separated words after the first skip ones among the length
+// bytes at line; null when there is none or it opens an end-of-line comment ("#" or ";").
+// The 16-byte pieces from line that hold its bytes must be readable.
+inline const char* WordAfter(const char* line, size_t length, int skip)
+{
+    int seen = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i controlSpan = _mm_set1_epi8('\r' - '\t');
+    unsigned wordBefore = 0;  // whether the byte before the piece belongs to a word
+    for (size_t at = 0; at < length; at += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        // White space: the blank and the control characters tab to carriage return.
+        const __m128i control = _mm_sub_epi8(piece, tab);
+        const __m128i space =
+            _mm_or_si128(_mm_cmpeq_epi8(piece, blank), _mm_cmpeq_epi8(_mm_min_epu8(control, controlSpan), control));
+        unsigned inWord = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
+        if (length - at < 16) {
+            inWord &= (1u << (length - at)) - 1;
+        }
+        for (unsigned starts = inWord & ~((inWord << 1) | wordBefore); starts != 0; starts &= starts - 1) {
+            if (seen == skip) {
+                const char* found = line + at + __builtin_ctz(starts);
+                return *found == '#' || *found == ';' ? nullptr : found;
+            }
+            ++seen;
+        }
+        wordBefore = (inWord >> 15) & 1u;
+    }
+    return nullptr;
+#else
+    bool inWord = false;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool space = c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+        if (!space && !inWord) {
+            if (seen == skip) {
+                return c == '#' || c == ';' ? nullptr : line + i;
+            }
+            ++seen;
+        }
+        inWord = !space;
+    }
+    return nullptr;
+#endif
+}
+
+// Whether a vertex line read in the plain form (every value with a decimal point) certainly has
+// no weight links: its last two words both hold a point (v is the last), or v is followed by a
+// link count of 0. Links end with a bone, which has no point, and a weight, so a line with links
+// never passes; a line that does not pass is looked at word by word. Only the last 32 bytes of the line are looked at,
+// the 32 bytes before its end must be readable.
+inline bool CertainlyWithoutLinks(const char* line, size_t length)
+{
+#if defined(__SSE2__)
+    if (length < 32) {
+        return false;
+    }
+    const char* window = line + length - 32;
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    const auto spaces = [&](__m128i x) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank)));
+    };
+    const auto points = [&](__m128i x) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, point))); };
+    const uint32_t word = ~(spaces(low) | spaces(high) << 16);  // bytes above the blank
+    const uint32_t pointed = points(low) | points(high) << 16;
+    // Bits from the top: the last word, the blanks before it, the word before them, and a blank
+    // before that word (so that it lies whole in the window).
+    const auto highest = [](uint32_t bits) { return bits == 0 ? -1 : 31 - __builtin_clz(bits); };
+    const auto below = [](int bit) { return bit <= 0 ? 0u : (bit >= 32 ? ~0u : (1u << bit) - 1); };
+    const int lastEnd = highest(word);
+    const int lastStart = highest(~word & below(lastEnd)) + 1;
+    const int previousEnd = highest(word & below(lastStart));
+    const int previousStart = highest(~word & below(previousEnd)) + 1;
+    if (lastStart <= 0 || previousEnd < 0 || previousStart <= 0) {
+        return false;
+    }
+    const uint32_t lastWord = below(lastEnd + 1) & ~below(lastStart);
+    const uint32_t previousWord = below(previousEnd + 1) & ~below(previousStart);
+    // A last word "0" is a link count of 0.
+    const bool noLinks = (pointed & lastWord) != 0 || (lastStart == lastEnd && window[lastEnd] == '0');
+    return noLinks && (pointed & previousWord) != 0;
+#else
+    (void)line;
+    (void)length;
+    return false;
+#endif
 }
 
 // Whether two names (zero-ended, in arrays of SMD_NAME_SIZE bytes) are equal: strcmp, but with
@@ -236,32 +359,34 @@ bool SmdModel::LoadAnimation(const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseReference(FILE* file) { return ParseFile(file, true); }
+int SmdModel::ParseReference(FILE* file) { return SmdReader(this).Parse(file, true); }
 
-int SmdModel::ParseAnimation(FILE* file) { return ParseFile(file, false); }
+int SmdModel::ParseAnimation(FILE* file) { return SmdReader(this).Parse(file, false); }
+
+SmdReader::SmdReader(SmdModel* model_) : model(*model_), storedTriangles(0), consecutiveIds(true) {}
 
 // Both passes over an open file, through a read buffer that lives only while the file is read.
-int SmdModel::ParseFile(FILE* file, bool reference)
+int SmdReader::Parse(FILE* file, bool reference)
 {
-    if (!FileSizeAccepted(file)) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
+    const long fileSize = FileSize(file);
+    if (fileSize < 0) {
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
     // Not cleared: bytes past those read may be loaded by the wide line reads, never used.
     SmdText* text = new (std::nothrow) SmdText;
     if (text == nullptr) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return SMD_PARSE_MALFORMED;
     }
     text->file = file;
+    text->fileSize = fileSize;
     text->wholeFile = false;
     Rewind(text);
     const int result = reference ? ParseReferenceText(text) : ParseAnimationText(text);
-    delete[] defined;
-    defined = nullptr;
-    diagnostic.result = result;
+    model.diagnostic.result = result;
     if (result != SMD_PARSE_MALFORMED) {
-        diagnostic.lineNumber = text->lineNumber;
+        model.diagnostic.lineNumber = text->lineNumber;
     }
     delete text;
     return result;
@@ -270,47 +395,84 @@ int SmdModel::ParseFile(FILE* file, bool reference)
 // ---- The two passes ---------------------------------------------------------------------
 
 // Version check: "version" (any case) with any number, or any word with the number 1.
-bool SmdModel::CheckVersion(SmdText* text)
+bool SmdReader::CheckVersion(SmdText* text)
 {
-    word[0] = '\0';
-    number = 0;
-    if (!ReadLine(text) || !ScanWordNumber(LineText(text), word, &number)) {
-        return IsKeyword(word, "version");
+    model.word[0] = '\0';
+    model.number = 0;
+    if (!ReadLine(text) || !ScanWordNumber(LineText(text), model.word, &model.number)) {
+        return IsKeyword(model.word, "version");
     }
-    return IsKeyword(word, "version") || number == 1;
+    return IsKeyword(model.word, "version") || model.number == 1;
 }
 
-int SmdModel::ParseReferenceText(SmdText* text)
+// Clears what one load counts and notes, before the version check.
+void SmdReader::StartLoad()
 {
-    countedNodes = 0;
-    countedFrames = 0;
-    countedMaterials = 0;
-    countedTriangles = 0;
-    std::memset(materialNames, 0, sizeof materialNames);
+    model.countedNodes = 0;
+    model.countedFrames = 0;
+    model.countedMaterials = 0;
+    model.countedTriangles = 0;
+    model.dialect = SmdDialect{false, 0, 0, false};
+    nodeLines.clear();
+    nodeIds.clear();
+    nodeParents.clear();
+    nodeOrder.clear();
+    defined.clear();
+}
+
+// Pass 1 and the checks on its counts, the same for both kinds of file: SMD_PARSE_LOADED when
+// storage may be made, else why not.
+int SmdReader::CountAndCheck(SmdText* text, bool reference)
+{
+    StartLoad();
+    if (reference) {
+        std::memset(model.materialNames, 0, sizeof model.materialNames);
+    }
     if (!CheckVersion(text)) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
     }
     if (!CountPass(text)) {
         return SMD_PARSE_MALFORMED;
     }
-    if (countedFrames > 1) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason,
-                      "not a reference file: its skeleton has %d time lines", countedFrames);
+    if (reference && model.countedFrames > 1) {
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
+                      "not a reference file: its skeleton has %d time lines", model.countedFrames);
         return SMD_PARSE_WRONG_KIND;
     }
-    if (countedNodes == 0 || countedTriangles == 0) {
-        Refuse(text, countedNodes == 0 ? "no node lines" : "no triangles");
+    if (!reference && model.countedTriangles > 1) {
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
+                      "not an animation file: it has %d triangles", model.countedTriangles);
+        return SMD_PARSE_WRONG_KIND;
+    }
+    if (model.countedNodes == 0) {
+        Refuse(text, "no node lines");
         return SMD_PARSE_MALFORMED;
     }
-    SmdMesh loaded;
-    defined = new (std::nothrow) unsigned char[countedNodes]();
-    if (!loaded.AllocateNodes(countedNodes) || !loaded.AllocateTriangles(countedTriangles) || defined == nullptr) {
-        Refuse(text, "out of memory");
+    if (reference ? model.countedTriangles == 0 : model.countedFrames == 0) {
+        Refuse(text, reference ? "no triangles" : "no time lines");
         return SMD_PARSE_MALFORMED;
     }
+    // What pass 2 allocates: nodes with their bind-pose inverses, skinning matrices, order and
+    // flags, and triangles with their vertex buffer and links; or every key frame's nodes.
+    const long long nodes = model.countedNodes;
+    const long long bytes =
+        reference ? nodes * static_cast<long long>(sizeof(SmdNode) + 2 * sizeof(D3DXMATRIX) + 3 * sizeof(int) + 1) +
+                        static_cast<long long>(model.countedTriangles) *
+                            static_cast<long long>(sizeof(SmdTriangle) +
+                                                   kVerticesPerTriangle * (sizeof(SmdVertex) + sizeof(SmdVertexLinks)))
+                  : static_cast<long long>(model.countedFrames) * (nodes * static_cast<long long>(sizeof(SmdNode)) +
+                                                                   static_cast<long long>(sizeof(SmdNode*) + 1));
+    if (!MapNodes(text) || !CheckAllocation(text, bytes)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    return SMD_PARSE_LOADED;
+}
 
-    // Pass 2 starts again after the version line.
+// Pass 2 over everything after the version line, each section to the routine of its kind of
+// file: into the mesh for a reference, else into the animation.
+bool SmdReader::ReadSections(SmdText* text, SmdMesh* mesh, SmdAnimation* animation)
+{
     Rewind(text);
     ReadLine(text);
     storedTriangles = 0;
@@ -318,112 +480,198 @@ int SmdModel::ParseReferenceText(SmdText* text)
         bool read = true;
         if (text->continuation) {
             continue;  // pass 1 refused any continuation that could be misread
-        } else if (IsKeyword(word, "nodes")) {
-            read = ReadNodes(text, &loaded);
-        } else if (IsKeyword(word, "skeleton")) {
-            read = ReadSkeleton(text, &loaded);
-        } else if (IsKeyword(word, "triangles")) {
-            read = ReadTriangles(text, &loaded);
+        } else if (IsKeyword(model.word, "nodes")) {
+            read = mesh != nullptr ? ReadNodes(text, mesh) : ReadAnimationNodes(text, animation);
+        } else if (IsKeyword(model.word, "skeleton")) {
+            read = mesh != nullptr ? ReadSkeleton(text, mesh) : ReadAnimationSkeleton(text, animation);
+        } else if (IsKeyword(model.word, "triangles")) {
+            read = mesh != nullptr ? ReadTriangles(text, mesh) : SkipSection(text, "triangles");
         }
         if (!read) {
-            return SMD_PARSE_MALFORMED;
+            return false;
+        }
+    }
+    return true;
+}
+
+int SmdReader::ParseReferenceText(SmdText* text)
+{
+    const int counted = CountAndCheck(text, true);
+    if (counted != SMD_PARSE_LOADED) {
+        return counted;
+    }
+    SmdMesh loaded;
+    defined.assign(static_cast<size_t>(model.countedNodes), 0);
+    if (!loaded.AllocateNodes(model.countedNodes) || !loaded.AllocateTriangles(model.countedTriangles)) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+    loaded.nodeOrder = new (std::nothrow) int[model.countedNodes];
+    if (loaded.nodeOrder == nullptr) {
+        Refuse(text, "out of memory");
+        return SMD_PARSE_MALFORMED;
+    }
+    for (int j = 0; j < model.countedNodes; ++j) {
+        loaded.nodes[j].parent = nodeParents[j];
+        loaded.nodeOrder[j] = nodeOrder[j];
+    }
+    if (!ReadSections(text, &loaded, nullptr)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    // Nodes without a bone line keep the identity as their pose.
+    for (int n = 0; n < model.countedNodes; ++n) {
+        const int j = nodeOrder[n];
+        if (defined[j]) {
+            PoseWorld(loaded.nodes, j);
         }
     }
     if (!RemoveBindPose(&loaded)) {
         return SMD_PARSE_MALFORMED;
     }
 
-    loaded.LoadMaterials(loadTextures ? device : nullptr, countedMaterials, directory, materialNames);
-    if (device != nullptr) {
-        device->CreateVertexBuffer(96 * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
-                                   &loaded.vertexBuffer, nullptr);
+    loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directory,
+                         model.materialNames);
+    if (model.device != nullptr) {
+        model.device->CreateVertexBuffer(
+            kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
+            &loaded.vertexBuffer, nullptr);
     }
-    meshes[meshCount].Swap(&loaded);
-    ++meshCount;
-    diagnostic.reason[0] = '\0';
+    model.meshes[model.meshCount].Swap(&loaded);
+    ++model.meshCount;
+    model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseAnimationText(SmdText* text)
+int SmdReader::ParseAnimationText(SmdText* text)
 {
-    countedNodes = 0;
-    countedFrames = 0;
-    countedMaterials = 0;
-    countedTriangles = 0;
-    if (!CheckVersion(text)) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "no version line");
-        return SMD_PARSE_NOT_SMD;
-    }
-    if (!CountPass(text)) {
-        return SMD_PARSE_MALFORMED;
-    }
-    if (countedTriangles > 1) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "not an animation file: it has %d triangles",
-                      countedTriangles);
-        return SMD_PARSE_WRONG_KIND;
-    }
-    if (countedNodes == 0 || countedFrames == 0) {
-        Refuse(text, countedNodes == 0 ? "no node lines" : "no time lines");
-        return SMD_PARSE_MALFORMED;
-    }
-    // Every key frame needs one bone line per node; a shorter block is a sparse frame.
-    if (shortBlockLine != 0 ||
-        static_cast<long long>(countedBoneLines) < static_cast<long long>(countedFrames) * countedNodes) {
-        if (shortBlockLine != 0) {
-            text->lineNumber = shortBlockLine;
-        }
-        Refuse(text, "a key frame has fewer bone lines than the file has nodes (sparse key frames are not read)");
-        return SMD_PARSE_MALFORMED;
+    const int counted = CountAndCheck(text, false);
+    if (counted != SMD_PARSE_LOADED) {
+        return counted;
     }
     SmdAnimation loaded;
-    defined = new (std::nothrow) unsigned char[countedNodes + countedFrames]();
-    if (!loaded.AllocateFrames(countedFrames, countedNodes) || defined == nullptr) {
+    // Per node whether the key frame being read gives it, then per frame whether it was read.
+    defined.assign(static_cast<size_t>(model.countedNodes) + static_cast<size_t>(model.countedFrames), 0);
+    if (!loaded.AllocateFrames(model.countedFrames, model.countedNodes)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
-
-    // Pass 2 starts again after the version line.
-    Rewind(text);
-    ReadLine(text);
-    while (ReadLine(text)) {
-        bool read = true;
-        if (text->continuation) {
-            continue;  // pass 1 refused any continuation that could be misread
-        } else if (IsKeyword(word, "nodes")) {
-            read = ReadAnimationNodes(text, &loaded);
-        } else if (IsKeyword(word, "skeleton")) {
-            read = ReadAnimationSkeleton(text, &loaded);
-        } else if (IsKeyword(word, "triangles")) {
-            read = SkipSection(text, "triangles");
-        }
-        if (!read) {
-            return SMD_PARSE_MALFORMED;
+    for (int f = 0; f < model.countedFrames; ++f) {
+        for (int j = 0; j < model.countedNodes; ++j) {
+            loaded.frames[f][j].parent = nodeParents[j];
         }
     }
-    animations[animationCount].SwapFrames(&loaded);
-    ++animationCount;
-    diagnostic.reason[0] = '\0';
+    if (!ReadSections(text, nullptr, &loaded)) {
+        return SMD_PARSE_MALFORMED;
+    }
+    model.animations[model.animationCount].SwapFrames(&loaded);
+    ++model.animationCount;
+    model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
 
-// Pass 1 over everything after the version line.
-bool SmdModel::CountPass(SmdText* text)
+// Refuses a file whose storage would exceed what a file of its size can fill: so that a small
+// file cannot make the reader ask for much memory before any of its lines is checked.
+bool SmdReader::CheckAllocation(SmdText* text, long long bytes)
 {
-    countedBoneLines = 0;
-    shortBlockLine = 0;
+    const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->fileSize) + kAllocationAllowance;
+    if (bytes <= allowed) {
+        return true;
+    }
+    char reason[SMD_REASON_SIZE];
+    std::snprintf(reason, sizeof reason,
+                  "%d nodes, %d key frames and %d triangles would need %lld MB, more than a file of this size can "
+                  "fill",
+                  model.countedNodes, model.countedFrames, model.countedTriangles, bytes >> 20);
+    return Refuse(text, reason);
+}
+
+// After pass 1: the node IDs sorted and checked (no ID twice, every parent a node, no cycle),
+// each node's index in the store (its rank among the IDs), its parent's index, and an order
+// that puts parents before children.
+bool SmdReader::MapNodes(SmdText* text)
+{
+    std::vector<SmdNodeLine> sorted(nodeLines);
+    std::sort(sorted.begin(), sorted.end(), [](const SmdNodeLine& a, const SmdNodeLine& b) {
+        return a.id != b.id ? a.id < b.id : a.lineNumber < b.lineNumber;
+    });
+    nodeIds.resize(sorted.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        if (k > 0 && sorted[k].id == sorted[k - 1].id) {
+            text->lineNumber = sorted[k].lineNumber;
+            return Refuse(text, "node ID given twice");
+        }
+        nodeIds[k] = sorted[k].id;
+    }
+    consecutiveIds = nodeIds.front() == 0 && nodeIds.back() == model.countedNodes - 1;
+    model.dialect.mappedIds = !consecutiveIds;
+    nodeParents.assign(sorted.size(), -1);
+    for (const SmdNodeLine& line : nodeLines) {
+        const int index = NodeIndex(line.id);
+        const int parent = line.parent == -1 ? -1 : NodeIndex(line.parent);
+        if (line.parent != -1 && (parent < 0 || parent == index)) {
+            text->lineNumber = line.lineNumber;
+            return Refuse(text, parent < 0 ? "parent is not a node" : "node is its own parent");
+        }
+        nodeParents[static_cast<size_t>(index)] = parent;
+    }
+    // Each node's chain of parents is walked once; a chain that comes back to a node on it
+    // is a cycle.
+    enum : unsigned char { kUnvisited, kOnChain, kOrdered };
+    std::vector<unsigned char> state(sorted.size(), kUnvisited);
+    std::vector<int> chain;
+    nodeOrder.clear();
+    for (int j = 0; j < model.countedNodes; ++j) {
+        int k = j;
+        while (k != -1 && state[static_cast<size_t>(k)] == kUnvisited) {
+            state[static_cast<size_t>(k)] = kOnChain;
+            chain.push_back(k);
+            k = nodeParents[static_cast<size_t>(k)];
+        }
+        if (k != -1 && state[static_cast<size_t>(k)] == kOnChain) {
+            for (const SmdNodeLine& line : nodeLines) {
+                if (NodeIndex(line.id) == k) {
+                    text->lineNumber = line.lineNumber;
+                }
+            }
+            return Refuse(text, "the parents of this node form a cycle");
+        }
+        while (!chain.empty()) {
+            state[static_cast<size_t>(chain.back())] = kOrdered;
+            nodeOrder.push_back(chain.back());
+            chain.pop_back();
+        }
+    }
+    return true;
+}
+
+// The store index of the node with this ID, -1 when no node has it.
+int SmdReader::NodeIndex(int id) const
+{
+    if (consecutiveIds) {
+        return id >= 0 && id < model.countedNodes ? id : -1;
+    }
+    const auto found = std::lower_bound(nodeIds.begin(), nodeIds.end(), id);
+    return found != nodeIds.end() && *found == id ? static_cast<int>(found - nodeIds.begin()) : -1;
+}
+
+// Pass 1 over everything after the version line.
+bool SmdReader::CountPass(SmdText* text)
+{
     while (ReadLine(text)) {
         bool counted = true;
         if (text->continuation) {
             // The rest of an overlong line between sections is ignored, unless it would open one.
-            if (IsSectionOpener(word)) {
+            if (IsSectionOpener(model.word)) {
                 return Refuse(text, "line longer than 255 characters");
             }
-        } else if (IsKeyword(word, "nodes")) {
+        } else if (IsKeyword(model.word, "nodes")) {
             counted = CountNodes(text);
-        } else if (IsKeyword(word, "skeleton")) {
+        } else if (IsKeyword(model.word, "skeleton")) {
             counted = CountFrames(text);
-        } else if (IsKeyword(word, "triangles")) {
+        } else if (IsKeyword(model.word, "triangles")) {
             counted = CountTriangles(text);
+        } else if (IsKeyword(model.word, "vertexanimation")) {
+            return Refuse(text, "a vertex animation (.vta) file: its vertexanimation section is not read");
         }
         if (!counted) {
             return false;
@@ -436,7 +684,7 @@ bool SmdModel::CountPass(SmdText* text)
 
 // Back to the start of the file, as after the file was opened. A file that the buffer holds
 // whole is not read again.
-void SmdModel::Rewind(SmdText* text)
+void SmdReader::Rewind(SmdText* text)
 {
     text->start = 0;
     if (!text->wholeFile) {
@@ -448,14 +696,15 @@ void SmdModel::Rewind(SmdText* text)
     text->lineNumber = 0;
     text->lineComplete = true;
     text->continuation = false;
+    text->inComment = false;
 }
 
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
 // most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
-// the bare line break of a CR LF or an overlong line) are skipped. False at the end of the file.
+// the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
 // For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
-bool SmdModel::ReadLine(SmdText* text, bool numberLine)
+bool SmdReader::ReadLine(SmdText* text, bool numberLine)
 {
     for (;;) {
         if (text->end - text->start < SMD_LINE_SIZE - 1 && !text->endOfFile) {
@@ -484,13 +733,19 @@ bool SmdModel::ReadLine(SmdText* text, bool numberLine)
         text->start += length;
         text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
         const char first = text->buffer[text->lineStart];
-        if (numberLine && lineBreak && ((first >= '0' && first <= '9') || first == '-')) {
-            word[0] = '\0';
+        if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
+            text->inComment = false;
+            model.word[0] = '\0';
             return true;
         }
-        const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, word)
-                                     : ScanWord(LineText(text), word, nullptr);
-        if (found) {
+        const bool found = lineBreak ? ScanFirstWord(text->buffer + text->lineStart, length, model.word)
+                                     : ScanWord(LineText(text), model.word, nullptr);
+        // A comment line is skipped whole, with the rest of it when it runs past 255 characters.
+        if (!text->continuation) {
+            text->inComment = found && IsCommentWord(model.word);
+            model.dialect.comments = model.dialect.comments || text->inComment;
+        }
+        if (found && !text->inComment) {
             return true;
         }
     }
@@ -498,42 +753,42 @@ bool SmdModel::ReadLine(SmdText* text, bool numberLine)
 
 // The current line in lineBuffer, zero-ended, as fgets would have left it; copied when first
 // asked for, as most lines are read where they lie in the read buffer.
-const char* SmdModel::LineText(SmdText* text)
+const char* SmdReader::LineText(SmdText* text)
 {
     if (!text->lineCopied) {
-        std::memcpy(lineBuffer, text->buffer + text->lineStart, text->lineLength);
-        lineBuffer[text->lineLength] = '\0';
+        std::memcpy(model.lineBuffer, text->buffer + text->lineStart, text->lineLength);
+        model.lineBuffer[text->lineLength] = '\0';
         text->lineCopied = true;
     }
-    return lineBuffer;
+    return model.lineBuffer;
 }
 
-// One line of a "nodes" section: its index and parent, both in range for nodeCount nodes, and
-// its name in word; or *end for the section's "end" line. False when the file is refused.
-bool SmdModel::ReadNodeLine(SmdText* text, int nodeCount, int* index, int* parent, bool* end)
+// One line of a "nodes" section: its node's index in the store and its name in word; or *end
+// for the section's "end" line. Pass 1 has checked the line; a file changed since is refused.
+bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
 {
     if (!ReadSectionLine(text, "nodes")) {
         return false;
     }
-    *end = IsKeyword(word, "end");
+    *end = IsKeyword(model.word, "end");
     if (*end) {
         return true;
     }
-    if (!ScanNodeLine(LineText(text), index, word, parent)) {
+    int id = 0;
+    int parent = 0;
+    if (!ScanNodeLine(LineText(text), &id, model.word, &parent)) {
         return Refuse(text, "node line is not: index \"name\" parent");
     }
-    if (*index < 0 || *index >= nodeCount) {
-        return Refuse(text, "node index out of range");
-    }
-    if (*parent < -1 || *parent >= nodeCount || *parent == *index) {
-        return Refuse(text, "parent index out of range");
+    *index = NodeIndex(id);
+    if (*index < 0) {
+        return Refuse(text, "node line changed while the file was read");
     }
     return true;
 }
 
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
-bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
+bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
 {
     if (!ReadLine(text, numberLine)) {
         char reason[96];
@@ -547,30 +802,30 @@ bool SmdModel::ReadSectionLine(SmdText* text, const char* section, bool numberLi
 }
 
 // A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
-// and its line break, else number by number from lineBuffer.
-bool SmdModel::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount)
+// and its line break (then *plain), else number by number from lineBuffer.
+bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain)
 {
-    return (text->lineBreak &&
-            ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount)) ||
-           ScanIndexAndFloats(LineText(text), lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+    *plain = text->lineBreak &&
+             ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount);
+    return *plain || ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
-bool SmdModel::Refuse(const SmdText* text, const char* reason)
+bool SmdReader::Refuse(const SmdText* text, const char* reason)
 {
-    diagnostic.result = SMD_PARSE_MALFORMED;
-    diagnostic.lineNumber = text->lineNumber;
-    std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "%s", reason);
+    model.diagnostic.result = SMD_PARSE_MALFORMED;
+    model.diagnostic.lineNumber = text->lineNumber;
+    std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "%s", reason);
     return false;
 }
 
-bool SmdModel::SkipSection(SmdText* text, const char* section)
+bool SmdReader::SkipSection(SmdText* text, const char* section)
 {
     for (;;) {
         if (!ReadSectionLine(text, section)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
     }
@@ -578,140 +833,143 @@ bool SmdModel::SkipSection(SmdText* text, const char* section)
 
 // ---- Pass 1 -----------------------------------------------------------------------------
 
-bool SmdModel::CountNodes(SmdText* text)
+// Every node line must read as one: its ID and its parent's ID are kept for MapNodes.
+bool SmdReader::CountNodes(SmdText* text)
 {
     for (;;) {
         if (!ReadSectionLine(text, "nodes")) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
-        ++countedNodes;
+        SmdNodeLine line{0, 0, text->lineNumber};
+        if (!ScanNodeLine(LineText(text), &line.id, model.word, &line.parent)) {
+            return Refuse(text, "node line is not: index \"name\" parent");
+        }
+        nodeLines.push_back(line);
+        ++model.countedNodes;
     }
 }
 
-// Counts time lines and the lines between them; notes the first key frame that holds fewer
-// lines than there are nodes.
-bool SmdModel::CountFrames(SmdText* text)
+bool SmdReader::CountFrames(SmdText* text)
 {
-    int blockLines = -1;  // lines after the last time line; -1 before the first
     for (;;) {
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        const bool end = IsKeyword(word, "end");
-        const bool time = IsKeyword(word, "time");
-        if ((end || time) && blockLines >= 0 && blockLines < countedNodes && shortBlockLine == 0) {
-            shortBlockLine = text->lineNumber;
-        }
-        if (end) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
-        if (time) {
-            ++countedFrames;
-            blockLines = 0;
-        } else {
-            ++countedBoneLines;
-            if (blockLines >= 0) {
-                ++blockLines;
-            }
+        if (IsKeyword(model.word, "time")) {
+            ++model.countedFrames;
         }
     }
 }
 
 // Collects material names, collapsing runs of equal names (A A B A gives A, B, A).
-bool SmdModel::CountTriangles(SmdText* text)
+bool SmdReader::CountTriangles(SmdText* text)
 {
     char previous[SMD_NAME_SIZE] = "";
     for (;;) {
         if (!ReadSectionLine(text, "triangles")) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
-        if (!SameName(word, previous)) {
-            if (countedMaterials == SMD_MAX_MATERIALS) {
+        if (!SameName(model.word, previous)) {
+            if (model.countedMaterials == SMD_MAX_MATERIALS) {
                 return Refuse(text, "more than 128 material names");
             }
-            std::memcpy(previous, word, sizeof previous);
-            std::memcpy(materialNames[countedMaterials], word, SMD_NAME_SIZE);
-            ++countedMaterials;
+            std::memcpy(previous, model.word, sizeof previous);
+            std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
+            ++model.countedMaterials;
         }
         for (int k = 0; k < 3; ++k) {
             if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
-            if (IsKeyword(word, "end")) {
+            if (IsKeyword(model.word, "end")) {
                 return Refuse(text, "a triangle has fewer than three vertex lines");
             }
         }
-        ++countedTriangles;
+        ++model.countedTriangles;
     }
 }
 
 // ---- Pass 2: reference files ------------------------------------------------------------
 
-bool SmdModel::ReadNodes(SmdText* text, SmdMesh* mesh)
+bool SmdReader::ReadNodes(SmdText* text, SmdMesh* mesh)
 {
     int index = 0;
-    int parent = 0;
     bool end = false;
-    while (ReadNodeLine(text, mesh->nodeCount, &index, &parent, &end)) {
+    while (ReadNodeLine(text, &index, &end)) {
         if (end) {
             return true;
         }
-        std::memcpy(mesh->nodes[index].name, word, SMD_NAME_SIZE);
-        mesh->nodes[index].parent = parent;
+        std::memcpy(mesh->nodes[index].name, model.word, SMD_NAME_SIZE);
     }
     return false;
 }
 
-bool SmdModel::ReadSkeleton(SmdText* text, SmdMesh* mesh)
+// A bone line's node index and its six values (position, rotation), all finite.
+bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
+{
+    int id = 0;
+    bool plain = false;
+    if (!ScanNumberLine(text, &id, values, kBoneValues, &plain)) {
+        return Refuse(text, "bone line is not: index x y z rx ry rz");
+    }
+    if (!AllFinite(values, kBoneValues)) {
+        return Refuse(text, "bone line holds a number that is not finite or beyond the float range");
+    }
+    *index = NodeIndex(id);
+    if (*index < 0) {
+        return Refuse(text, "bone line names a node that the nodes section does not list");
+    }
+    return true;
+}
+
+// Bone lines give each node's local; the worlds are made when the whole file has been read,
+// parents first, so that the order of the lines does not matter.
+bool SmdReader::ReadSkeleton(SmdText* text, SmdMesh* mesh)
 {
     // The first line is the file's single time line, skipped unread.
     if (!ReadSectionLine(text, "skeleton")) {
         return false;
     }
-    if (IsKeyword(word, "end")) {
+    if (IsKeyword(model.word, "end")) {
         return true;
     }
     for (;;) {
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
         int index = 0;
-        float values[6];
-        if (!ScanNumberLine(text, &index, values, 6)) {
-            return Refuse(text, "bone line is not: index x y z rx ry rz");
+        float values[kBoneValues];
+        if (!ReadBoneLine(text, &index, values)) {
+            return false;
         }
-        if (index < 0 || index >= mesh->nodeCount) {
-            return Refuse(text, "bone line names a node out of range");
-        }
-        const int parent = mesh->nodes[index].parent;
-        if (parent != -1 && !defined[parent]) {
-            return Refuse(text, "bone line comes before its parent's");
-        }
-        PoseNode(mesh->nodes, index, values);
-        defined[index] = 1;
+        BuildLocal(values, &mesh->nodes[index].local);
+        defined[static_cast<size_t>(index)] = 1;
     }
 }
 
 // Vertex lines a, b, c are stored as vertices a, c, b (the winding reversed), v as 1 - v.
-bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
+bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 {
-    static const int kStoredVertex[3] = {0, 2, 1};
+    static const int kStoredVertex[kVerticesPerTriangle] = {0, 2, 1};
     char lookedUp[SMD_NAME_SIZE] = "";
     int lookedUpMaterial = 0;
     for (;;) {
         if (!ReadSectionLine(text, "triangles")) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
+        if (IsKeyword(model.word, "end")) {
             return true;
         }
         if (storedTriangles >= mesh->triangleCount) {
@@ -719,138 +977,279 @@ bool SmdModel::ReadTriangles(SmdText* text, SmdMesh* mesh)
         }
         SmdTriangle* triangle = &mesh->triangles[storedTriangles];
         // The last equal entry wins; a name equal to the previous triangle's maps the same way.
-        if (!SameName(word, lookedUp)) {
+        if (!SameName(model.word, lookedUp)) {
             lookedUpMaterial = 0;
-            for (int k = 0; k < countedMaterials; ++k) {
-                if (SameName(materialNames[k], word)) {
+            for (int k = 0; k < model.countedMaterials; ++k) {
+                if (SameName(model.materialNames[k], model.word)) {
                     lookedUpMaterial = k;
                 }
             }
-            std::memcpy(lookedUp, word, sizeof lookedUp);
+            std::memcpy(lookedUp, model.word, sizeof lookedUp);
         }
         triangle->material = lookedUpMaterial;
-        for (int line = 0; line < 3; ++line) {
+        for (int line = 0; line < kVerticesPerTriangle; ++line) {
             if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
-            int bone = 0;
-            float values[8];
-            if (!ScanNumberLine(text, &bone, values, 8)) {
+            int id = 0;
+            float values[kVertexValues];
+            bool plain = false;
+            if (!ScanNumberLine(text, &id, values, kVertexValues, &plain)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
-            if (bone < 0 || bone >= mesh->nodeCount) {
-                return Refuse(text, "vertex names a bone out of range");
-            }
             const int k = kStoredVertex[line];
+            // Without links (or with one) the vertex follows one bone with weight 1.
+            triangle->bones[k] = -1;
+            if (!(plain && CertainlyWithoutLinks(text->buffer + text->lineStart, text->lineLength)) &&
+                !ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, triangle, k)) {
+                return false;
+            }
+            if (triangle->bones[k] < 0) {
+                triangle->bones[k] = NodeIndex(id);
+                if (triangle->bones[k] < 0) {
+                    return Refuse(text, "vertex names a bone that the nodes section does not list");
+                }
+            }
             SmdVertex* vertex = &triangle->vertices[k];
-            triangle->bones[k] = bone;
             vertex->position = D3DXVECTOR3(values[0], values[1], values[2]);
             vertex->normal = D3DXVECTOR3(values[3], values[4], values[5]);
             vertex->u = values[6];
             vertex->v = 1.0f - values[7];
+            if (!AllFinite(values, kVertexValues)) {
+                return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
+            }
         }
         ++storedTriangles;
     }
 }
 
-// Expresses every vertex in the space of its bone: the inverse of the bone's bind-pose world
-// applied to position and normal. Each node's inverse is computed once.
-bool SmdModel::RemoveBindPose(SmdMesh* mesh)
+// The weight links after u and v: a count, then that many (bone, weight) pairs. Sets
+// triangle->bones[k] to the one bone a linked vertex follows alone or most, and for two or more
+// links fills the vertex's entry of the mesh's links, made at the first. Without links, nothing.
+bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k)
+{
+    const char* links = WordAfter(text->buffer + text->lineStart, text->lineLength, 1 + kVertexValues);
+    if (links == nullptr) {
+        return true;
+    }
+    const char* cursor = LineText(text) + (links - (text->buffer + text->lineStart));
+    int count = 0;
+    if (!ScanInt(&cursor, &count)) {
+        return true;  // text after the values that is not a link count is ignored, as before
+    }
+    if (count < 0 || count > kMaxLinksOnLine) {
+        return Refuse(text, "link count out of range");
+    }
+    int bones[kMaxLinksOnLine];
+    float weights[kMaxLinksOnLine];
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        float weight = 0.0f;
+        if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
+            return Refuse(text, "weight links are not: count, then bone weight pairs");
+        }
+        const int bone = NodeIndex(id);
+        if (bone < 0) {
+            return Refuse(text, "a weight link names a bone that the nodes section does not list");
+        }
+        if (!std::isfinite(weight) || weight < 0.0f) {
+            return Refuse(text, "a link weight is negative, not finite or beyond the float range");
+        }
+        // Links to one bone add up; links of weight 0 move nothing.
+        int at = 0;
+        while (at < kept && bones[at] != bone) {
+            ++at;
+        }
+        if (at == kept) {
+            bones[kept] = bone;
+            weights[kept] = 0.0f;
+            ++kept;
+        }
+        weights[at] += weight;
+    }
+    if (count == 0) {
+        return true;
+    }
+    model.dialect.largestLinkCount = std::max(model.dialect.largestLinkCount, count);
+    // The largest weights first (insertion sort: a handful of links), then at most four.
+    for (int i = 1; i < kept; ++i) {
+        for (int j = i; j > 0 && weights[j] > weights[j - 1]; --j) {
+            std::swap(weights[j], weights[j - 1]);
+            std::swap(bones[j], bones[j - 1]);
+        }
+    }
+    kept = std::min(kept, SMD_MAX_LINKS);
+    while (kept > 0 && weights[kept - 1] == 0.0f) {
+        --kept;
+    }
+    float sum = 0.0f;
+    for (int i = 0; i < kept; ++i) {
+        sum += weights[i];
+    }
+    if (kept == 0 || !(sum > 0.0f) || !std::isfinite(sum)) {
+        return Refuse(text, "the link weights sum to 0");
+    }
+    triangle->bones[k] = bones[0];
+    if (kept == 1) {
+        return true;
+    }
+    if (mesh->links == nullptr) {
+        const size_t vertices = kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount);
+        mesh->links = new (std::nothrow) SmdVertexLinks[vertices]();
+        if (mesh->links == nullptr) {
+            return Refuse(text, "out of memory");
+        }
+    }
+    SmdVertexLinks* stored = &mesh->links[vertex];
+    stored->count = kept;
+    for (int i = 0; i < kept; ++i) {
+        stored->bones[i] = bones[i];
+        stored->weights[i] = weights[i] / sum;
+    }
+    return true;
+}
+
+// Expresses every vertex that follows one bone in the space of that bone: the inverse of the
+// bone's bind-pose world applied to position and normal. Each node's inverse is computed once;
+// with weight links the inverses are kept for skinning and linked vertices stay as they are.
+bool SmdReader::RemoveBindPose(SmdMesh* mesh)
 {
     D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
     if (inverses == nullptr) {
-        diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return false;
     }
     for (int j = 0; j < mesh->nodeCount; ++j) {
         if (D3DXMatrixInverse(&inverses[j], nullptr, &mesh->nodes[j].world) == nullptr) {
             delete[] inverses;
-            diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
-            std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "bind pose of node %d cannot be inverted", j);
+            model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
+            std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
+                          "bind pose of node %d cannot be inverted", j);
             return false;
         }
     }
     for (int t = 0; t < mesh->triangleCount; ++t) {
         SmdTriangle* triangle = &mesh->triangles[t];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kVerticesPerTriangle; ++k) {
+            if (mesh->links != nullptr && mesh->links[kVerticesPerTriangle * t + k].count > 0) {
+                continue;
+            }
             const D3DXMATRIX* inverse = &inverses[triangle->bones[k]];
             D3DXVec3TransformCoord(&triangle->vertices[k].position, &triangle->vertices[k].position, inverse);
             D3DXVec3TransformNormal(&triangle->vertices[k].normal, &triangle->vertices[k].normal, inverse);
         }
     }
-    delete[] inverses;
+    if (mesh->links == nullptr) {
+        delete[] inverses;
+        return true;
+    }
+    mesh->bindInverses = inverses;
+    mesh->skinMatrices = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
+    if (mesh->skinMatrices == nullptr) {
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        return false;
+    }
     return true;
 }
 
 // ---- Pass 2: animation files ------------------------------------------------------------
 
-bool SmdModel::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
+bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
 {
     int index = 0;
-    int parent = 0;
     bool end = false;
-    while (ReadNodeLine(text, animation->nodeCount, &index, &parent, &end)) {
+    while (ReadNodeLine(text, &index, &end)) {
         if (end) {
             return true;
         }
         for (int f = 0; f < animation->frameCount; ++f) {
-            std::memcpy(animation->frames[f][index].name, word, SMD_NAME_SIZE);
-            animation->frames[f][index].parent = parent;
+            std::memcpy(animation->frames[f][index].name, model.word, SMD_NAME_SIZE);
         }
     }
     return false;
 }
 
-// Each time line is followed by exactly one bone line per node, in any order, parents first.
-// defined holds a flag per node (for the block being read) and then one per frame.
-bool SmdModel::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
+// Each time line is followed by bone lines, at most one per node, in any order. The first key
+// frame of the file must give every node; a later one may give only the nodes that change, and
+// the others keep their local of the key frame read before it. defined holds a flag per node
+// (for the key frame being read) and then one per frame.
+bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
 {
-    unsigned char* nodeDefined = defined;
-    unsigned char* frameDefined = defined + animation->nodeCount;
+    unsigned char* nodeDefined = defined.data();
+    unsigned char* frameDefined = defined.data() + animation->nodeCount;
+    int frame = -1;  // the key frame being read
+    int previousFrame = -1;
     for (;;) {
-        if (!ReadSectionLine(text, "skeleton")) {
+        if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
-        if (IsKeyword(word, "end")) {
-            return true;
-        }
-        if (!IsKeyword(word, "time")) {
-            continue;
-        }
-        if (!ScanWordNumber(LineText(text), word, &number)) {
-            return Refuse(text, "time line without a frame number");
-        }
-        if (number < 0 || number >= animation->frameCount) {
-            return Refuse(text, "frame number out of range");
-        }
-        if (frameDefined[number]) {
-            return Refuse(text, "frame number given twice");
-        }
-        frameDefined[number] = 1;
-        std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
-        SmdNode* nodes = animation->frames[number];
-        for (int n = 0; n < animation->nodeCount; ++n) {
-            if (!ReadSectionLine(text, "skeleton", true)) {
+        const bool end = IsKeyword(model.word, "end");
+        const bool time = IsKeyword(model.word, "time");
+        if ((end || time) && frame >= 0) {
+            if (!FinishKeyFrame(text, animation, frame, previousFrame)) {
                 return false;
             }
-            int index = 0;
-            float values[6];
-            if (!ScanNumberLine(text, &index, values, 6)) {
-                return Refuse(text,
-                              "bone line is not: index x y z rx ry rz (a key frame needs one bone line per node)");
-            }
-            if (index < 0 || index >= animation->nodeCount) {
-                return Refuse(text, "bone line names a node out of range");
-            }
-            if (nodeDefined[index]) {
-                return Refuse(text, "node given twice in one key frame");
-            }
-            const int parent = nodes[index].parent;
-            if (parent != -1 && !nodeDefined[parent]) {
-                return Refuse(text, "bone line comes before its parent's");
-            }
-            PoseNode(nodes, index, values);
-            nodeDefined[index] = 1;
+            previousFrame = frame;
+            frame = -1;
         }
+        if (end) {
+            return true;
+        }
+        if (time) {
+            if (!ScanWordNumber(LineText(text), model.word, &model.number)) {
+                return Refuse(text, "time line without a frame number");
+            }
+            if (model.number < 0 || model.number >= animation->frameCount) {
+                return Refuse(text, "frame number out of range");
+            }
+            if (frameDefined[model.number]) {
+                return Refuse(text, "frame number given twice");
+            }
+            frameDefined[model.number] = 1;
+            frame = model.number;
+            std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
+            continue;
+        }
+        if (frame < 0) {
+            continue;  // lines before the first time line are not part of a key frame
+        }
+        int index = 0;
+        float values[kBoneValues];
+        if (!ReadBoneLine(text, &index, values)) {
+            return false;
+        }
+        if (nodeDefined[index]) {
+            return Refuse(text, "node given twice in one key frame");
+        }
+        BuildLocal(values, &animation->frames[frame][index].local);
+        nodeDefined[index] = 1;
     }
+}
+
+// Ends one key frame: nodes it does not give take their local from the key frame before it,
+// then every world is made, parents first.
+bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame)
+{
+    SmdNode* nodes = animation->frames[frame];
+    bool sparse = false;
+    for (int j = 0; j < animation->nodeCount; ++j) {
+        if (defined[static_cast<size_t>(j)]) {
+            continue;
+        }
+        if (previousFrame < 0) {
+            char reason[SMD_REASON_SIZE];
+            std::snprintf(reason, sizeof reason, "the first key frame lacks node \"%.60s\"", nodes[j].name);
+            return Refuse(text, reason);
+        }
+        nodes[j].local = animation->frames[previousFrame][j].local;
+        sparse = true;
+    }
+    if (sparse) {
+        ++model.dialect.sparseBlocks;
+    }
+    for (int n = 0; n < animation->nodeCount; ++n) {
+        PoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);
+    }
+    return true;
 }

@@ -33,22 +33,6 @@ std::string Reference(const char* materials[3])
     return text + "end\n";
 }
 
-// Runs a command, returning its exit code and standard output.
-int RunCommand(const std::string& command, std::string* output)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    char chunk[4096];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output->append(chunk, read);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 TEST(NullDeviceModel, textures_load_until_the_first_failure_and_are_released_with_the_mesh)
@@ -122,7 +106,7 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
     const std::string notSmd = WriteScratchFile("check_bad.smd", "hello 2\n");
     const std::string sparse = WriteScratchFile("check_sparse.smd",
                                                 "version 1\nnodes\n0 \"a\" -1\n1 \"b\" 0\nend\nskeleton\ntime 0\n0 0 0 "
-                                                "0 0 0 0\n1 0 0 0 0 0 0\ntime 1\n1 0 0 0 0 0 0\nend\n");
+                                                "0 0 0 0\ntime 1\n1 0 0 0 0 0 0\nend\n");
 
     std::string output;
     EXPECT_EQ(0, RunCommand(tool + " '" + good + "' '" + animation + "'", &output));
@@ -132,7 +116,9 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
     output.clear();
     EXPECT_EQ(1, RunCommand(tool + " '" + good + "' '" + notSmd + "' '" + sparse + "' 2>&1", &output));
     EXPECT_NE(std::string::npos, output.find("check_bad.smd: refused at line 1")) << output;
-    EXPECT_NE(std::string::npos, output.find("check_sparse.smd: refused at line 12")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("check_sparse.smd: refused at line 9: the first key frame lacks node \"b\""))
+        << output;
 
     output.clear();
     EXPECT_EQ(0, RunCommand(tool + " --json '" + good + "'", &output));

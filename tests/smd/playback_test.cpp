@@ -267,7 +267,8 @@ TEST_F(PlaybackTest, meshes_that_cannot_be_posed_or_drawn_are_skipped)
     EXPECT_EQ(nullptr, model.meshes[0].vertexBuffer);
     device.failVertexBuffers = false;
 
-    // A mesh with more nodes than the animation keeps its pose.
+    // A mesh node that the animation lacks keeps its bind-pose local: "root" follows key frame 0
+    // (at the origin), "other" stays where the reference puts it.
     const std::string twoNodes = R"(version 1
 nodes
 0 "root" -1
@@ -290,7 +291,10 @@ end
     ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("onenode.smd", Animation(2)).c_str()));
     device.calls.clear();
     ASSERT_TRUE(Step(0, 2));
-    EXPECT_EQ(3.0f, DrawnOrigin().y);                     // the bind pose, not key frame 0
+    ExpectVector(0, 0, 0, DrawnOrigin(), "vertex on root");
+    SmdVertex onOther;
+    std::memcpy(&onOther, buffer->bytes.data() + sizeof onOther, sizeof onOther);
+    ExpectVector(0, 1, 0, onOther.position, "vertex on other");
     EXPECT_EQ(3, static_cast<int>(device.calls.size()));  // only the second mesh: stream, fill, one draw
 
     // A buffer that cannot be locked is drawn with what it held.

@@ -9,6 +9,7 @@
 
 #include "recording_device.h"
 #include "smd/smd_model.h"
+#include "smd/smd_reader.h"
 #include "smd_test_support.h"
 
 namespace {
@@ -49,31 +50,6 @@ time 1
 1 1 0 0 0 0 0
 end
 )";
-
-void ExpectVector(float x, float y, float z, const D3DXVECTOR3& v, const std::string& what)
-{
-    EXPECT_NEAR(x, v.x, 1e-5f) << what;
-    EXPECT_NEAR(y, v.y, 1e-5f) << what;
-    EXPECT_NEAR(z, v.z, 1e-5f) << what;
-}
-
-D3DXVECTOR3 Apply(const D3DXMATRIX& m, float x, float y, float z)
-{
-    const D3DXVECTOR3 p(x, y, z);
-    D3DXVECTOR3 r;
-    D3DXVec3TransformCoord(&r, &p, &m);
-    return r;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
 
 class ReaderTest : public ::testing::Test {
 protected:
@@ -255,7 +231,7 @@ triangles
 A
 0 1 2 3 0 0 1 0.1 0.25
 1 4 5 6 0 1 0 0.2 0.5
-2 7 8 9 1 0 0 0.3 1.0 3 0 0.5 1 0.25 2 0.25
+2 7 8 9 1 0 0 0.3 1.0
 end
 )";
     ASSERT_TRUE(LoadReference(content));
@@ -381,14 +357,9 @@ time 0
 1 0 1 0 0 0 0
 end
 )";
-    // The child's line comes before its parent's in the first block: refused.
-    EXPECT_FALSE(LoadAnimation(content));
-    EXPECT_EQ(SMD_PARSE_MALFORMED, model.diagnostic.result);
-    EXPECT_EQ(8, model.diagnostic.lineNumber);
-    EXPECT_EQ(0, model.animationCount);
-
-    const std::string parentsFirst = Replace(content, "1 0 1 0 0 0 0\n0 7 0 0 0 0 0", "0 7 0 0 0 0 0\n1 0 1 0 0 0 0");
-    ASSERT_TRUE(LoadAnimation(parentsFirst));
+    // The child's line comes before its parent's in the first block: its world is still made
+    // from its parent's pose of that key frame.
+    ASSERT_TRUE(LoadAnimation(content));
     const SmdAnimation& animation = model.animations[0];
     EXPECT_EQ(2, animation.frameCount);
     EXPECT_EQ(2, animation.nodeCount);
@@ -466,9 +437,12 @@ end
 )";
     ASSERT_TRUE(LoadReference(content));
     const std::string variants[] = {
-        Replace(content, "\n", "\r\n"), Replace(content, "\n", "\n\n"),
+        Replace(content, "\n", "\r\n"),
+        Replace(content, "\n", "\n\n"),
         Replace(Replace(content, "\n", "\r\n  \t\r\n"), "\n1 ", "\n   1 "),
-        Replace(content, " 0.25\n", " 0.25 1 1 1.0\n"),  // trailing link count, bone and weight
+        Replace(content, " 0.25\n", " 0.25 1 0 1.0\n"),  // one weight link to the vertex's own bone
+        Replace(content, " 0.25\n", " 0.25 # comment\n"),
+        "// written by a tool\n" + Replace(content, "\nend\n", "\n; end of a section\nend\n"),
     };
     for (const std::string& variant : variants) {
         ASSERT_TRUE(LoadReference(variant)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
@@ -499,7 +473,7 @@ TEST_F(ReaderTest, overlong_lines_are_read_as_several_lines_unless_that_misreads
     EXPECT_NE(nullptr, std::strstr(model.diagnostic.reason, "255"));
     // Between sections a rest that would open a section is refused too.
     EXPECT_FALSE(
-        LoadReference(Replace(kSmallReference, "skeleton\n", "//" + std::string(253, ' ') + "nodes\nskeleton\n")));
+        LoadReference(Replace(kSmallReference, "skeleton\n", "ab" + std::string(253, ' ') + "nodes\nskeleton\n")));
     EXPECT_EQ(2, model.meshCount);
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
@@ -533,8 +507,10 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
         {"vertex bone huge", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "99999999999 1 0 0 0 0 1 1 0"), 12},
         {"vertex bone negative", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "-1 1 0 0 0 0 1 1 0"), 12},
         {"vertex line short", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1"), 12},
-        {"node index out of range", false, Replace(kSmallReference, "0 \"root\" -1", "1 \"root\" -1"), 3},
-        {"node index negative", false, Replace(kSmallReference, "0 \"root\" -1", "-2147483648 \"root\" -1"), 3},
+        {"bone line of a node not listed", false, Replace(kSmallReference, "0 \"root\" -1", "1 \"root\" -1"), 7},
+        {"node ID negative, bone line on 0", false,
+         Replace(kSmallReference, "0 \"root\" -1", "-2147483648 \"root\" -1"), 7},
+        {"node ID twice", false, Replace(kSmallReference, "0 \"root\" -1\n", "0 \"root\" -1\n0 \"again\" -1\n"), 4},
         {"parent out of range", false, Replace(kSmallReference, "0 \"root\" -1", "0 \"root\" 5"), 3},
         {"parent is the node", false, Replace(kSmallReference, "0 \"root\" -1", "0 \"root\" 0"), 3},
         {"node name unquoted", false, Replace(kSmallReference, "0 \"root\" -1", "0 root -1"), 3},
@@ -544,10 +520,24 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
          Replace(kSmallReference, "\"root\"", "\"" + longName + longName + "\""), 3},
         {"bone line out of range", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "3 0 0 0 0 0 0"), 7},
         {"bone line short", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "0 0 0 0 0 0"), 7},
-        {"bone line before its parent", false,
-         Replace(Replace(kSmallReference, "0 \"root\" -1\n", "0 \"root\" -1\n1 \"child\" 0\n"), "0 0 0 0 0 0 0\n",
-                 "1 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"),
-         8},
+        {"parents in a cycle", false,
+         Replace(kSmallReference, "0 \"root\" -1\n", "0 \"root\" 1\n1 \"child\" 2\n2 \"leaf\" 0\n"), 3},
+        {"parents in a cycle, nodes after the skeleton", false,
+         Replace(kSmallReference, "nodes\n0 \"root\" -1\nend\n", "") + "nodes\n0 \"a\" 1\n1 \"b\" 0\nend\n", 13},
+        {"bone value not a number", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "0 0 nan 0 0 0 0"), 7},
+        {"bone value infinite", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "0 0 0 0 0 -inf 0"), 7},
+        {"bone value beyond the float range", false, Replace(kSmallReference, "0 0 0 0 0 0 0", "0 1e39 0 0 0 0 0"), 7},
+        {"vertex value not a number", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 NAN 0 1 1 0"), 12},
+        {"vertex value beyond the float range", false,
+         Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1 -1e39"), 12},
+        {"link to a bone not listed", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1 0 1 4 1"),
+         12},
+        {"link weights sum to 0", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1 0 2 0 0 0 0"),
+         12},
+        {"link weight negative", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1 0 1 0 -1"), 12},
+        {"link weight infinite", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1 0 1 0 inf"), 12},
+        {"fewer links than counted", false, Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 1 0 2 0 1"),
+         12},
         {"binary garbage", false, std::string("version 1\nnodes\n\x01\xff\x00\x80\"\n\x7f\x00\nend\n", 27), 0},
         {"garbage after the version", false, std::string("version 1\n\x00\x01\x02triangles\n\xff\xfe\n", 26), 0},
         {"animation without frames", true, "version 1\nnodes\n0 \"root\" -1\nend\n", 0},
@@ -555,9 +545,8 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
         {"animation frame negative", true, Replace(kSmallAnimation, "time 1", "time -1"), 10},
         {"animation frame twice", true, Replace(kSmallAnimation, "time 1", "time 0"), 10},
         {"animation time without number", true, Replace(kSmallAnimation, "time 1", "time"), 10},
-        {"animation sparse frame", true, Replace(kSmallAnimation, "time 1\n0 0 5 0 0 0 0\n", "time 1\n"), 12},
-        {"animation sparse frame at the end", true,
-         Replace(kSmallAnimation, "0 0 5 0 0 0 0\n1 1 0 0 0 0 0\nend", "0 0 5 0 0 0 0\nend"), 12},
+        {"animation first frame sparse", true, Replace(kSmallAnimation, "time 0\n0 0 0 0 0 0 0\n", "time 0\n"), 9},
+        {"animation bone value infinite", true, Replace(kSmallAnimation, "0 0 5 0 0 0 0", "0 0 inf 0 0 0 0"), 11},
         {"animation node twice in a frame", true,
          Replace(kSmallAnimation, "0 0 5 0 0 0 0\n1 1 0 0 0 0 0", "0 0 5 0 0 0 0\n0 1 0 0 0 0 0"), 12},
         {"animation bone out of range", true, Replace(kSmallAnimation, "1 1 0 0 0 0 0\ntime", "2 1 0 0 0 0 0\ntime"),

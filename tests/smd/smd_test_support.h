@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32_platform.h"
 #include "tests/support/headless_device.h"
 
@@ -95,3 +97,44 @@ public:
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
 };
+
+inline void ExpectVector(float x, float y, float z, const D3DXVECTOR3& v, const std::string& what)
+{
+    EXPECT_NEAR(x, v.x, 1e-5f) << what;
+    EXPECT_NEAR(y, v.y, 1e-5f) << what;
+    EXPECT_NEAR(z, v.z, 1e-5f) << what;
+}
+
+inline D3DXVECTOR3 Apply(const D3DXMATRIX& m, float x, float y, float z)
+{
+    const D3DXVECTOR3 p(x, y, z);
+    D3DXVECTOR3 r;
+    D3DXVec3TransformCoord(&r, &p, &m);
+    return r;
+}
+
+inline std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+// Runs a command, returning its exit code and standard output.
+inline int RunCommand(const std::string& command, std::string* output)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char chunk[4096];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output->append(chunk, read);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,8 +1,12 @@
 // smdcheck [--json] FILE...: loads each SMD file through the viewer's reader on a NULLREF
-// device and says whether it loads (as a reference or an animation) or why it is refused.
-// With --json it prints what the reader stored. Exit code 0 only when every file loads.
+// device and says whether it loads (as a reference or an animation) or why it is refused, and
+// which forms beyond the plain format it met. With --json it prints what the reader stored.
+// Exit code 0 only when every file loads.
+// smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd: the reference's vertices skinned
+// at that key frame of the animation, in the order of the file's vertex lines, and their bounds.
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,22 +79,31 @@ std::string JsonNodes(const SmdNode* nodes, int count)
     return out + "]";
 }
 
-// Positions as the file gives them: the stored bone-space vertices moved back by the bind pose.
+// Grows low and high to hold p.
+void Extend(const D3DXVECTOR3& p, D3DXVECTOR3* low, D3DXVECTOR3* high)
+{
+    low->x = p.x < low->x ? p.x : low->x;
+    low->y = p.y < low->y ? p.y : low->y;
+    low->z = p.z < low->z ? p.z : low->z;
+    high->x = p.x > high->x ? p.x : high->x;
+    high->y = p.y > high->y ? p.y : high->y;
+    high->z = p.z > high->z ? p.z : high->z;
+}
+
+// Positions as the file gives them: a vertex that follows one bone is stored in its space and
+// moved back by its bind pose; a linked vertex is stored as the file gives it.
 void PositionBounds(const SmdMesh& mesh, D3DXVECTOR3* low, D3DXVECTOR3* high)
 {
     *low = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
     *high = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (int t = 0; t < mesh.triangleCount; ++t) {
         for (int k = 0; k < 3; ++k) {
-            D3DXVECTOR3 p;
-            D3DXVec3TransformCoord(&p, &mesh.triangles[t].vertices[k].position,
-                                   &mesh.nodes[mesh.triangles[t].bones[k]].world);
-            low->x = p.x < low->x ? p.x : low->x;
-            low->y = p.y < low->y ? p.y : low->y;
-            low->z = p.z < low->z ? p.z : low->z;
-            high->x = p.x > high->x ? p.x : high->x;
-            high->y = p.y > high->y ? p.y : high->y;
-            high->z = p.z > high->z ? p.z : high->z;
+            D3DXVECTOR3 p = mesh.triangles[t].vertices[k].position;
+            if (mesh.links == nullptr || mesh.links[3 * t + k].count == 0) {
+                D3DXVec3TransformCoord(&p, &mesh.triangles[t].vertices[k].position,
+                                       &mesh.nodes[mesh.triangles[t].bones[k]].world);
+            }
+            Extend(p, low, high);
         }
     }
 }
@@ -98,6 +111,33 @@ void PositionBounds(const SmdMesh& mesh, D3DXVECTOR3* low, D3DXVECTOR3* high)
 std::string JsonVector(const D3DXVECTOR3& v)
 {
     return "[" + JsonFloat(v.x) + ", " + JsonFloat(v.y) + ", " + JsonFloat(v.z) + "]";
+}
+
+// The forms beyond the plain format that the load met, as words.
+std::string DialectText(const SmdDialect& dialect)
+{
+    std::string text;
+    if (dialect.comments) {
+        text += ", comments";
+    }
+    if (dialect.largestLinkCount > 0) {
+        text += ", weight links (up to " + std::to_string(dialect.largestLinkCount) + " on a vertex)";
+    }
+    if (dialect.sparseBlocks > 0) {
+        text += ", " + std::to_string(dialect.sparseBlocks) + " sparse key frames";
+    }
+    if (dialect.mappedIds) {
+        text += ", node IDs mapped";
+    }
+    return text;
+}
+
+std::string JsonDialect(const SmdDialect& dialect)
+{
+    return std::string(",\n  \"dialect\": {\"comments\": ") + (dialect.comments ? "true" : "false") +
+           ", \"largestLinkCount\": " + std::to_string(dialect.largestLinkCount) +
+           ", \"sparseKeyFrames\": " + std::to_string(dialect.sparseBlocks) +
+           ", \"mappedNodeIds\": " + (dialect.mappedIds ? "true" : "false") + "}";
 }
 
 std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
@@ -118,6 +158,7 @@ std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
         out += ",\n  \"frameCount\": " + std::to_string(animation.frameCount);
         out += ", \"triangleCount\": " + std::to_string(model.countedTriangles);
     }
+    out += JsonDialect(model.dialect);
     out += ",\n  \"materials\": [";
     for (int k = 0; k < model.countedMaterials; ++k) {
         out += (k == 0 ? "" : ", ") + JsonString(model.materialNames[k]);
@@ -131,21 +172,118 @@ std::string JsonRefused(const char* path, const SmdDiagnostic& diagnostic)
            ", \"reason\": " + JsonString(diagnostic.reason) + "}";
 }
 
+// Loads one file into a store of its own: as a reference, else (a file with time lines but no
+// triangles, or with more than one time line) as an animation.
+bool LoadEither(SmdModel* model, IDirect3DDevice9* device, const char* path, bool* reference)
+{
+    *reference = true;
+    if (model->LoadReference(device, path)) {
+        return true;
+    }
+    const SmdDiagnostic referenceDiagnostic = model->diagnostic;
+    const bool maybeAnimation =
+        referenceDiagnostic.result == SMD_PARSE_WRONG_KIND ||
+        (referenceDiagnostic.result == SMD_PARSE_MALFORMED && model->countedTriangles == 0 && model->countedFrames > 0);
+    if (!maybeAnimation) {
+        return false;
+    }
+    *reference = false;
+    if (model->LoadAnimation(path)) {
+        return true;
+    }
+    if (referenceDiagnostic.result != SMD_PARSE_WRONG_KIND) {
+        model->diagnostic = referenceDiagnostic;
+    }
+    return false;
+}
+
+// --pose: the reference skinned at one key frame of the animation, as the viewer would draw it.
+int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* referencePath, bool json)
+{
+    const char* at = std::strrchr(animationArgument, '@');
+    char* end = nullptr;
+    const long frame = at != nullptr ? std::strtol(at + 1, &end, 10) : -1;
+    if (at == nullptr || end == at + 1 || *end != '\0' || frame < 0) {
+        std::fprintf(stderr, "smdcheck: --pose needs ANIMATION.smd@FRAME\n");
+        return 2;
+    }
+    const std::string animationPath(animationArgument, static_cast<size_t>(at - animationArgument));
+    SmdModel* model = new SmdModel();
+    model->loadTextures = false;
+    int status = 1;
+    if (!model->LoadReference(device, referencePath)) {
+        std::printf("%s: refused at line %d: %s\n", referencePath, model->diagnostic.lineNumber,
+                    model->diagnostic.reason);
+    } else if (!model->LoadAnimation(animationPath.c_str())) {
+        std::printf("%s: refused at line %d: %s\n", animationPath.c_str(), model->diagnostic.lineNumber,
+                    model->diagnostic.reason);
+    } else if (frame >= model->animations[0].frameCount) {
+        std::printf("%s: has %d key frames, no key frame %ld\n", animationPath.c_str(), model->animations[0].frameCount,
+                    frame);
+    } else if (model->meshes[0].vertexBuffer == nullptr) {
+        std::fprintf(stderr, "smdcheck: no vertex buffer\n");
+    } else {
+        // Key frame `frame` blended with itself: the pose of that key frame exactly.
+        SmdAnimation* animation = &model->animations[0];
+        animation->currentFrame = static_cast<int>(frame);
+        animation->nextFrame = static_cast<int>(frame);
+        animation->blend = 0.0f;
+        model->AnimateAndDraw(device, D3DFILL_SOLID, 0, animation->frameCount, 0.0f, 0, 0, nullptr);
+        const SmdMesh& mesh = model->meshes[0];
+        void* data = nullptr;
+        if (SUCCEEDED(mesh.vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
+            const SmdVertex* vertices = static_cast<const SmdVertex*>(data);
+            D3DXVECTOR3 low(FLT_MAX, FLT_MAX, FLT_MAX);
+            D3DXVECTOR3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+            std::string positions;
+            // The file's vertex lines a, b, c of a triangle are stored as a, c, b.
+            static const int kStored[3] = {0, 2, 1};
+            for (int t = 0; t < mesh.triangleCount; ++t) {
+                for (int k = 0; k < 3; ++k) {
+                    const D3DXVECTOR3& p = vertices[3 * t + kStored[k]].position;
+                    Extend(p, &low, &high);
+                    positions += (positions.empty() ? "\n    " : ",\n    ") + JsonVector(p);
+                }
+            }
+            mesh.vertexBuffer->Unlock();
+            if (json) {
+                std::printf(
+                    "{\"reference\": %s, \"animation\": %s, \"frame\": %ld, \"positions\": [%s],\n"
+                    "  \"positionMin\": %s, \"positionMax\": %s}\n",
+                    JsonString(referencePath).c_str(), JsonString(animationPath.c_str()).c_str(), frame,
+                    positions.c_str(), JsonVector(low).c_str(), JsonVector(high).c_str());
+            } else {
+                std::printf("%s posed at key frame %ld of %s: %d vertices within %s .. %s\n", referencePath, frame,
+                            animationPath.c_str(), 3 * mesh.triangleCount, JsonVector(low).c_str(),
+                            JsonVector(high).c_str());
+            }
+            status = 0;
+        }
+    }
+    delete model;
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bool json = false;
+    const char* pose = nullptr;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
+        } else if (std::strcmp(argv[i], "--pose") == 0 && i + 1 < argc) {
+            pose = argv[++i];
         } else {
             files.push_back(argv[i]);
         }
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: smdcheck [--json] FILE...\n");
+    if (files.empty() || (pose != nullptr && files.size() != 1)) {
+        std::fprintf(stderr,
+                     "usage: smdcheck [--json] FILE...\n"
+                     "       smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd\n");
         return 2;
     }
     Win32SetMessageBoxObserver(&RecordMessageBox);
@@ -158,6 +296,12 @@ int main(int argc, char** argv)
         }
         return 2;
     }
+    if (pose != nullptr) {
+        const int status = Pose(device, pose, files[0], json);
+        device->Release();
+        direct3d->Release();
+        return status;
+    }
 
     bool allLoad = true;
     if (json) {
@@ -169,11 +313,7 @@ int main(int argc, char** argv)
         SmdModel* model = new SmdModel();
         model->loadTextures = false;
         bool reference = true;
-        bool loaded = model->LoadReference(device, path);
-        if (!loaded && model->diagnostic.result == SMD_PARSE_WRONG_KIND) {
-            reference = false;
-            loaded = model->LoadAnimation(path);
-        }
+        const bool loaded = LoadEither(model, device, path, &reference);
         allLoad = allLoad && loaded;
         if (json) {
             const std::string entry =
@@ -182,11 +322,12 @@ int main(int argc, char** argv)
         } else if (!loaded) {
             std::printf("%s: refused at line %d: %s\n", path, model->diagnostic.lineNumber, model->diagnostic.reason);
         } else if (reference) {
-            std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials\n", path,
-                        model->meshes[0].nodeCount, model->meshes[0].triangleCount, model->countedMaterials);
+            std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path,
+                        model->meshes[0].nodeCount, model->meshes[0].triangleCount, model->countedMaterials,
+                        DialectText(model->dialect).c_str());
         } else {
-            std::printf("%s: loads: animation, %d nodes, %d key frames\n", path, model->animations[0].nodeCount,
-                        model->animations[0].frameCount);
+            std::printf("%s: loads: animation, %d nodes, %d key frames%s\n", path, model->animations[0].nodeCount,
+                        model->animations[0].frameCount, DialectText(model->dialect).c_str());
         }
         delete model;
     }

@@ -1,0 +1,95 @@
+// The SMD reader: one reference or animation file into the model store. Each file is read twice
+// through a fixed buffer: pass 1 counts and checks what storage needs, pass 2 fills it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "smd/smd_model.h"
+
+// One line of a "nodes" section as pass 1 reads it.
+struct SmdNodeLine {
+    int id;
+    int parent;  // the parent's ID, -1 for a root
+    int lineNumber;
+};
+
+// A file read through a fixed buffer, line by line as fgets with a 256-byte buffer would.
+// Large reads: on these machines each read call costs several microseconds besides its copy.
+#define SMD_READ_SIZE 262144
+#define SMD_LINE_READ_AHEAD 128
+struct SmdText {
+    FILE* file;
+    size_t start;  // unread bytes are buffer[start .. end)
+    size_t end;
+    bool endOfFile;  // nothing more to read from the file beyond the buffer
+    bool wholeFile;  // the buffer holds the whole file, read in one piece from its start
+    long fileSize;
+    // The current line: buffer[lineStart .. lineStart + lineLength).
+    size_t lineStart;
+    size_t lineLength;
+    int lineNumber;     // its line number
+    bool lineBreak;     // it ends with its line break
+    bool lineComplete;  // it ends its line (with the line break or the file's end)
+    bool continuation;  // it is the rest of a line longer than 255 characters
+    bool inComment;     // the pieces of the current line belong to a comment
+    bool lineCopied;    // lineBuffer holds it
+    // Past the read bytes, so that a line can be read in place with wide loads.
+    char buffer[SMD_READ_SIZE + SMD_LINE_READ_AHEAD];
+};
+
+// The reader of one file: its scratch state and its section routines. The words, counts and
+// material names it finds go to the store's reader buffers, as the viewer's store keeps them.
+class SmdReader {
+public:
+    explicit SmdReader(SmdModel* model);
+    // Reads the open file into the next mesh or animation slot: SMD_PARSE_*.
+    int Parse(FILE* file, bool reference);
+
+private:
+    // The two passes of each kind of file.
+    int ParseReferenceText(SmdText* text);
+    int ParseAnimationText(SmdText* text);
+    int CountAndCheck(SmdText* text, bool reference);
+    bool ReadSections(SmdText* text, SmdMesh* mesh, SmdAnimation* animation);
+    void StartLoad();
+    bool CheckVersion(SmdText* text);
+    bool CountPass(SmdText* text);
+    bool MapNodes(SmdText* text);
+    int NodeIndex(int id) const;
+    bool CheckAllocation(SmdText* text, long long bytes);
+    // Pass 1.
+    bool CountNodes(SmdText* text);
+    bool CountFrames(SmdText* text);
+    bool CountTriangles(SmdText* text);
+    // Pass 2 of a reference file, into the mesh being loaded.
+    bool ReadNodes(SmdText* text, SmdMesh* mesh);
+    bool ReadSkeleton(SmdText* text, SmdMesh* mesh);
+    bool ReadTriangles(SmdText* text, SmdMesh* mesh);
+    bool ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k);
+    bool RemoveBindPose(SmdMesh* mesh);
+    // Pass 2 of an animation file, into the animation being loaded.
+    bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
+    bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);
+    bool FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame);
+    // Lines, shared by the routines above.
+    void Rewind(SmdText* text);
+    bool ReadLine(SmdText* text, bool numberLine = false);
+    bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
+    bool ReadNodeLine(SmdText* text, int* index, bool* end);
+    bool ReadBoneLine(SmdText* text, int* index, float* values);
+    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain);
+    const char* LineText(SmdText* text);
+    bool SkipSection(SmdText* text, const char* section);
+    bool Refuse(const SmdText* text, const char* reason);
+
+    SmdModel& model;
+    int storedTriangles;                 // pass 2: triangles written so far
+    std::vector<SmdNodeLine> nodeLines;  // pass 1: every node line in file order
+    std::vector<int> nodeIds;            // node IDs ascending: node k of the store has nodeIds[k]
+    bool consecutiveIds;                 // the IDs are 0 .. countedNodes - 1, each its own index
+    std::vector<int> nodeParents;        // per node: its parent's index, -1 for a root
+    std::vector<int> nodeOrder;          // node indices, parents before children
+    std::vector<unsigned char> defined;  // pass 2: per node, whether a bone line gave its pose
+};

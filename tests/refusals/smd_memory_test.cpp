@@ -1,0 +1,145 @@
+// Hostile SMD files, generated here: a small file must not make the reader ask for much more
+// memory than the file's size, whether it is refused before storage is made or while it is
+// filled. Every byte asked for through operator new in this executable is counted, and the
+// peak of what is held during one load is compared with the file's size.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "smd/smd_model.h"
+
+namespace {
+
+std::atomic<long long> heldBytes{0};
+std::atomic<long long> peakBytes{0};
+
+// Each block carries its size in front of it, so that a release knows what it gives back.
+const size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size)
+{
+    char* block = static_cast<char*>(std::malloc(size + kHeader));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    *reinterpret_cast<size_t*>(block) = size;
+    const long long held = heldBytes += static_cast<long long>(size);
+    long long peak = peakBytes.load();
+    while (held > peak && !peakBytes.compare_exchange_weak(peak, held)) {
+    }
+    return block + kHeader;
+}
+
+void Release(void* pointer)
+{
+    if (pointer == nullptr) {
+        return;
+    }
+    char* block = static_cast<char*>(pointer) - kHeader;
+    heldBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t size)
+{
+    void* pointer = Allocate(size);
+    if (pointer == nullptr) {
+        throw std::bad_alloc();
+    }
+    return pointer;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* pointer) noexcept { Release(pointer); }
+void operator delete[](void* pointer) noexcept { Release(pointer); }
+void operator delete(void* pointer, size_t) noexcept { Release(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { Release(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
+
+namespace {
+
+std::string Nodes(int count)
+{
+    std::string text = "nodes\n";
+    for (int j = 0; j < count; ++j) {
+        text += std::to_string(j) + " \"n\" " + std::to_string(j - 1) + "\n";
+    }
+    return text + "end\n";
+}
+
+const std::string kTriangle = "triangles\nA\n0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n";
+
+}  // namespace
+
+TEST(SmdMemory, a_file_cannot_make_the_reader_hold_much_more_than_its_size)
+{
+    std::string twoByteNodes = "version 1\nnodes\n";
+    for (int j = 0; j < 200000; ++j) {
+        twoByteNodes += "x\n";
+    }
+    twoByteNodes += "end\nskeleton\ntime 0\nend\n" + kTriangle;
+
+    std::string timeLines = "version 1\n" + Nodes(3000) + "skeleton\ntime 0\n";
+    for (int j = 0; j < 3000; ++j) {
+        timeLines += std::to_string(j) + " 0 0 0 0 0 0\n";
+    }
+    for (int f = 1; f < 3000; ++f) {
+        timeLines += "time " + std::to_string(f) + "\n";
+    }
+    timeLines += "end\n";
+
+    // Valid node lines and one triangle: the nodes alone would take 25 times the file.
+    std::string manyNodes = "version 1\n" + Nodes(200000) + "skeleton\ntime 0\nend\n" + kTriangle;
+
+    // Storage within what the file may fill, refused at its last line.
+    std::string badLastLine = "version 1\n" + Nodes(20000) + "skeleton\ntime 0\n";
+    for (int j = 0; j < 20000; ++j) {
+        badLastLine += std::to_string(j) + " 0 0 0 0 0 0\n";
+    }
+    badLastLine += "end\ntriangles\nA\n0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 nan\nend\n";
+
+    const struct {
+        const char* name;
+        bool animation;
+        const std::string* content;
+        long long fixedBytes;  // peak allowed beyond the multiple of the file's size
+        long long perFileByte;
+    } cases[] = {
+        {"two-byte node lines", false, &twoByteNodes, 1 << 20, 0},
+        {"time lines that multiply the nodes", true, &timeLines, 1 << 20, 4},
+        {"many nodes and one triangle", false, &manyNodes, 1 << 20, 4},
+        {"refused while filled", false, &badLastLine, 16 << 20, 16},
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("glim_smd_memory_" + std::to_string(::getpid()) + ".smd");
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary) << *c.content;
+        SmdModel* model = new SmdModel;
+        model->loadTextures = false;
+        const long long before = heldBytes.load();
+        peakBytes = before;
+        const bool loaded =
+            c.animation ? model->LoadAnimation(path.c_str()) : model->LoadReference(nullptr, path.c_str());
+        const long long peak = peakBytes.load() - before;
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_EQ(SMD_PARSE_MALFORMED, model->diagnostic.result) << c.name;
+        EXPECT_NE(0, model->diagnostic.lineNumber) << c.name << ": " << model->diagnostic.reason;
+        const long long size = static_cast<long long>(c.content->size());
+        EXPECT_LE(peak, c.perFileByte * size + c.fixedBytes)
+            << c.name << ": " << size << " bytes held " << peak << " at the peak (" << model->diagnostic.reason << ")";
+        delete model;
+    }
+    std::filesystem::remove(path);
+}
