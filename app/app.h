@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "graphics/framing.h"
+#include "app/animation_controls.h"
 #include "graphics/graphics_context.h"
 #include "smd/smd_model.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -42,10 +43,13 @@ public:
     SmdModel* model = nullptr;
     bool useEffectTextures = true;
     float animationSpeed = 0.01f;
+    AnimationControls animationControls;
     // Files start-up could not load and went on without, shown under the on-screen text.
     static const int kMaxStartUpNotes = 5;
     char startUpNotes[kMaxStartUpNotes][256] = {};
     int startUpNoteCount = 0;
+    char noticeText[192] = {};  // a passing message of the on-screen text ("" for none)
+    DWORD noticeTime = 0;       // timeGetTime() when it was given
 
     // Beyond the fixed start-up: the model files the user asked for, where the viewer's own
     // data lies, and what the open model needs (model_files.cpp).
@@ -53,9 +57,7 @@ public:
     char dataDirectory[MAX_PATH] = {};  // "" (the working directory) or ending in '/'
     bool userModel = false;             // the model came from the user, not the fixed paths
     char modelFileName[MAX_PATH] = {};  // shown in the title
-    int playedAnimation = 0;
-    char animationNames[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE] = {};  // of the store's animations, in load order
-    char statusLine[128] = {};                                    // why the last open failed, or what it left out
+    char statusLine[128] = {};          // why the last open failed, or what it left out
     Framing framing{};
     float cameraStep = 10.0f;
     float lightStep = 100.0f;
@@ -95,6 +97,10 @@ public:
     // On-screen text and frame rate (hud.cpp).
     void DrawHud();
     void UpdateFrameRate();
+    void ShowNotice(const char* text);
+
+    // The presented frame to a PNG file (screenshot.cpp).
+    bool SaveScreenshot();
 
     // Effect and render resources (render/render_resources.cpp).
     HRESULT CreateSkyVertexBuffer();

@@ -1,5 +1,7 @@
-// The on-screen text (seven lines: frame rate, camera, light, key help) and the frame-rate
-// counter. The Korean texts are stored in code page 949, the form DrawTextA receives.
+// The on-screen text (seven lines: frame rate, camera, light, key help; an eighth with the
+// animation played; below them the files start-up went without and a passing notice) and
+// the frame-rate counter. The Korean
+// texts are stored in code page 949, the form DrawTextA receives.
 #include <cstdio>
 
 #include "app/app.h"
@@ -23,6 +25,8 @@ static const char kLightMoveHelp[] =
     "[Light\xC0\xCC\xB5\xBF] [X\xC0\xCC\xB5\xBF]NUM8/NUM5 [Y\xC0\xCC\xB5\xBF]NUM4/NUM6 "
     "[Z\xC0\xCC\xB5\xBF]NUM7/NUM9";
 static const char kFillModeHelp[] = "[WIRE/SOLID] SPACE BAR";
+// How long a notice (where a screenshot went) stays on screen.
+static const DWORD kNoticeMilliseconds = 5000;
 
 // Each line is formatted into the 128-byte buffer with snprintf: a value too large to fit is
 // cut off rather than written past the buffer.
@@ -47,14 +51,28 @@ void App::DrawHud()
     graphics.DrawTextLine(textBuffer, 1, 110);
     std::snprintf(textBuffer, sizeof(textBuffer), "%s", kFillModeHelp);
     graphics.DrawTextLine(textBuffer, 1, 130);
-    for (int i = 0; i < startUpNoteCount; ++i) {
-        graphics.DrawTextLine(startUpNotes[i], 1, 150 + 20 * i);
+
+    animationControls.Describe(model, textBuffer, sizeof(textBuffer));
+    graphics.DrawTextLine(textBuffer, 1, 150);
+    // Below it, one line each: the files start-up went on without, then a passing notice.
+    int y = 170;
+    for (int i = 0; i < startUpNoteCount; ++i, y += 20) {
+        graphics.DrawTextLine(startUpNotes[i], 1, y);
     }
     // Why the last file was refused, or what an opened model left out, at the bottom.
     if (statusLine[0] != '\0') {
         std::snprintf(textBuffer, sizeof(textBuffer), "%s", statusLine);
         graphics.DrawTextLine(textBuffer, 1, height - 30);
     }
+    if (noticeText[0] != '\0' && timeGetTime() - noticeTime < kNoticeMilliseconds) {
+        graphics.DrawTextLine(noticeText, 1, y);
+    }
+}
+
+void App::ShowNotice(const char* text)
+{
+    std::snprintf(noticeText, sizeof(noticeText), "%s", text);
+    noticeTime = timeGetTime();
 }
 
 // fps is the mean rate over the last completed window of at least one second.

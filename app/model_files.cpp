@@ -147,9 +147,7 @@ void App::LoadDefaultModel()
         ReportNotLoaded("the model", kReferencePath, true);
     }
     for (const char* path : kAnimationPaths) {
-        if (model->LoadAnimation(path)) {
-            FileStem(path, animationNames[model->animationCount - 1]);
-        } else {
+        if (!model->LoadAnimation(path)) {
             ReportNotLoaded("the animation", path, true);
         }
     }
@@ -192,10 +190,10 @@ bool App::OpenModel(const char* const* paths, int count)
         delete files;
         return false;
     }
-    char names[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
     for (int a = 0; a < files->animationCount; ++a) {
         if (loaded->LoadAnimation(files->animations[a].path)) {
-            std::memcpy(names[loaded->animationCount - 1], files->animations[a].name, SMD_NAME_SIZE);
+            // The sequence's name, not the file's, is what the text and --animation use.
+            std::memcpy(loaded->animations[loaded->animationCount - 1].name, files->animations[a].name, SMD_NAME_SIZE);
         } else {
             AddMissingFile(files, files->animations[a].path, LoadFailure(*loaded));
         }
@@ -204,8 +202,7 @@ bool App::OpenModel(const char* const* paths, int count)
     // The old store goes with its textures and vertex buffers before the new one is shown.
     delete model;
     model = loaded;
-    std::memcpy(animationNames, names, sizeof names);
-    playedAnimation = 0;
+    animationControls.animationIndex = 0;
     userModel = true;
     FormatLine(modelFileName, sizeof modelFileName, "%s", FileName(paths[0]));
 
@@ -262,8 +259,7 @@ bool App::AddAnimation(const char* path)
         FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(path), LoadFailure(*model));
         return false;
     }
-    playedAnimation = model->animationCount - 1;
-    FileStem(path, animationNames[playedAnimation]);
+    animationControls.animationIndex = model->animationCount - 1;
     statusLine[0] = '\0';
     return true;
 }
@@ -280,12 +276,12 @@ bool App::PlayAnimationNamed(const char* nameOrIndex)
         if (index < 1 || index > model->animationCount) {
             return false;
         }
-        playedAnimation = static_cast<int>(index) - 1;
+        animationControls.animationIndex = static_cast<int>(index) - 1;
         return true;
     }
     for (int a = 0; a < model->animationCount; ++a) {
-        if (strcasecmp(animationNames[a], nameOrIndex) == 0) {
-            playedAnimation = a;
+        if (strcasecmp(model->animations[a].name, nameOrIndex) == 0) {
+            animationControls.animationIndex = a;
             return true;
         }
     }

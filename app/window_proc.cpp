@@ -1,5 +1,6 @@
-// The window procedure: life-cycle messages, activation, client size, keyboard commands and
-// the right-button drag that turns the camera.
+// The window procedure: life-cycle messages, activation, client size, keyboard commands
+// (camera, light, wireframe, animation controls, screenshot) and the right-button drag that
+// turns the camera.
 #include "app/app.h"
 
 #include <cstdio>
@@ -51,10 +52,12 @@ LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM)
+void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
 {
     Camera& camera = graphics.camera;
     D3DVECTOR& light = graphics.light.Position;
+    // Pause and the screenshot act once per press, not on the keyboard's auto-repeat.
+    const bool repeat = (lParam & (1 << 30)) != 0;
 
     switch (virtualKey) {
     case VK_ESCAPE: PostQuitMessage(0); break;
@@ -103,6 +106,25 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM)
     case VK_NUMPAD8: light.y += lightStep; break;
     case VK_NUMPAD7: light.z -= lightStep; break;
     case VK_NUMPAD9: light.z += lightStep; break;
+    case VK_TAB: animationControls.Select(model, GetKeyState(VK_SHIFT) < 0 ? -1 : 1); break;
+    case VK_NEXT: animationControls.Select(model, 1); break;
+    case VK_PRIOR: animationControls.Select(model, -1); break;
+    case 'P':
+        if (!repeat) {
+            animationControls.TogglePause();
+        }
+        break;
+    case VK_OEM_PERIOD: animationControls.StepKeyFrame(model, 1); break;
+    case VK_OEM_COMMA: animationControls.StepKeyFrame(model, -1); break;
+    case VK_OEM_PLUS:
+    case VK_ADD: animationControls.ChangeSpeed(1); break;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: animationControls.ChangeSpeed(-1); break;
+    case VK_F12:
+        if (!repeat) {
+            SaveScreenshot();
+        }
+        break;
     default: break;
     }
 }

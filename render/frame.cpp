@@ -148,16 +148,15 @@ void App::DrawSkyBox()
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kSkyVertexCount, 0, kSkyTriangleCount);
 }
 
-// Poses, skins and draws the model with the current pass; every call advances the
-// animation by one step.
+// Poses, skins and draws the model with the current pass; every call advances the played
+// animation by one step unless it is paused.
 void App::DrawModel()
 {
     graphics.device->SetVertexDeclaration(vertexDeclaration);
     if (model == nullptr) {
         return;
     }
-    // Without an animation the meshes are drawn in their bind pose.
-    const int animation = model->animationCount > 0 ? playedAnimation : -1;
-    const int endFrame = animation >= 0 ? model->animations[animation].frameCount : 0;
-    model->AnimateAndDraw(graphics.device, fillMode, 0, endFrame, animationSpeed, animation, useEffectTextures, effect);
+    const AnimationStep step = animationControls.NextStep(model, animationSpeed);
+    model->AnimateAndDraw(graphics.device, fillMode, 0, step.endFrame, step.speed, step.animationIndex,
+                          useEffectTextures, effect);
 }

@@ -103,7 +103,8 @@ void SmdMesh::Swap(SmdMesh* other)
 
 // ---- SmdAnimation -----------------------------------------------------------------------
 
-SmdAnimation::SmdAnimation() : frameCount(0), nodeCount(0), frames(nullptr), blend(0.0f), currentFrame(0), nextFrame(0)
+SmdAnimation::SmdAnimation()
+    : name(), frameCount(0), nodeCount(0), frames(nullptr), blend(0.0f), currentFrame(0), nextFrame(0)
 {
 }
 

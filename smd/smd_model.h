@@ -126,6 +126,7 @@ struct SmdMesh {
 
 // One loaded animation file and its playback state.
 struct SmdAnimation {
+    char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
     int nodeCount;
     SmdNode** frames;  // owned: frameCount arrays of nodeCount nodes

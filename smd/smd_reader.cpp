@@ -82,6 +82,24 @@ bool IsKeyword(const char* word, const char* keyword)
     return *word == '\0';
 }
 
+// The animation's name is its file name without the folders and without a ".smd" extension.
+void NameAnimation(SmdAnimation* animation, const char* path)
+{
+    const char* start = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            start = c + 1;
+        }
+    }
+    size_t length = std::strlen(start);
+    if (length > 4 && IsKeyword(start + length - 4, ".smd")) {
+        length -= 4;
+    }
+    length = std::min(length, sizeof animation->name - 1);
+    std::memcpy(animation->name, start, length);
+    animation->name[length] = '\0';
+}
+
 bool IsSectionOpener(const char* word)
 {
     return IsKeyword(word, "nodes") || IsKeyword(word, "skeleton") || IsKeyword(word, "triangles");
@@ -353,6 +371,8 @@ bool SmdModel::LoadAnimation(const char* path)
         MessageBoxA(nullptr, kNotSmdText, kErrorCaption, MB_OK);
     } else if (result == SMD_PARSE_WRONG_KIND) {
         MessageBoxA(nullptr, kNotAnimationText, kErrorCaption, MB_OK);
+    } else if (result == SMD_PARSE_LOADED) {
+        NameAnimation(&animations[animationCount - 1], path);
     }
     return result == SMD_PARSE_LOADED;
 }

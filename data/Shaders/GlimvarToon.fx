@@ -12,6 +12,11 @@
 //       DiffuseMap, darkened to EdgeColor within the rest of fThickness of a step in the
 //       off-screen picture's closeness: the inner part of the outline on the silhouette
 //       and where one part of the model passes in front of another.
+//
+// Drawn in wireframe, the off-screen picture holds only wires, so every wire would find a
+// "step" beside it. The model passes tell wires from filled triangles (by Corner) and
+// then outline only the wires where the surface turns away from the camera, the rim that
+// the silhouette and the depth steps lie on; every other wire keeps its toon colour.
 
 shared {
 uniform mat4 matViewProjection;
@@ -42,6 +47,24 @@ float Closeness(float viewDepth)
 {
     float originDepth = max(matWorldView[3].z, 1.0);
     return clamp(0.5 - ClosenessScale * (viewDepth - originDepth) / originDepth, 1.0 / 255.0, 1.0);
+}
+
+// Below this |cos| between the surface normal and the direction to the camera, a wire lies
+// on the rim of the model and is outlined.
+const float RimCosine = 0.15;
+
+// Each triangle's own three vertices (vertex 3t + k is its corner k), as a unit vector:
+// interpolated over a filled triangle every component changes across the screen; along a
+// wire, the corner opposite it stays exactly 0.
+vec3 Corner(int vertexId)
+{
+    int k = vertexId % 3;
+    return vec3(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0);
+}
+
+float Rim(vec3 viewPosition, vec3 viewNormal)
+{
+    return abs(dot(normalize(viewNormal), normalize(-viewPosition))) < RimCosine ? 1.0 : 0.0;
 }
 }
 
@@ -99,9 +122,15 @@ void main()
 vertex OutlineVS {
 in vec3 inPosition;
 in vec3 inNormal;
+noperspective out vec3 corner;
+out vec3 viewPosition;
+out vec3 viewNormal;
 
 void main()
 {
+    corner = Corner(gl_VertexID);
+    viewPosition = (matWorldView * vec4(inPosition, 1.0)).xyz;
+    viewNormal = (matWorldView * vec4(inNormal, 0.0)).xyz;
     vec4 clip = matWorldViewProjection * vec4(inPosition, 1.0);
     vec2 pixel = vec2(fInverseViewportWidth, fInverseViewportHeight);
     // The normal's direction on screen, in pixels.
@@ -114,10 +143,17 @@ void main()
 }
 
 fragment OutlineFS {
+noperspective in vec3 corner;
+in vec3 viewPosition;
+in vec3 viewNormal;
 out vec4 outColor;
 
 void main()
 {
+    // A wire away from the rim draws no outline.
+    bool wire = min(min(fwidth(corner.x), fwidth(corner.y)), fwidth(corner.z)) == 0.0;
+    if (wire && Rim(viewPosition, viewNormal) == 0.0)
+        discard;
     outColor = EdgeColor;
 }
 }
@@ -132,9 +168,11 @@ out vec3 viewPosition;
 out vec3 viewNormal;
 out vec3 viewLight;
 out vec2 texCoord;
+noperspective out vec3 corner;
 
 void main()
 {
+    corner = Corner(gl_VertexID);
     gl_Position = matWorldViewProjection * vec4(inPosition, 1.0);
     viewPosition = (matWorldView * vec4(inPosition, 1.0)).xyz;
     viewNormal = (matWorldView * vec4(inNormal, 0.0)).xyz;
@@ -150,6 +188,7 @@ in vec3 viewPosition;
 in vec3 viewNormal;
 in vec3 viewLight;
 in vec2 texCoord;
+noperspective in vec3 corner;
 out vec4 outColor;
 
 const vec2 Around[8] = vec2[8](vec2(1.0, 0.0), vec2(0.7071, 0.7071), vec2(0.0, 1.0), vec2(-0.7071, 0.7071),
@@ -178,15 +217,20 @@ float InnerOutline(float closeness)
 
 void main()
 {
+    bool wire = min(min(fwidth(corner.x), fwidth(corner.y)), fwidth(corner.z)) == 0.0;
     vec3 toCamera = -viewPosition;
     vec3 normal = normalize(viewNormal);
+    // Wires of the far side, facing away beyond the rim, would hide what lies behind them.
+    if (wire && dot(normal, normalize(toCamera)) < -RimCosine)
+        discard;
     if (dot(normal, toCamera) < 0.0)
         normal = -normal;
     vec3 toLight = normalize(viewLight - viewPosition);
     float lit = clamp(dot(normal, toLight), 0.0, 1.0);
     vec3 shade = texture(shadeMap, vec2(lit, fTexcoordV)).rgb;
     vec3 color = shade * texture(DiffuseMap, texCoord).rgb;
-    float edge = InnerOutline(Closeness(viewPosition.z));
+    // A wire is outlined on the rim only: the off-screen picture around it is mostly sky.
+    float edge = wire ? Rim(viewPosition, viewNormal) : InnerOutline(Closeness(viewPosition.z));
     outColor = vec4(mix(color, EdgeColor.rgb, edge), 1.0);
 }
 }

@@ -989,6 +989,11 @@ bool Device::ReadBackBuffer(std::vector<uint8_t>* rgba, int* width, int* height)
     return glGetError() == GL_NO_ERROR;
 }
 
+bool Device::IsBackBuffer(const IDirect3DSurface9* surface) const
+{
+    return surface != nullptr && surface == static_cast<const IDirect3DSurface9*>(backBuffer);
+}
+
 void Device::SetCaching(bool enabled)
 {
     FlushBatch();

@@ -120,6 +120,7 @@ public:
     // A value of the current program changed: ends the batch.
     void OnProgramValuesChanged(const DriverProgram* program);
     bool ReadBackBuffer(std::vector<uint8_t>* rgba, int* width, int* height);
+    bool IsBackBuffer(const IDirect3DSurface9* surface) const;
     HRESULT DrawOverlay(int x, int y, int width, int height, const uint8_t* coverage, int pitch, D3DCOLOR color);
     void SetCaching(bool enabled);
     DriverCounters Counters() const;

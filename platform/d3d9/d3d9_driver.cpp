@@ -6,6 +6,17 @@ bool ReadPresentedFrame(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, in
     return device != nullptr && AsDevice(device)->ReadBackBuffer(rgba, width, height);
 }
 
+bool ReadSurfacePixels(IDirect3DSurface9* surface, std::vector<uint8_t>* rgba, int* width, int* height)
+{
+    IDirect3DDevice9* device = nullptr;
+    if (surface == nullptr || FAILED(surface->GetDevice(&device))) {
+        return false;
+    }
+    const bool read = AsDevice(device)->IsBackBuffer(surface) && AsDevice(device)->ReadBackBuffer(rgba, width, height);
+    device->Release();
+    return read;
+}
+
 DriverCounters GetDriverCounters(IDirect3DDevice9* device)
 {
     return device != nullptr ? AsDevice(device)->Counters() : DriverCounters{};

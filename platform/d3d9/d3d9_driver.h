@@ -19,6 +19,9 @@ constexpr UINT kDriverMaxTextureSize = 8192;
 // a row. Valid until the next draw or clear. False for a NULLREF device.
 bool ReadPresentedFrame(IDirect3DDevice9* device, std::vector<uint8_t>* rgba, int* width, int* height);
 
+// The same for a surface: true only for a device's back buffer.
+bool ReadSurfacePixels(IDirect3DSurface9* surface, std::vector<uint8_t>* rgba, int* width, int* height);
+
 // Work done since the last ResetDriverCounters: what the caller asked for and what reached GL.
 struct DriverCounters {
     uint64_t drawCalls;     // DrawPrimitive and DrawIndexedPrimitive calls received

@@ -133,6 +133,17 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                        LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
 
+// ---- Surface files (d3dx9_save.cpp) ---------------------------------------------------
+
+struct PALETTEENTRY;
+
+// Writes the device's back buffer, as the last Present left it, to a file. Only PNG is
+// written (other formats: E_NOTIMPL), only the back buffer is read (another surface:
+// D3DERR_INVALIDCALL), and only whole (a source rectangle: E_NOTIMPL); a file that cannot be
+// written gives E_FAIL and leaves no partial file behind.
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, LPDIRECT3DSURFACE9 pSrcSurface,
+                               const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
+
 // ---- Font (d3dx9_font.cpp) ----------------------------------------------------------
 
 #define FW_NORMAL 400

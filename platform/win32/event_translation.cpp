@@ -147,6 +147,17 @@ int VirtualKeyFromSdl(const SDL_Keysym& keysym)
     default: break;
     }
 
+    // The OEM punctuation keys by the character they give, so that '+' is VK_OEM_PLUS where
+    // a layout has it on a key of its own; by position where the layout gives none of them.
+    switch (keysym.sym) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    default: break;
+    }
+
     // Letters follow the keyboard layout where it gives a Latin letter, and the key's
     // position otherwise (as Windows does for non-Latin layouts).
     SDL_Keycode sym = keysym.sym;
@@ -174,6 +185,10 @@ int VirtualKeyFromSdl(const SDL_Keysym& keysym)
     case SDL_SCANCODE_INSERT: return VK_INSERT;
     case SDL_SCANCODE_DELETE: return VK_DELETE;
     case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
     case SDL_SCANCODE_LSHIFT:
     case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
     case SDL_SCANCODE_LCTRL:

@@ -17,6 +17,21 @@ int quitCode = 0;
 uint64_t postCount = 0;
 uint64_t seenCount = 0;
 
+// Key states as the key messages taken so far left them (GetKeyState): 0x80 down, 0x01
+// toggled. Only the thread that takes messages reads and writes them.
+uint8_t keyStates[256] = {};
+
+void TrackKeyState(const MSG& msg)
+{
+    uint8_t& state = keyStates[msg.wParam & 0xFF];
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+        if ((state & 0x80) == 0) state ^= 0x01;
+        state |= 0x80;
+    } else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+        state &= static_cast<uint8_t>(~0x80);
+    }
+}
+
 bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     if (hwnd && msg.hwnd != hwnd) return false;
@@ -106,7 +121,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
         *msg = *it;
-        if (removeMessage & PM_REMOVE) queue.erase(it);
+        if (removeMessage & PM_REMOVE) {
+            queue.erase(it);
+            TrackKeyState(*msg);
+        }
         return TRUE;
     }
     if (!quitPending) return FALSE;
@@ -137,6 +155,12 @@ LRESULT DispatchMessageA(const MSG* msg)
 {
     if (!msg || !Win32IsWindow(msg->hwnd)) return 0;
     return msg->hwnd->windowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+SHORT GetKeyState(int virtualKey)
+{
+    const uint8_t state = keyStates[virtualKey & 0xFF];
+    return static_cast<SHORT>(((state & 0x80) != 0 ? 0x8000 : 0) | (state & 0x01));
 }
 
 BOOL WaitMessage() { return WaitForMessage() ? TRUE : FALSE; }

@@ -20,6 +20,7 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef unsigned int UINT;
 typedef int INT;
+typedef int16_t SHORT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef float FLOAT;
@@ -208,6 +209,10 @@ struct CREATESTRUCTA {
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
 #define VK_F12 0x7B
+#define VK_OEM_PLUS 0xBB  // the '+' key of any layout ('=' beside it on a US keyboard)
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
 
 // Class styles.
 #define CS_VREDRAW 0x0001
@@ -280,6 +285,9 @@ LRESULT DispatchMessageA(const MSG* msg);
 BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The key as of the key messages taken from the queue so far: negative while it is down;
+// bit 0 set when it is toggled (it has gone down an odd number of times).
+SHORT GetKeyState(int virtualKey);
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

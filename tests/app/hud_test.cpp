@@ -40,10 +40,10 @@ struct HudFixture : ::testing::Test {
     }
 };
 
-TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_counts)
+TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_counts_then_the_animation_line)
 {
     app.DrawHud();
-    ASSERT_EQ(font.lines.size(), 7u);
+    ASSERT_EQ(font.lines.size(), 8u);
     const struct {
         const char* text;
         int y;
@@ -71,13 +71,16 @@ TEST_F(HudFixture, draws_seven_lines_in_cp949_with_rectangles_from_the_byte_coun
             EXPECT_EQ(line.text.size(), helpByteCounts[row - 3]);
         }
     }
+    // Without a model the animation line says so.
+    EXPECT_EQ(font.lines[7].text, "[ANIMATION] none");
+    EXPECT_EQ(font.lines[7].rect.top, 150);
 }
 
 TEST_F(HudFixture, huge_coordinates_are_cut_off_inside_the_text_buffer)
 {
     app.graphics.camera.position = D3DXVECTOR3(-3.0e38f, 3.0e38f, -3.0e38f);
     app.DrawHud();
-    ASSERT_EQ(font.lines.size(), 7u);
+    ASSERT_EQ(font.lines.size(), 8u);
     EXPECT_EQ(font.lines[1].text.size(), sizeof(app.textBuffer) - 1);
     EXPECT_EQ(font.lines[1].text.compare(0, 10, "[CAMERA]X:"), 0);
 }
@@ -89,13 +92,22 @@ TEST_F(HudFixture, files_not_loaded_at_start_up_are_listed_under_the_help)
     for (int i = 0; i < App::kMaxStartUpNotes; ++i)
         app.ReportNotLoaded("the animation", "Model\\Nowhere.smd", true);
     app.DrawHud();
-    ASSERT_EQ(font.lines.size(), 7u + App::kMaxStartUpNotes);
+    // Below the animation line.
+    ASSERT_EQ(font.lines.size(), 8u + App::kMaxStartUpNotes);
     char directory[4096];
     ASSERT_NE(getcwd(directory, sizeof directory), nullptr);
-    EXPECT_EQ(font.lines[7].text, "Not loaded: the effect " + std::string(directory) + "/Shaders/None.fx");
-    EXPECT_EQ(font.lines[7].rect.top, 150);
-    EXPECT_EQ(font.lines[8].text, "Not loaded: the animation " + std::string(directory) + "/Model/Nowhere.smd");
-    EXPECT_EQ(font.lines.back().rect.top, 150 + 20 * (App::kMaxStartUpNotes - 1));
+    EXPECT_EQ(font.lines[8].text, "Not loaded: the effect " + std::string(directory) + "/Shaders/None.fx");
+    EXPECT_EQ(font.lines[8].rect.top, 170);
+    EXPECT_EQ(font.lines[9].text, "Not loaded: the animation " + std::string(directory) + "/Model/Nowhere.smd");
+    EXPECT_EQ(font.lines.back().rect.top, 170 + 20 * (App::kMaxStartUpNotes - 1));
+
+    // A passing notice goes below them.
+    font.lines.clear();
+    app.ShowNotice("[F12] saved ./x.png");
+    app.DrawHud();
+    ASSERT_EQ(font.lines.size(), 9u + App::kMaxStartUpNotes);
+    EXPECT_EQ(font.lines.back().text, "[F12] saved ./x.png");
+    EXPECT_EQ(font.lines.back().rect.top, 170 + 20 * App::kMaxStartUpNotes);
 }
 
 TEST_F(HudFixture, frame_rate_is_the_mean_over_a_window_of_at_least_one_second)

@@ -95,8 +95,8 @@ TEST_F(ModelFilesTest, a_reference_and_its_animations_open_framed_and_named)
     ASSERT_NE(app.model, nullptr);
     EXPECT_EQ(app.model->meshCount, 1);
     EXPECT_EQ(app.model->animationCount, 2);
-    EXPECT_STREQ(app.animationNames[0], "walk");
-    EXPECT_STREQ(app.animationNames[1], "jump");
+    EXPECT_STREQ(app.model->animations[0].name, "walk");
+    EXPECT_STREQ(app.model->animations[1].name, "jump");
     EXPECT_STREQ(app.modelFileName, "large.smd");
     EXPECT_STREQ(app.statusLine, "");
     // The 2000-unit box is seen from well away and stepped through in big steps.
@@ -105,12 +105,12 @@ TEST_F(ModelFilesTest, a_reference_and_its_animations_open_framed_and_named)
     EXPECT_NEAR(app.cameraStep, 100.0f, 1.0f);
 
     EXPECT_TRUE(app.PlayAnimationNamed("JUMP"));
-    EXPECT_EQ(app.playedAnimation, 1);
+    EXPECT_EQ(app.animationControls.animationIndex, 1);
     EXPECT_TRUE(app.PlayAnimationNamed("1"));
-    EXPECT_EQ(app.playedAnimation, 0);
+    EXPECT_EQ(app.animationControls.animationIndex, 0);
     EXPECT_FALSE(app.PlayAnimationNamed("3"));
     EXPECT_FALSE(app.PlayAnimationNamed("run"));
-    EXPECT_EQ(app.playedAnimation, 0);
+    EXPECT_EQ(app.animationControls.animationIndex, 0);
 }
 
 TEST_F(ModelFilesTest, replacing_the_model_leaves_no_object_behind)
@@ -160,10 +160,10 @@ TEST_F(ModelFilesTest, a_dropped_animation_is_added_and_played_and_a_qc_file_rep
     EXPECT_EQ(app.model->animationCount, 0);
     ASSERT_TRUE(app.OpenFile(jump.c_str()));
     EXPECT_EQ(app.model->animationCount, 1);
-    EXPECT_EQ(app.playedAnimation, 0);
+    EXPECT_EQ(app.animationControls.animationIndex, 0);
     ASSERT_TRUE(app.OpenFile(walk.c_str()));
-    EXPECT_EQ(app.playedAnimation, 1);
-    EXPECT_STREQ(app.animationNames[1], "walk");
+    EXPECT_EQ(app.animationControls.animationIndex, 1);
+    EXPECT_STREQ(app.model->animations[1].name, "walk");
 
     const std::string qc = Write("box.qc",
                                  "$cd \".\"\n$body body \"large\"\n$sequence \"hop\" \"jump\" fps 30\n"
@@ -171,7 +171,7 @@ TEST_F(ModelFilesTest, a_dropped_animation_is_added_and_played_and_a_qc_file_rep
     ASSERT_TRUE(app.OpenFile(qc.c_str()));
     EXPECT_STREQ(app.modelFileName, "box.qc");
     EXPECT_EQ(app.model->animationCount, 1);
-    EXPECT_STREQ(app.animationNames[0], "hop");
+    EXPECT_STREQ(app.model->animations[0].name, "hop");
     EXPECT_NE(std::string(app.statusLine).find("1 files missing (first: no_such_anim.smd"), std::string::npos)
         << app.statusLine;
 }

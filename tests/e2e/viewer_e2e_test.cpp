@@ -2,8 +2,9 @@
 // real key and pointer events reach it through the X server (XTest), and pictures of its
 // window show what they did: the camera line of the text after W, the light line after the
 // keypad's 8 (Num Lock off and on), wireframe after SPACE, the view turning with a
-// right-button drag. ESC, and in another run the window manager's close request, end it
-// with exit code 0. Every wait is bounded; the viewer and Xvfb are killed on every path.
+// right-button drag; the animation keys and F12's screenshot. ESC, and in another run the
+// window manager's close request, end it with exit code 0. Every wait is bounded; the
+// viewer and Xvfb are killed on every path.
 #include <sys/wait.h>
 
 #include <X11/keysym.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include "child_process.h"
 #include "x_session.h"
@@ -38,8 +41,12 @@ const seconds kExitTimeout(30);
 const int kCameraRowTop = 30;
 const int kLightRowTop = 50;
 const int kRowHeight = 20;
-// Rows below the seven lines of text, where the character is.
-const int kBelowText = 160;
+// The line that describes the animation, and the notice line below it.
+const int kAnimationRowTop = 150;
+const int kNoticeRowTop = 170;
+// Rows below the eight lines of text, where the character is; below the notice line too.
+const int kBelowText = 170;
+const int kBelowNotice = 190;
 
 bool IsCyan(const unsigned char* p) { return p[0] < 100 && p[1] > 180 && p[2] > 180; }
 
@@ -47,14 +54,22 @@ bool IsRed(const unsigned char* p) { return p[0] > 120 && p[1] < 90 && p[2] < 90
 
 bool IsClearBlue(const unsigned char* p) { return p[0] == 0 && p[1] == 0 && p[2] == 255; }
 
-// Which pixels of one text row are cyan: the glyphs, whatever lies behind them.
-std::vector<bool> TextRow(const Screenshot& shot, int top)
+// Which pixels of one text row (up to column right) are cyan: the glyphs, whatever lies
+// behind them.
+std::vector<bool> TextRow(const Screenshot& shot, int top, int right = -1)
 {
     std::vector<bool> mask;
     for (int y = top; y < top + kRowHeight; ++y)
-        for (int x = 0; x < shot.width; ++x)
+        for (int x = 0; x < (right < 0 ? shot.width : right); ++x)
             mask.push_back(IsCyan(shot.At(x, y)));
     return mask;
+}
+
+// The pictures are the same from row top down.
+bool SameBelow(const Screenshot& a, const Screenshot& b, int top)
+{
+    const size_t start = static_cast<size_t>(top) * a.width * 3;
+    return a.rgb.size() == b.rgb.size() && std::equal(a.rgb.begin() + start, a.rgb.end(), b.rgb.begin() + start);
 }
 
 int CountRed(const Screenshot& shot)
@@ -106,9 +121,17 @@ protected:
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name;
+        // The viewer's working directory: the default data's folders, and room for the files
+        // it writes.
+        workDirectory = logPrefix + "_work";
+        std::filesystem::remove_all(workDirectory);
+        std::filesystem::create_directories(workDirectory);
+        for (const char* folder : {"Model", "Shaders", "Textures"})
+            std::filesystem::create_directory_symlink(std::filesystem::path(GLIM_RUN_DIR) / folder,
+                                                      workDirectory / folder);
         std::string error;
         ASSERT_TRUE(x.Start(1280, 1024, logPrefix + "_xvfb.log", &error)) << error;
-        ASSERT_TRUE(viewer.Start({std::string(GLIM_BINARY_DIR) + "/glimvar-toon"}, GLIM_RUN_DIR,
+        ASSERT_TRUE(viewer.Start({std::string(GLIM_BINARY_DIR) + "/glimvar-toon"}, workDirectory.string(),
                                  {"DISPLAY=" + x.DisplayName(), LeakOptions()}, logPrefix + "_viewer.log"));
 
         const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -172,10 +195,20 @@ protected:
         return false;
     }
 
+    // Grabs the window after the given time.
+    Screenshot GrabAfter(std::chrono::milliseconds wait)
+    {
+        std::this_thread::sleep_for(wait);
+        Screenshot grabbed;
+        EXPECT_TRUE(x.Grab(window, &grabbed));
+        return grabbed;
+    }
+
     // Declared in this order so that the viewer is killed before its X server.
     XSession x;
     ChildProcess viewer;
     std::string logPrefix;
+    std::filesystem::path workDirectory;
     Window window = 0;
     Screenshot shot;
 };
@@ -262,6 +295,63 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
     ASSERT_TRUE(WaitForPicture("the drag going on after a release outside the window", [&](const Screenshot& now) {
         return CountRed(now) > solidRed / 2 && RedCentreX(now) < centreAfterDrag - 60;
     }));
+
+    x.Tap(XK_Escape);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+// Tab plays the next animation (its name changes in the animation line), P holds the pose,
+// period steps it one key frame, F12 writes the frame shown as a PNG file into the working
+// directory and says so.
+TEST_F(ViewerOnX, animation_keys_and_f12_show_in_the_picture_and_write_the_frame)
+{
+    x.Focus(window);
+    // The name sits in the left part of the line; the frame number further right changes
+    // as the animation plays.
+    const int nameRight = 260;
+    const std::vector<bool> firstName = TextRow(shot, kAnimationRowTop, nameRight);
+    x.Tap(XK_Tab);
+    ASSERT_TRUE(WaitForPicture("another animation's name after Tab", [&](const Screenshot& now) {
+        return TextRow(now, kAnimationRowTop, nameRight) != firstName;
+    }));
+
+    // Paused, the character and the animation line stay as they are.
+    x.Tap(XK_p);
+    const Screenshot paused = GrabAfter(std::chrono::milliseconds(1500));
+    const Screenshot stillPaused = GrabAfter(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(SameBelow(paused, stillPaused, kBelowText)) << "the character moved while paused";
+    EXPECT_EQ(TextRow(paused, kAnimationRowTop), TextRow(stillPaused, kAnimationRowTop));
+
+    // Period moves the held pose to the next key frame, and it stays there.
+    x.Tap(XK_period);
+    ASSERT_TRUE(WaitForPicture("the next key frame after the period key",
+                               [&](const Screenshot& now) { return !SameBelow(now, stillPaused, kBelowText); }));
+    const Screenshot stepped = GrabAfter(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(SameBelow(stepped, GrabAfter(std::chrono::milliseconds(1500)), kBelowText));
+
+    // F12: a notice line appears and the file holds the frame on screen.
+    x.Tap(XK_F12);
+    ASSERT_TRUE(WaitForPicture("the screenshot notice", [&](const Screenshot& now) {
+        const std::vector<bool> row = TextRow(now, kNoticeRowTop);
+        return std::count(row.begin(), row.end(), true) > 100;
+    }));
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(workDirectory))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().rfind("glimvar-", 0), 0u) << files[0];
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(files[0].c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << files[0];
+    Screenshot written;
+    written.width = width;
+    written.height = height;
+    written.rgb.assign(pixels, pixels + static_cast<size_t>(width) * height * 3);
+    stbi_image_free(pixels);
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    EXPECT_TRUE(SameBelow(written, shot, kBelowNotice)) << "the file is not the frame on screen";
+    EXPECT_GT(CountRed(written), 10000);
 
     x.Tap(XK_Escape);
     EXPECT_TRUE(ExitsWithZero());

@@ -55,7 +55,7 @@ struct Extent {
     int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
 };
 
-// Where the picture is neither the blue clear colour nor the sky, below the text rows.
+// Where the picture is neither the blue clear colour nor the sky, below the eight text rows.
 Extent ModelExtent(const std::string& png)
 {
     int width = 0, height = 0, channels = 0;
@@ -65,7 +65,7 @@ Extent ModelExtent(const std::string& png)
         ADD_FAILURE() << "cannot read " << png;
         return extent;
     }
-    for (int y = 150; y < height; ++y) {
+    for (int y = 170; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned char* p = pixels + 3 * (y * width + x);
             if (p[0] == 0 && p[1] == 0 && p[2] == 255) continue;

@@ -63,8 +63,8 @@ Picture Snapshot(const std::string& name, const std::string& arguments, const st
     return picture;
 }
 
-// Rows below the seven lines of text.
-const int kBelowText = 160;
+// Rows below the eight lines of text.
+const int kBelowText = 170;
 
 int CountRed(const Picture& picture)
 {
@@ -130,7 +130,7 @@ TEST(ViewerPicture, without_the_effect_file_only_the_clear_colour_and_the_text_s
     // One more line of text says that the effect is missing.
     const int belowNote = kBelowText + 20;
     int noteCyan = 0;
-    for (int y = kBelowText - 10; y < belowNote; ++y) {
+    for (int y = kBelowText; y < belowNote; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             noteCyan += picture.IsCyan(x, y) ? 1 : 0;
         }
@@ -168,6 +168,35 @@ TEST(ViewerPicture, space_draws_the_following_frames_in_wireframe)
         }
     }
     EXPECT_GT(blueInside, 1000);
+}
+
+// In wireframe the wires keep their toon colours and only the silhouette is outlined: the
+// background shows through at least a quarter of the area the solid model covers, and most
+// wire pixels are the model's red rather than the outline's dark.
+TEST(ViewerPicture, wireframe_shows_the_background_between_toon_coloured_wires)
+{
+    const Picture solid = Snapshot("solid_area", "--frames 3");
+    const Picture wire = Snapshot("wire_area", "--frames 3 --key SPACE@1");
+    ASSERT_EQ(solid.rgba.size(), wire.rgba.size());
+    int modelArea = 0;
+    int background = 0;
+    int red = 0;
+    int dark = 0;
+    for (int y = kBelowText; y < solid.height; ++y) {
+        for (int x = 0; x < solid.width; ++x) {
+            if (solid.IsClearBlue(x, y)) {
+                continue;
+            }
+            ++modelArea;
+            background += wire.IsClearBlue(x, y) ? 1 : 0;
+            red += wire.IsRed(x, y) ? 1 : 0;
+            dark += wire.IsDark(x, y) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(modelArea, 20000);
+    EXPECT_GE(background * 4, modelArea) << background << " of " << modelArea << " pixels show the background";
+    EXPECT_GT(red, dark) << red << " red and " << dark << " dark pixels";
+    EXPECT_GT(dark, 0) << "the silhouette is not outlined";
 }
 
 TEST(ViewerPicture, the_animation_moves_between_frame_n_and_frame_n_plus_34)

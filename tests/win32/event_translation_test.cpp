@@ -100,6 +100,20 @@ TEST(KeyTranslation, keys_give_their_virtual_key_codes)
         {SDL_SCANCODE_KP_9, SDLK_PAGEUP, VK_NUMPAD9},
         {SDL_SCANCODE_KP_0, SDLK_INSERT, VK_NUMPAD0},
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, VK_RETURN},
+        {SDL_SCANCODE_TAB, SDLK_TAB, VK_TAB},
+        {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, VK_PRIOR},
+        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, VK_NEXT},
+        {SDL_SCANCODE_HOME, SDLK_HOME, VK_HOME},
+        {SDL_SCANCODE_COMMA, SDLK_COMMA, VK_OEM_COMMA},
+        {SDL_SCANCODE_PERIOD, SDLK_PERIOD, VK_OEM_PERIOD},
+        {SDL_SCANCODE_EQUALS, SDLK_EQUALS, VK_OEM_PLUS},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, VK_OEM_MINUS},
+        {SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, VK_OEM_PLUS},  // a German layout's own '+' key
+        {SDL_SCANCODE_SLASH, SDLK_MINUS, VK_OEM_MINUS},       // and its '-' key
+        {SDL_SCANCODE_M, SDLK_COMMA, VK_OEM_COMMA},           // a French layout's ',' key
+        {SDL_SCANCODE_COMMA, SDLK_SEMICOLON, VK_OEM_COMMA},   // by position when no layout gives it
+        {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, VK_ADD},
+        {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, VK_SUBTRACT},
     };
     for (const Case& c : cases) {
         WindowInputState state = ActiveWindow();

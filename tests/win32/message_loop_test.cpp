@@ -34,6 +34,33 @@ TEST_F(MessageLoop, posted_messages_come_out_in_order_and_reach_the_procedure)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// GetKeyState follows the key messages as they are taken from the queue, not as posted.
+TEST_F(MessageLoop, key_state_follows_the_key_messages_taken)
+{
+    HWND hwnd = Create(style, 320, 200);
+    MSG msg = {};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    const SHORT toggledBefore = GetKeyState(VK_SHIFT) & 1;
+    ASSERT_TRUE(PostMessageA(hwnd, WM_KEYDOWN, VK_SHIFT, 1));
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "a posted message counts once it is taken";
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    EXPECT_NE(GetKeyState(VK_SHIFT) & 1, toggledBefore);
+
+    // Auto-repeat keeps it down and toggles nothing; the release lets it up.
+    ASSERT_TRUE(PostMessageA(hwnd, WM_KEYDOWN, VK_SHIFT, 1 | (1 << 30)));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    EXPECT_NE(GetKeyState(VK_SHIFT) & 1, toggledBefore);
+    ASSERT_TRUE(PostMessageA(hwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u)));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    EXPECT_GE(GetKeyState(VK_TAB), 0) << "other keys are untouched";
+}
+
 TEST_F(MessageLoop, quit_comes_after_the_messages_posted_before_it_with_its_code)
 {
     HWND hwnd = Create(style, 320, 200);

@@ -6,7 +6,8 @@
 //   glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]
 //                    [--key KEY@FRAME ...] [--out FILE.png] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
 //
-// KEY is a letter, SPACE, ESC, HOME or NUM4..NUM9; FRAME counts from 1.
+// KEY is a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, ",", ".", "+", "-" or F12;
+// FRAME counts from 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,8 @@ int Usage(const char* problem)
                  "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
                  "                        [--key KEY@FRAME ...] [--out FILE.png]\n"
                  "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
-                 "  KEY: a letter, SPACE, ESC, HOME or NUM4..NUM9; FRAME counts from 1\n");
+                 "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
+                 "  FRAME counts from 1\n");
     return 2;
 }
 
@@ -60,6 +62,22 @@ bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
         *virtualKey = VK_ESCAPE;
     } else if (name == "HOME") {
         *virtualKey = VK_HOME;
+    } else if (name == "TAB") {
+        *virtualKey = VK_TAB;
+    } else if (name == "PGUP") {
+        *virtualKey = VK_PRIOR;
+    } else if (name == "PGDN") {
+        *virtualKey = VK_NEXT;
+    } else if (name == ",") {
+        *virtualKey = VK_OEM_COMMA;
+    } else if (name == ".") {
+        *virtualKey = VK_OEM_PERIOD;
+    } else if (name == "+") {
+        *virtualKey = VK_OEM_PLUS;
+    } else if (name == "-") {
+        *virtualKey = VK_OEM_MINUS;
+    } else if (name == "F12") {
+        *virtualKey = VK_F12;
     } else if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '4' && name[3] <= '9') {
         *virtualKey = static_cast<WPARAM>(VK_NUMPAD0 + (name[3] - '0'));
     } else {

@@ -1,0 +1,67 @@
+// D3DXSaveSurfaceToFileA: the back buffer as a PNG file, through stb_image_write.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+
+#include "platform/d3d9/d3d9_driver.h"
+#include "platform/d3dx9/d3dx9.h"
+#include "platform/win32/win32_platform.h"
+
+namespace {
+
+struct WriteTarget {
+    FILE* file;
+    bool* written;
+};
+
+void WriteToFile(void* context, void* data, int size)
+{
+    WriteTarget* target = static_cast<WriteTarget*>(context);
+    if (std::fwrite(data, 1, static_cast<size_t>(size), target->file) != static_cast<size_t>(size)) {
+        *target->written = false;
+    }
+}
+
+}  // namespace
+
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, LPDIRECT3DSURFACE9 pSrcSurface,
+                               const PALETTEENTRY*, const RECT* pSrcRect)
+{
+    if (pDestFile == nullptr || pSrcSurface == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (DestFormat != D3DXIFF_PNG || pSrcRect != nullptr) {
+        return E_NOTIMPL;
+    }
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!ReadSurfacePixels(pSrcSurface, &pixels, &width, &height)) {
+        return D3DERR_INVALIDCALL;
+    }
+    // The back buffer's alpha is not part of the picture: the file is opaque.
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        pixels[i] = 255;
+    }
+    FILE* file = Win32OpenFile(pDestFile, "wb");
+    if (file == nullptr) {
+        return E_FAIL;
+    }
+    bool written = true;
+    WriteTarget target{file, &written};
+    stbi_write_png_to_func(WriteToFile, &target, width, height, 4, pixels.data(), width * 4);
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        std::string path = pDestFile;
+        for (char& c : path) {
+            if (c == '\\') {
+                c = '/';
+            }
+        }
+        std::remove(path.c_str());
+        return E_FAIL;
+    }
+    return D3D_OK;
+}
