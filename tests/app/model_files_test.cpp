@@ -3,6 +3,8 @@
 // and a refused file leaves the shown model as it was, with its reason in the status line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,8 @@ namespace {
 
 std::string Folder()
 {
-    const std::string folder = ::testing::TempDir() + "glimvar_model_files/";
+    // One folder per test process: ctest runs the tests of this file in parallel processes.
+    const std::string folder = ::testing::TempDir() + "glimvar_model_files_" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(folder);
     return folder;
 }

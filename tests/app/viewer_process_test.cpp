@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,7 +23,9 @@ struct ViewerRun {
 
 ViewerRun RunViewer(const std::string& environment, const std::string& arguments)
 {
-    const std::filesystem::path output = std::filesystem::path(::testing::TempDir()) / "glimvar_viewer_output.txt";
+    // One file per test process: ctest runs the tests of this file in parallel processes.
+    const std::filesystem::path output =
+        std::filesystem::path(::testing::TempDir()) / ("glimvar_viewer_output_" + std::to_string(getpid()) + ".txt");
     const std::string command = "env " + environment + " timeout 60 '" + GLIM_BINARY_DIR + "/glimvar-toon' " +
                                 arguments + " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
