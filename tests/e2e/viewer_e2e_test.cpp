@@ -418,10 +418,12 @@ std::pair<int, int> RedRows(const Screenshot& shot)
 TEST_F(ViewerOnXWithModel, a_model_named_on_the_command_line_is_framed_and_the_keys_work)
 {
     EXPECT_TRUE(EndsWith(x.Title(window), " - Ref_Red.smd")) << x.Title(window);
+    // The default view has the character lower, its middle about 40 pixels below the
+    // picture's.
     const std::pair<int, int> rows = RedRows(shot);
-    EXPECT_LT(rows.first, shot.height / 4) << "the model's top";
-    EXPECT_GT(rows.second, shot.height * 3 / 4) << "the model's bottom";
-    EXPECT_NEAR(RedCentreX(shot), shot.width / 2, shot.width / 8);
+    EXPECT_GT(rows.second - rows.first, shot.height * 2 / 3) << "the model's height";
+    EXPECT_NEAR((rows.first + rows.second) / 2, shot.height / 2, 20) << "the model's middle";
+    EXPECT_NEAR(RedCentreX(shot), shot.width / 2, 20);
 
     x.Focus(window);
     ASSERT_NO_FATAL_FAILURE(CheckAnimationKeysAndF12());
@@ -438,10 +440,14 @@ TEST_F(ViewerOnXWithModel, dropped_files_add_an_animation_replace_the_model_or_s
     const int nameRight = 260;
     const int statusRowTop = shot.height - 30;
 
+    // The dropped files have short names, so that the reason fits on the status line.
+    const std::filesystem::path drops = logPrefix + "_drops";
+    std::filesystem::create_directories(drops);
+
     // Held, the picture stays still, so whatever a refused file changed would show.
     x.Tap(XK_p);
     const Screenshot held = GrabAfter(std::chrono::milliseconds(1500));
-    const std::filesystem::path broken = logPrefix + "_broken.smd";
+    const std::filesystem::path broken = drops / "broken.smd";
     std::ofstream(broken) << "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0\n";
     ASSERT_NO_FATAL_FAILURE(Drop(broken.string()));
     ASSERT_TRUE(WaitForPicture("the refusal in the status line", [&](const Screenshot& now) {
@@ -471,7 +477,7 @@ TEST_F(ViewerOnXWithModel, dropped_files_add_an_animation_replace_the_model_or_s
     EXPECT_EQ(x.Title(window), title);
 
     // A reference of our own, a box whose texture is missing, replaces the red character.
-    const std::filesystem::path box = logPrefix + "_box.smd";
+    const std::filesystem::path box = drops / "box.smd";
     {
         std::ofstream file(box);
         file << "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
