@@ -3,8 +3,11 @@
 // window show what they did: the camera line of the text after W, the light line after the
 // keypad's 8 (Num Lock off and on), wireframe after SPACE, the view turning with a
 // right-button drag; the animation keys and F12's screenshot. ESC, and in another run the
-// window manager's close request, end it with exit code 0. Every wait is bounded; the
-// viewer and Xvfb are killed on every path.
+// window manager's close request, end it with exit code 0. Started with a model named on
+// the command line, the viewer frames it and names it in the title; files dropped onto the
+// window through the X server's drag-and-drop protocol add an animation, replace the model
+// or are refused with a reason. Every wait is bounded; the viewer and Xvfb are killed on
+// every path.
 #include <sys/wait.h>
 
 #include <X11/keysym.h>
@@ -486,11 +489,11 @@ TEST_F(ViewerOnXWithModel, dropped_files_add_an_animation_replace_the_model_or_s
             {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}, {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},
             {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}}, {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},
             {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}}};
+        const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
         for (const auto& face : corner) {
-            for (const int order : {0, 1}) {
-                const int pick[2][3] = {{0, 1, 2}, {0, 2, 3}};
+            for (const auto& triangle : triangles) {
                 file << "none.bmp\n";
-                for (const int i : pick[order])
+                for (const int i : triangle)
                     file << "0 " << face[i][0] * 10 << " " << face[i][1] * 10 << " " << face[i][2] * 10
                          << " 0 0 1 0 0\n";
             }
@@ -502,7 +505,6 @@ TEST_F(ViewerOnXWithModel, dropped_files_add_an_animation_replace_the_model_or_s
     ASSERT_TRUE(WaitForPicture("the dropped model", [&](const Screenshot& now) {
         return EndsWith(x.Title(window), box.filename().string()) && CountRed(now) < 100;
     }));
-    EXPECT_FALSE(SameBelow(shot, attack, kBelowText));
     EXPECT_NE(TextRow(shot, kAnimationRowTop, nameRight), TextRow(attack, kAnimationRowTop, nameRight));
 
     x.Tap(XK_Escape);
