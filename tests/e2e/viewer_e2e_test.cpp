@@ -3,8 +3,11 @@
 // window show what they did: the camera line of the text after W, the light line after the
 // keypad's 8 (Num Lock off and on), wireframe after SPACE, the view turning with a
 // right-button drag; the animation keys and F12's screenshot. ESC, and in another run the
-// window manager's close request, end it with exit code 0. Every wait is bounded; the
-// viewer and Xvfb are killed on every path.
+// window manager's close request, end it with exit code 0. Started with a model named on
+// the command line, the viewer frames it and names it in the title; files dropped onto the
+// window through the X server's drag-and-drop protocol add an animation, replace the model
+// or are refused with a reason. Every wait is bounded; the viewer and Xvfb are killed on
+// every path.
 #include <sys/wait.h>
 
 #include <X11/keysym.h>
@@ -18,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -115,9 +119,11 @@ std::string LeakOptions()
 
 class ViewerOnX : public ::testing::Test {
 protected:
-    // Starts Xvfb and the viewer in the default data, and waits for its first frame with
-    // the character and the text.
-    void SetUp() override
+    void SetUp() override { Launch({}); }
+
+    // Starts Xvfb and the viewer, with these arguments, in the default data, and waits for
+    // its first frame with the character and the text.
+    void Launch(const std::vector<std::string>& arguments)
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name;
@@ -131,8 +137,10 @@ protected:
                                                       workDirectory / folder);
         std::string error;
         ASSERT_TRUE(x.Start(1280, 1024, logPrefix + "_xvfb.log", &error)) << error;
-        ASSERT_TRUE(viewer.Start({std::string(GLIM_BINARY_DIR) + "/glimvar-toon"}, workDirectory.string(),
-                                 {"DISPLAY=" + x.DisplayName(), LeakOptions()}, logPrefix + "_viewer.log"));
+        std::vector<std::string> command = {std::string(GLIM_BINARY_DIR) + "/glimvar-toon"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(viewer.Start(command, workDirectory.string(), {"DISPLAY=" + x.DisplayName(), LeakOptions()},
+                                 logPrefix + "_viewer.log"));
 
         const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
         while (window == 0 && viewer.IsRunning() && std::chrono::steady_clock::now() < deadline) {
@@ -202,6 +210,59 @@ protected:
         Screenshot grabbed;
         EXPECT_TRUE(x.Grab(window, &grabbed));
         return grabbed;
+    }
+
+    // Tab plays the next animation (its name changes in the animation line), P holds the
+    // pose, period steps it one key frame, F12 writes the frame shown as a PNG file into the
+    // working directory and says so. The pose is held afterwards.
+    void CheckAnimationKeysAndF12()
+    {
+        // The name sits in the left part of the line; the frame number further right changes
+        // as the animation plays.
+        const int nameRight = 260;
+        const std::vector<bool> firstName = TextRow(shot, kAnimationRowTop, nameRight);
+        x.Tap(XK_Tab);
+        ASSERT_TRUE(WaitForPicture("another animation's name after Tab", [&](const Screenshot& now) {
+            return TextRow(now, kAnimationRowTop, nameRight) != firstName;
+        }));
+
+        // Paused, the character and the animation line stay as they are.
+        x.Tap(XK_p);
+        const Screenshot paused = GrabAfter(std::chrono::milliseconds(1500));
+        const Screenshot stillPaused = GrabAfter(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(SameBelow(paused, stillPaused, kBelowText)) << "the character moved while paused";
+        EXPECT_EQ(TextRow(paused, kAnimationRowTop), TextRow(stillPaused, kAnimationRowTop));
+
+        // Period moves the held pose to the next key frame, and it stays there.
+        x.Tap(XK_period);
+        ASSERT_TRUE(WaitForPicture("the next key frame after the period key",
+                                   [&](const Screenshot& now) { return !SameBelow(now, stillPaused, kBelowText); }));
+        const Screenshot stepped = GrabAfter(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(SameBelow(stepped, GrabAfter(std::chrono::milliseconds(1500)), kBelowText));
+
+        // F12: a notice line appears and the file holds the frame on screen.
+        x.Tap(XK_F12);
+        ASSERT_TRUE(WaitForPicture("the screenshot notice", [&](const Screenshot& now) {
+            const std::vector<bool> row = TextRow(now, kNoticeRowTop);
+            return std::count(row.begin(), row.end(), true) > 100;
+        }));
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(workDirectory))
+            if (entry.path().extension() == ".png") files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].filename().string().rfind("glimvar-", 0), 0u) << files[0];
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load(files[0].c_str(), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << files[0];
+        Screenshot written;
+        written.width = width;
+        written.height = height;
+        written.rgb.assign(pixels, pixels + static_cast<size_t>(width) * height * 3);
+        stbi_image_free(pixels);
+        ASSERT_EQ(width, 800);
+        ASSERT_EQ(height, 600);
+        EXPECT_TRUE(SameBelow(written, shot, kBelowNotice)) << "the file is not the frame on screen";
+        EXPECT_GT(CountRed(written), 10000);
     }
 
     // Declared in this order so that the viewer is killed before its X server.
@@ -300,59 +361,10 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
     EXPECT_TRUE(ExitsWithZero());
 }
 
-// Tab plays the next animation (its name changes in the animation line), P holds the pose,
-// period steps it one key frame, F12 writes the frame shown as a PNG file into the working
-// directory and says so.
 TEST_F(ViewerOnX, animation_keys_and_f12_show_in_the_picture_and_write_the_frame)
 {
     x.Focus(window);
-    // The name sits in the left part of the line; the frame number further right changes
-    // as the animation plays.
-    const int nameRight = 260;
-    const std::vector<bool> firstName = TextRow(shot, kAnimationRowTop, nameRight);
-    x.Tap(XK_Tab);
-    ASSERT_TRUE(WaitForPicture("another animation's name after Tab", [&](const Screenshot& now) {
-        return TextRow(now, kAnimationRowTop, nameRight) != firstName;
-    }));
-
-    // Paused, the character and the animation line stay as they are.
-    x.Tap(XK_p);
-    const Screenshot paused = GrabAfter(std::chrono::milliseconds(1500));
-    const Screenshot stillPaused = GrabAfter(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(SameBelow(paused, stillPaused, kBelowText)) << "the character moved while paused";
-    EXPECT_EQ(TextRow(paused, kAnimationRowTop), TextRow(stillPaused, kAnimationRowTop));
-
-    // Period moves the held pose to the next key frame, and it stays there.
-    x.Tap(XK_period);
-    ASSERT_TRUE(WaitForPicture("the next key frame after the period key",
-                               [&](const Screenshot& now) { return !SameBelow(now, stillPaused, kBelowText); }));
-    const Screenshot stepped = GrabAfter(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(SameBelow(stepped, GrabAfter(std::chrono::milliseconds(1500)), kBelowText));
-
-    // F12: a notice line appears and the file holds the frame on screen.
-    x.Tap(XK_F12);
-    ASSERT_TRUE(WaitForPicture("the screenshot notice", [&](const Screenshot& now) {
-        const std::vector<bool> row = TextRow(now, kNoticeRowTop);
-        return std::count(row.begin(), row.end(), true) > 100;
-    }));
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(workDirectory))
-        if (entry.path().extension() == ".png") files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename().string().rfind("glimvar-", 0), 0u) << files[0];
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(files[0].c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr) << files[0];
-    Screenshot written;
-    written.width = width;
-    written.height = height;
-    written.rgb.assign(pixels, pixels + static_cast<size_t>(width) * height * 3);
-    stbi_image_free(pixels);
-    ASSERT_EQ(width, 800);
-    ASSERT_EQ(height, 600);
-    EXPECT_TRUE(SameBelow(written, shot, kBelowNotice)) << "the file is not the frame on screen";
-    EXPECT_GT(CountRed(written), 10000);
-
+    ASSERT_NO_FATAL_FAILURE(CheckAnimationKeysAndF12());
     x.Tap(XK_Escape);
     EXPECT_TRUE(ExitsWithZero());
 }
@@ -360,6 +372,142 @@ TEST_F(ViewerOnX, animation_keys_and_f12_show_in_the_picture_and_write_the_frame
 TEST_F(ViewerOnX, closing_the_window_exits_with_zero)
 {
     x.SendDeleteWindow(window);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+// The default character opened as a user's model: its reference and two of its animations
+// named by absolute path on the command line.
+class ViewerOnXWithModel : public ViewerOnX {
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path folder = std::filesystem::path(GLIM_RUN_DIR) / "Model/SMD/Tobble_Red";
+        modelFolder = folder.string();
+        Launch({modelFolder + "/Ref_Red.smd", modelFolder + "/Ani_Red(Run).smd", modelFolder + "/Ani_Red(Stun).smd"});
+    }
+
+    // Drops the file onto the window through the X server.
+    void Drop(const std::string& path)
+    {
+        std::string error;
+        ASSERT_TRUE(x.DropFile(window, path, kChangeTimeout, &error)) << path << ": " << error << ViewerStatus();
+    }
+
+    std::string modelFolder;
+};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The rows of the character's red pixels: {top, bottom}, or {-1, -1} without any.
+std::pair<int, int> RedRows(const Screenshot& shot)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (!IsRed(shot.At(x, y))) continue;
+            if (top < 0) top = y;
+            bottom = y;
+            break;
+        }
+    }
+    return {top, bottom};
+}
+
+// The window names the model, the model is framed: centred and reaching most of the way
+// from the top to the bottom; the animation keys and F12 work on it as on the default data.
+TEST_F(ViewerOnXWithModel, a_model_named_on_the_command_line_is_framed_and_the_keys_work)
+{
+    EXPECT_TRUE(EndsWith(x.Title(window), " - Ref_Red.smd")) << x.Title(window);
+    // The default view has the character lower, its middle about 40 pixels below the
+    // picture's.
+    const std::pair<int, int> rows = RedRows(shot);
+    EXPECT_GT(rows.second - rows.first, shot.height * 2 / 3) << "the model's height";
+    EXPECT_NEAR((rows.first + rows.second) / 2, shot.height / 2, 20) << "the model's middle";
+    EXPECT_NEAR(RedCentreX(shot), shot.width / 2, 20);
+
+    x.Focus(window);
+    ASSERT_NO_FATAL_FAILURE(CheckAnimationKeysAndF12());
+    x.Tap(XK_Escape);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+// A refused file shows why in the status line and changes nothing; a dropped animation is
+// added and plays (its name in the animation line); a dropped reference replaces the model.
+TEST_F(ViewerOnXWithModel, dropped_files_add_an_animation_replace_the_model_or_say_why_not)
+{
+    x.Focus(window);
+    const std::string title = x.Title(window);
+    const int nameRight = 260;
+    const int statusRowTop = shot.height - 30;
+
+    // The dropped files have short names, so that the reason fits on the status line.
+    const std::filesystem::path drops = logPrefix + "_drops";
+    std::filesystem::create_directories(drops);
+
+    // Held, the picture stays still, so whatever a refused file changed would show.
+    x.Tap(XK_p);
+    const Screenshot held = GrabAfter(std::chrono::milliseconds(1500));
+    const std::filesystem::path broken = drops / "broken.smd";
+    std::ofstream(broken) << "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0\n";
+    ASSERT_NO_FATAL_FAILURE(Drop(broken.string()));
+    ASSERT_TRUE(WaitForPicture("the refusal in the status line", [&](const Screenshot& now) {
+        const std::vector<bool> row = TextRow(now, statusRowTop);
+        return std::count(row.begin(), row.end(), true) > 50;
+    }));
+    EXPECT_EQ(x.Title(window), title);
+    EXPECT_EQ(TextRow(shot, kAnimationRowTop), TextRow(held, kAnimationRowTop));
+    EXPECT_TRUE(std::equal(held.rgb.begin() + static_cast<size_t>(kBelowText) * held.width * 3,
+                           held.rgb.begin() + static_cast<size_t>(statusRowTop) * held.width * 3,
+                           shot.rgb.begin() + static_cast<size_t>(kBelowText) * shot.width * 3))
+        << "the character changed after a refused file";
+
+    // The animation dropped plays at once: its name replaces the one shown and the
+    // character moves; the status line goes.
+    x.Tap(XK_p);
+    const std::vector<bool> nameBefore = TextRow(shot, kAnimationRowTop, nameRight);
+    ASSERT_NO_FATAL_FAILURE(Drop(modelFolder + "/Ani_Red(Attack).smd"));
+    ASSERT_TRUE(WaitForPicture("the dropped animation's name", [&](const Screenshot& now) {
+        const std::vector<bool> status = TextRow(now, statusRowTop);
+        return TextRow(now, kAnimationRowTop, nameRight) != nameBefore &&
+               std::count(status.begin(), status.end(), true) == 0;
+    }));
+    const Screenshot playing = shot;
+    ASSERT_TRUE(WaitForPicture("the dropped animation playing",
+                               [&](const Screenshot& now) { return CharacterMoved(playing, now); }));
+    EXPECT_EQ(x.Title(window), title);
+
+    // A reference of our own, a box whose texture is missing, replaces the red character.
+    const std::filesystem::path box = drops / "box.smd";
+    {
+        std::ofstream file(box);
+        file << "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
+        // Two triangles of each of the six faces of a cube of size 20.
+        const int corner[6][4][3] = {
+            {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}, {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},
+            {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}}, {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},
+            {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}}};
+        const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (const auto& face : corner) {
+            for (const auto& triangle : triangles) {
+                file << "none.bmp\n";
+                for (const int i : triangle)
+                    file << "0 " << face[i][0] * 10 << " " << face[i][1] * 10 << " " << face[i][2] * 10
+                         << " 0 0 1 0 0\n";
+            }
+        }
+        file << "end\n";
+    }
+    const Screenshot attack = shot;
+    ASSERT_NO_FATAL_FAILURE(Drop(box.string()));
+    ASSERT_TRUE(WaitForPicture("the dropped model", [&](const Screenshot& now) {
+        return EndsWith(x.Title(window), box.filename().string()) && CountRed(now) < 100;
+    }));
+    EXPECT_NE(TextRow(shot, kAnimationRowTop, nameRight), TextRow(attack, kAnimationRowTop, nameRight));
+
+    x.Tap(XK_Escape);
     EXPECT_TRUE(ExitsWithZero());
 }
 

@@ -104,7 +104,7 @@ bool XSession::Start(int width, int height, const std::string& logPath, std::str
     return true;
 }
 
-Window XSession::FindViewableWindow(const std::string& title)
+Window XSession::FindViewableWindow(const std::string& titleStart)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -114,12 +114,16 @@ Window XSession::FindViewableWindow(const std::string& title)
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        if (TextProperty(display, children[i], "_NET_WM_NAME") == title ||
-            TextProperty(display, children[i], "WM_NAME") == title)
-            found = children[i];
+        if (Title(children[i]).rfind(titleStart, 0) == 0) found = children[i];
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+std::string XSession::Title(Window window)
+{
+    const std::string name = TextProperty(display, window, "_NET_WM_NAME");
+    return name.empty() ? TextProperty(display, window, "WM_NAME") : name;
 }
 
 bool XSession::Grab(Window window, Screenshot* shot)
@@ -194,4 +198,107 @@ void XSession::SendDeleteWindow(Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+namespace {
+
+// A client message of the drag-and-drop protocol from source to target.
+void SendXdnd(Display* display, Window target, const char* type, Window source, long l1, long l2, long l3, long l4)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(source);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+}  // namespace
+
+bool XSession::DropFile(Window window, const std::string& path, std::chrono::milliseconds timeout, std::string* error)
+{
+    const Atom aware = XInternAtom(display, "XdndAware", False);
+    const Atom selection = XInternAtom(display, "XdndSelection", False);
+    const Atom uriList = XInternAtom(display, "text/uri-list", False);
+    const Atom copy = XInternAtom(display, "XdndActionCopy", False);
+    const Atom status = XInternAtom(display, "XdndStatus", False);
+    const Atom finished = XInternAtom(display, "XdndFinished", False);
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    long version = 0;
+    if (XGetWindowProperty(display, window, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &remaining, &data) ==
+            Success &&
+        data != nullptr) {
+        if (count == 1) version = static_cast<long>(*reinterpret_cast<Atom*>(data));
+        XFree(data);
+    }
+    if (version < 3) {
+        *error = "the window takes no drops (no XdndAware of version 3 or later)";
+        return false;
+    }
+    version = version < 5 ? version : 5;
+
+    // The drag source: a window of this connection that owns the drag's selection.
+    const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, selection, source, CurrentTime);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 100, 100, &rootX, &rootY, &child);
+    SendXdnd(display, window, "XdndEnter", source, version << 24, static_cast<long>(uriList), None, None);
+    SendXdnd(display, window, "XdndPosition", source, 0, (rootX << 16) | rootY, CurrentTime, static_cast<long>(copy));
+
+    const std::string uri = "file://" + path + "\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool dropped = false;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (XPending(display) == 0) {
+            pollfd descriptor = {ConnectionNumber(display), POLLIN, 0};
+            poll(&descriptor, 1, 50);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == status && !dropped) {
+            if ((event.xclient.data.l[1] & 1) == 0) {
+                *error = "the window refused the drop";
+                break;
+            }
+            SendXdnd(display, window, "XdndDrop", source, 0, CurrentTime, 0, 0);
+            dropped = true;
+        } else if (event.type == SelectionRequest) {
+            // The target asks for the dragged data: the file's URI.
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XEvent reply = {};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.time = request.time;
+            reply.xselection.property = None;
+            if (request.target == uriList) {
+                XChangeProperty(display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uri.data()), static_cast<int>(uri.size()));
+                reply.xselection.property = request.property;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+            XFlush(display);
+        } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
+            done = true;
+        }
+    }
+    XDestroyWindow(display, source);
+    XSync(display, False);
+    if (!done && error->empty()) *error = dropped ? "the drop was not finished" : "the window gave no drop status";
+    return done;
 }

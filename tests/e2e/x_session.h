@@ -36,8 +36,11 @@ public:
     // ":N", for DISPLAY.
     const std::string& DisplayName() const { return displayName; }
 
-    // A mapped (viewable) top-level window with this title, or 0.
-    Window FindViewableWindow(const std::string& title);
+    // A mapped (viewable) top-level window whose title starts with titleStart, or 0.
+    Window FindViewableWindow(const std::string& titleStart);
+
+    // The window's title, or "".
+    std::string Title(Window window);
 
     // The window's client area, or false (window gone, not viewable).
     bool Grab(Window window, Screenshot* shot);
@@ -60,6 +63,12 @@ public:
     // Asks the window to close as a window manager's close button does: a WM_PROTOCOLS
     // client message carrying WM_DELETE_WINDOW.
     void SendDeleteWindow(Window window);
+
+    // Drags a file onto the window and drops it there, as a file manager does: the XDND
+    // protocol from a window of this connection, with the file's URI as text/uri-list.
+    // False, with the reason in error, when the window takes no drop or does not finish it
+    // within the timeout.
+    bool DropFile(Window window, const std::string& path, std::chrono::milliseconds timeout, std::string* error);
 
 private:
     ChildProcess server;
