@@ -34,22 +34,10 @@ void FormatLine(char* line, size_t size, const char* format, ...)
     va_end(arguments);
 }
 
-// The file name of path without its folder.
-const char* FileName(const char* path)
-{
-    const char* name = path;
-    for (const char* c = path; *c != '\0'; ++c) {
-        if (*c == '/' || *c == '\\') {
-            name = c + 1;
-        }
-    }
-    return name;
-}
-
 // The file name without its extension, as an animation's name.
 void FileStem(const char* path, char* stem)
 {
-    FormatLine(stem, SMD_NAME_SIZE, "%s", FileName(path));
+    FormatLine(stem, SMD_NAME_SIZE, "%s", SmdFileName(path));
     char* dot = std::strrchr(stem, '.');
     if (dot != nullptr && dot != stem) {
         *dot = '\0';
@@ -160,11 +148,11 @@ bool App::OpenModel(const char* const* paths, int count)
     }
     QcModel* files = new (std::nothrow) QcModel;
     if (files == nullptr) {
-        FormatLine(statusLine, sizeof statusLine, "%s: out of memory", FileName(paths[0]));
+        FormatLine(statusLine, sizeof statusLine, "%s: out of memory", SmdFileName(paths[0]));
         return false;
     }
     if (!CollectModelFiles(paths, count, files)) {
-        FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(paths[0]), files->missing[0].reason);
+        FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(paths[0]), files->missing[0].reason);
         delete files;
         return false;
     }
@@ -180,10 +168,10 @@ bool App::OpenModel(const char* const* paths, int count)
     }
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
-            FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(files->missing[0].path),
+            FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(files->missing[0].path),
                        files->missing[0].reason);
         } else {
-            FormatLine(statusLine, sizeof statusLine, "%s: no reference mesh", FileName(paths[0]));
+            FormatLine(statusLine, sizeof statusLine, "%s: no reference mesh", SmdFileName(paths[0]));
         }
         std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
         delete loaded;
@@ -204,7 +192,7 @@ bool App::OpenModel(const char* const* paths, int count)
     model = loaded;
     animationControls.animationIndex = 0;
     userModel = true;
-    FormatLine(modelFileName, sizeof modelFileName, "%s", FileName(paths[0]));
+    FormatLine(modelFileName, sizeof modelFileName, "%s", SmdFileName(paths[0]));
 
     const int missingShown = files->missingCount < QC_MAX_MISSING ? files->missingCount : QC_MAX_MISSING;
     for (int i = 0; i < missingShown; ++i) {
@@ -213,10 +201,10 @@ bool App::OpenModel(const char* const* paths, int count)
     statusLine[0] = '\0';
     if (files->missingCount > 0 && files->leftOut > 0) {
         FormatLine(statusLine, sizeof statusLine, "%d files missing (first: %s: %s); %d left out", files->missingCount,
-                   FileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
+                   SmdFileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
     } else if (files->missingCount > 0) {
         FormatLine(statusLine, sizeof statusLine, "%d files missing (first: %s: %s)", files->missingCount,
-                   FileName(files->missing[0].path), files->missing[0].reason);
+                   SmdFileName(files->missing[0].path), files->missing[0].reason);
     } else if (files->leftOut > 0) {
         FormatLine(statusLine, sizeof statusLine, "%d files left out (more than the viewer holds)", files->leftOut);
     }
@@ -239,7 +227,7 @@ bool App::OpenModel(const char* const* paths, int count)
 bool App::OpenFile(const char* path)
 {
     if (GetFileAttributesA(path) != FILE_ATTRIBUTE_NORMAL) {
-        FormatLine(statusLine, sizeof statusLine, "%s: not a readable file", FileName(path));
+        FormatLine(statusLine, sizeof statusLine, "%s: not a readable file", SmdFileName(path));
         return false;
     }
     if (HasExtension(path, ".qc") || HasTriangles(path)) {
@@ -252,11 +240,11 @@ bool App::OpenFile(const char* path)
 bool App::AddAnimation(const char* path)
 {
     if (model == nullptr || model->meshCount == 0) {
-        FormatLine(statusLine, sizeof statusLine, "%s: open a model before its animations", FileName(path));
+        FormatLine(statusLine, sizeof statusLine, "%s: open a model before its animations", SmdFileName(path));
         return false;
     }
     if (!model->LoadAnimation(path)) {
-        FormatLine(statusLine, sizeof statusLine, "%s: %s", FileName(path), LoadFailure(*model));
+        FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(path), LoadFailure(*model));
         return false;
     }
     animationControls.animationIndex = model->animationCount - 1;

@@ -101,6 +101,17 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(textureFiles, other->textureFiles);
 }
 
+const char* SmdFileName(const char* path)
+{
+    const char* last = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
+            last = c + 1;
+        }
+    }
+    return last;
+}
+
 // ---- SmdAnimation -----------------------------------------------------------------------
 
 SmdAnimation::SmdAnimation()

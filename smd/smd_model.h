@@ -26,6 +26,9 @@
 #define SMD_PARSE_MALFORMED 3      // data the reader cannot store without misreading it
 #define SMD_LOAD_NOT_STARTED (-1)  // file not opened, no free slot, or path too long
 
+// The last part of a path: what follows its last slash or backslash.
+const char* SmdFileName(const char* path);
+
 // One vertex as it lies in a vertex buffer: the layout of the effect's vertex input.
 struct SmdVertex {
     D3DXVECTOR3 position;

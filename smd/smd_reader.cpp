@@ -85,12 +85,7 @@ bool IsKeyword(const char* word, const char* keyword)
 // The animation's name is its file name without the folders and without a ".smd" extension.
 void NameAnimation(SmdAnimation* animation, const char* path)
 {
-    const char* start = path;
-    for (const char* c = path; *c != '\0'; ++c) {
-        if (*c == '/' || *c == '\\') {
-            start = c + 1;
-        }
-    }
+    const char* start = SmdFileName(path);
     size_t length = std::strlen(start);
     if (length > 4 && IsKeyword(start + length - 4, ".smd")) {
         length -= 4;

@@ -14,18 +14,6 @@ const char* const kExtensions[] = {".bmp", ".tga", ".png", ".jpg", ".dds"};
 
 bool Fits(int length, size_t size) { return length >= 0 && static_cast<size_t>(length) < size; }
 
-// The directory part of a path (through its last slash or backslash) and its last part.
-const char* LastPart(const char* path)
-{
-    const char* last = path;
-    for (const char* c = path; *c != '\0'; ++c) {
-        if (*c == '/' || *c == '\\') {
-            last = c + 1;
-        }
-    }
-    return last;
-}
-
 bool SameIgnoringCase(const char* a, const char* b, size_t length)
 {
     for (size_t k = 0; k < length; ++k) {
@@ -134,7 +122,7 @@ private:
 // them with its reason.
 int FindByRules(DirectoryFiles* files, const char* directory, const char* name, char* found)
 {
-    const char* wanted = LastPart(name);
+    const char* wanted = SmdFileName(name);
     if (wanted[0] == '\0') {
         return SMD_TEXTURE_MISSING;
     }
