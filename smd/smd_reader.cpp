@@ -1,8 +1,8 @@
 // The SMD reader: reference files into meshes, animation files into animations. Each file is
-// read twice through a fixed buffer, line by line as fgets with a 256-byte buffer would read it:
-// pass 1 counts so that storage is allocated once, pass 2 (after a rewind) fills it. Pass 2 writes into a
-// scratch record that moves into the model's slot only when the whole file has been read,
-// so a refused file leaves the store as it was.
+// read into memory with one read, and its lines are read twice as fgets with a 256-byte buffer
+// would read them: pass 1 counts so that storage is allocated once, pass 2 fills it. Pass 2
+// writes into a scratch record that moves into the model's slot only when the whole file has
+// been read, so a refused file leaves the store as it was.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -278,16 +278,15 @@ void StoreWholeLine(const char* line, const char* firstWord, char* whole)
     }
 }
 
-// The length of the line at buffer[start ..]: up to and including the first line break among
-// the available bytes (all of them when there is none). With SSE2 the search goes 16 bytes at a
-// time while they lie before end, the end of what was read.
-size_t FindLineEnd(const char* buffer, size_t start, size_t end, size_t available, bool* lineBreak)
+// The length of the line at from: up to and including the first line break among the
+// available bytes (all of them when there is none); *lineBreak says whether it has one.
+// With SSE2 the search goes 16 bytes at a time; the 16 bytes after the available ones must be
+// readable.
+size_t FindLineEnd(const char* from, size_t available, bool* lineBreak)
 {
-    const char* from = buffer + start;
-    size_t searched = 0;
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; searched < available && start + searched + 16 <= end; searched += 16) {
+    for (size_t searched = 0; searched < available; searched += 16) {
         const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + searched));
         const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, lineFeed)));
         if (breaks != 0) {
@@ -296,14 +295,13 @@ size_t FindLineEnd(const char* buffer, size_t start, size_t end, size_t availabl
             return *lineBreak ? at + 1 : available;
         }
     }
-    if (searched >= available) {
-        *lineBreak = false;
-        return available;
-    }
-#endif
-    const char* found = static_cast<const char*>(std::memchr(from + searched, '\n', available - searched));
+    *lineBreak = false;
+    return available;
+#else
+    const char* found = static_cast<const char*>(std::memchr(from, '\n', available));
     *lineBreak = found != nullptr;
     return found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
+#endif
 }
 
 }  // namespace
@@ -378,7 +376,7 @@ int SmdModel::ParseAnimation(FILE* file) { return SmdReader(this).Parse(file, fa
 
 SmdReader::SmdReader(SmdModel* model_) : model(*model_), storedTriangles(0), consecutiveIds(true) {}
 
-// Both passes over an open file, through a read buffer that lives only while the file is read.
+// Both passes over an open file, read into memory that lives only while the file is read.
 int SmdReader::Parse(FILE* file, bool reference)
 {
     const long fileSize = FileSize(file);
@@ -386,22 +384,26 @@ int SmdReader::Parse(FILE* file, bool reference)
         model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
         return SMD_PARSE_MALFORMED;
     }
-    // Not cleared: bytes past those read may be loaded by the wide line reads, never used.
-    SmdText* text = new (std::nothrow) SmdText;
-    if (text == nullptr) {
+    SmdText text = {};
+    text.buffer = new (std::nothrow) char[static_cast<size_t>(fileSize) + SMD_LINE_READ_AHEAD];
+    if (text.buffer == nullptr) {
         model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return SMD_PARSE_MALFORMED;
     }
-    text->file = file;
-    text->fileSize = fileSize;
-    text->wholeFile = false;
-    Rewind(text);
-    const int result = reference ? ParseReferenceText(text) : ParseAnimationText(text);
+    text.size = std::fread(text.buffer, 1, static_cast<size_t>(fileSize), file);
+    if (std::ferror(file)) {
+        delete[] text.buffer;
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file"};
+        return SMD_PARSE_MALFORMED;
+    }
+    std::memset(text.buffer + text.size, 0, SMD_LINE_READ_AHEAD);
+    Rewind(&text);
+    const int result = reference ? ParseReferenceText(&text) : ParseAnimationText(&text);
     model.diagnostic.result = result;
     if (result != SMD_PARSE_MALFORMED) {
-        model.diagnostic.lineNumber = text->lineNumber;
+        model.diagnostic.lineNumber = text.lineNumber;
     }
-    delete text;
+    delete[] text.buffer;
     return result;
 }
 
@@ -587,7 +589,7 @@ int SmdReader::ParseAnimationText(SmdText* text)
 // file cannot make the reader ask for much memory before any of its lines is checked.
 bool SmdReader::CheckAllocation(SmdText* text, long long bytes)
 {
-    const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->fileSize) + kAllocationAllowance;
+    const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->size) + kAllocationAllowance;
     if (bytes <= allowed) {
         return true;
     }
@@ -696,17 +698,10 @@ bool SmdReader::CountPass(SmdText* text)
 
 // ---- Lines ------------------------------------------------------------------------------
 
-// Back to the start of the file, as after the file was opened. A file that the buffer holds
-// whole is not read again.
+// Back to the file's first line.
 void SmdReader::Rewind(SmdText* text)
 {
     text->start = 0;
-    if (!text->wholeFile) {
-        std::fseek(text->file, 0, SEEK_SET);
-        std::clearerr(text->file);
-        text->end = 0;
-        text->endOfFile = false;
-    }
     text->lineNumber = 0;
     text->lineComplete = true;
     text->continuation = false;
@@ -721,31 +716,22 @@ void SmdReader::Rewind(SmdText* text)
 bool SmdReader::ReadLine(SmdText* text, bool numberLine)
 {
     for (;;) {
-        if (text->end - text->start < SMD_LINE_SIZE - 1 && !text->endOfFile) {
-            const size_t kept = text->end - text->start;
-            std::memmove(text->buffer, text->buffer + text->start, kept);
-            text->start = 0;
-            const bool fromStart = text->end == 0;
-            text->end = kept + std::fread(text->buffer + kept, 1, SMD_READ_SIZE - kept, text->file);
-            text->endOfFile = text->end < SMD_READ_SIZE;
-            text->wholeFile = fromStart && text->endOfFile;
-        }
-        if (text->start >= text->end) {
+        if (text->start >= text->size) {
             return false;
         }
         text->continuation = !text->lineComplete;
         if (text->lineComplete) {
             ++text->lineNumber;
         }
-        const size_t available = std::min<size_t>(text->end - text->start, SMD_LINE_SIZE - 1);
+        const size_t available = std::min<size_t>(text->size - text->start, SMD_LINE_SIZE - 1);
         bool lineBreak = false;
-        const size_t length = FindLineEnd(text->buffer, text->start, text->end, available, &lineBreak);
+        const size_t length = FindLineEnd(text->buffer + text->start, available, &lineBreak);
         text->lineStart = text->start;
         text->lineLength = length;
         text->lineBreak = lineBreak;
         text->lineCopied = false;
         text->start += length;
-        text->lineComplete = lineBreak || (text->start >= text->end && text->endOfFile);
+        text->lineComplete = lineBreak || text->start >= text->size;
         const char first = text->buffer[text->lineStart];
         if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
             text->inComment = false;

@@ -1,5 +1,5 @@
-// The SMD reader: one reference or animation file into the model store. Each file is read twice
-// through a fixed buffer: pass 1 counts and checks what storage needs, pass 2 fills it.
+// The SMD reader: one reference or animation file into the model store. Each file is read into
+// memory and its lines are read twice: pass 1 counts and checks what storage needs, pass 2 fills it.
 #pragma once
 
 #include <cstddef>
@@ -15,17 +15,13 @@ struct SmdNodeLine {
     int lineNumber;
 };
 
-// A file read through a fixed buffer, line by line as fgets with a 256-byte buffer would.
-// Large reads: on these machines each read call costs several microseconds besides its copy.
-#define SMD_READ_SIZE 262144
+// A file read whole into memory, then line by line as fgets with a 256-byte buffer would.
+// The bytes after the file's are zeros, so that a line can be read in place with wide loads.
 #define SMD_LINE_READ_AHEAD 128
 struct SmdText {
-    FILE* file;
-    size_t start;  // unread bytes are buffer[start .. end)
-    size_t end;
-    bool endOfFile;  // nothing more to read from the file beyond the buffer
-    bool wholeFile;  // the buffer holds the whole file, read in one piece from its start
-    long fileSize;
+    char* buffer;  // owned: the file's size bytes, then SMD_LINE_READ_AHEAD zeros
+    size_t size;
+    size_t start;  // unread bytes are buffer[start .. size)
     // The current line: buffer[lineStart .. lineStart + lineLength).
     size_t lineStart;
     size_t lineLength;
@@ -35,8 +31,6 @@ struct SmdText {
     bool continuation;  // it is the rest of a line longer than 255 characters
     bool inComment;     // the pieces of the current line belong to a comment
     bool lineCopied;    // lineBuffer holds it
-    // Past the read bytes, so that a line can be read in place with wide loads.
-    char buffer[SMD_READ_SIZE + SMD_LINE_READ_AHEAD];
 };
 
 // The reader of one file: its scratch state and its section routines. The words, counts and

@@ -645,9 +645,9 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts)
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
-TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line)
+TEST_F(ReaderTest, large_files_read_every_line)
 {
-    // Lines of varying length, so that line breaks fall on every offset of the buffer's edge.
+    // Lines of varying length, so that line breaks fall on every offset of the wide loads.
     std::string content =
         "version 1\r\nnodes\r\n0 \"root\" -1\r\nend\r\nskeleton\r\ntime 0\r\n0 0 0 0 0 0 0\r\nend\r\n";
     content += "triangles\r\n";
@@ -660,7 +660,7 @@ TEST_F(ReaderTest, files_larger_than_the_read_buffer_read_every_line)
         }
     }
     content += "end\r\n";
-    ASSERT_GT(content.size(), 3u * SMD_READ_SIZE);
+    ASSERT_GT(content.size(), 786432u);
     ASSERT_TRUE(LoadReference(content)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
     const SmdMesh& mesh = model.meshes[0];
     ASSERT_EQ(triangles, mesh.triangleCount);
