@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "platform/win32/win32_platform.h"
+#include "smd/smd_scan.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ struct QcState {
     char definitions[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
     bool taken[SMD_MAX_ANIMATIONS];
 };
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // Skips blanks and comments; false at the end of the text.
 bool SkipBlanks(QcText* text)

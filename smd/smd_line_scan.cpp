@@ -138,29 +138,28 @@ inline Numbers<Isa::kLanes> ReadNumbers(const typename L::U64& before, const typ
 }
 
 // The numbers of a line whose index ends at byte start and whose last number's point is at
-// lastPoint, from the bytes around their points in groups of kLanes (see ReadNumbers): all must
-// be plain, and between the index and the last number's end every byte that is not white space
-// must belong to a number (and that end must lie among the bytes read). Spare lanes repeat the
-// last number.
+// lastPoint, from the bytes around their points in groups of kLanes (see ReadNumbers): all must be plain, and between
+// the index and the last number's end every byte that is not white space must belong to a number (and that end must lie
+// among the bytes read). Spare lanes repeat the last number. *valuesEnd: the byte after the last number.
 template <class Isa, int kValues, typename L = Lanes<Isa::kLanes>>
 inline bool ConvertNumbers(const LineBits& bits, int start, int lastPoint, const typename L::U64* before,
-                           const typename L::U64* after, float* values)
+                           const typename L::U64* after, float* values, size_t* valuesEnd)
 {
     const int kLanes = Isa::kLanes;
     const int kGroups = 8 / kLanes;
     Numbers<kLanes> numbers[kGroups];
     typename L::I64 plain = {};
-    typename L::I64 length = {};
+    typename L::I64 wordLengths = {};
 #pragma GCC unroll 2
     for (int group = 0; group < kGroups; ++group) {
         numbers[group] = ReadNumbers<Isa>(before[group], after[group]);
         plain = group == 0 ? numbers[group].plain : plain & numbers[group].plain;
-        length += numbers[group].length;
+        wordLengths += numbers[group].length;
     }
     if (!Isa::AllSet(plain)) {
         return false;
     }
-    int64_t wordBytes = Isa::Sum(length);
+    int64_t wordBytes = Isa::Sum(wordLengths);
     const int end = lastPoint + 1 + static_cast<int>(numbers[(kValues - 1) / kLanes].places[(kValues - 1) % kLanes]);
     if (end > 127) {
         return false;
@@ -174,6 +173,7 @@ inline bool ConvertNumbers(const LineBits& bits, int start, int lastPoint, const
     if (nonSpace != wordBytes) {
         return false;
     }
+    *valuesEnd = static_cast<size_t>(end);
     float read[8];
 #pragma GCC unroll 2
     for (int group = 0; group < kGroups; ++group) {
@@ -264,7 +264,8 @@ struct Avx2 {
     // The sweep 32 bytes at a time; the points taken one by one from their bits and the bytes
     // around them loaded from the line.
     template <int kValues>
-    static SMD_AVX2 __attribute__((flatten)) bool Scan(const char* line, size_t length, int* index, float* values)
+    static SMD_AVX2 __attribute__((flatten)) bool Scan(const char* line, size_t length, int* index, float* values,
+                                                       size_t* valuesEnd)
     {
         int start = 0;
         if (!ReadIndex(line, index, &start)) {
@@ -327,7 +328,7 @@ struct Avx2 {
                                   {bytesBefore[4], bytesBefore[5], bytesBefore[6], bytesBefore[7]}};
         const L::U64 after[2] = {{bytesAfter[0], bytesAfter[1], bytesAfter[2], bytesAfter[3]},
                                  {bytesAfter[4], bytesAfter[5], bytesAfter[6], bytesAfter[7]}};
-        return ConvertNumbers<Avx2, kValues>(bits, start, at[kValues - 1], before, after, values);
+        return ConvertNumbers<Avx2, kValues>(bits, start, at[kValues - 1], before, after, values, valuesEnd);
     }
 };
 
@@ -395,7 +396,8 @@ struct Avx512 {
     // The sweep 64 bytes at a time; the points' positions compressed into one register and the
     // bytes around them gathered from the line's registers.
     template <int kValues>
-    static SMD_AVX512 __attribute__((flatten)) bool Scan(const char* line, size_t length, int* index, float* values)
+    static SMD_AVX512 __attribute__((flatten)) bool Scan(const char* line, size_t length, int* index, float* values,
+                                                         size_t* valuesEnd)
     {
         int start = 0;
         if (!ReadIndex(line, index, &start)) {
@@ -437,15 +439,15 @@ struct Avx512 {
         const __m512i points = _mm512_permutexvar_epi8(lanes, positions);
         const L::U64 before = (L::U64)Gather(low, high, _mm512_add_epi8(points, _mm512_load_si512(kBeforePoint.bytes)));
         const L::U64 after = (L::U64)Gather(low, high, _mm512_add_epi8(points, _mm512_load_si512(kAfterPoint.bytes)));
-        return ConvertNumbers<Avx512, kValues>(bits, start, lastPoint, &before, &after, values);
+        return ConvertNumbers<Avx512, kValues>(bits, start, lastPoint, &before, &after, values, valuesEnd);
     }
 };
 
 template <class Isa>
-bool ScanWith(const char* line, size_t length, int* index, float* values, int valueCount)
+bool ScanWith(const char* line, size_t length, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
-    return valueCount == 8 ? Isa::template Scan<8>(line, length, index, values)
-                           : valueCount == 6 && Isa::template Scan<6>(line, length, index, values);
+    return valueCount == 8 ? Isa::template Scan<8>(line, length, index, values, valuesEnd)
+                           : valueCount == 6 && Isa::template Scan<6>(line, length, index, values, valuesEnd);
 }
 
 bool Avx512Supported()
@@ -504,10 +506,10 @@ int PlainNumberLineScanners(const PlainNumberLineScanner** scanners)
     return TheScanners().count;
 }
 
-bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* values, int valueCount)
+bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
     static const PlainNumberLineScan chosen = TheScanners().chosen;
-    return chosen != nullptr && chosen(line, length, index, values, valueCount);
+    return chosen != nullptr && chosen(line, length, index, values, valueCount, valuesEnd);
 }
 
 #else
@@ -518,6 +520,6 @@ int PlainNumberLineScanners(const PlainNumberLineScanner** scanners)
     return 0;
 }
 
-bool ScanPlainNumberLine(const char*, size_t, int*, float*, int) { return false; }
+bool ScanPlainNumberLine(const char*, size_t, int*, float*, int, size_t*) { return false; }
 
 #endif

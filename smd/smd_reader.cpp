@@ -193,51 +193,6 @@ inline const char* WordAfter(const char* line, size_t length, int skip)
 #endif
 }
 
-// Whether a vertex line read in the plain form (every value with a decimal point) certainly has
-// no weight links: its last two words both hold a point (v is the last), or v is followed by a
-// link count of 0. Links end with a bone, which has no point, and a weight, so a line with links
-// never passes; a line that does not pass is looked at word by word. Only the last 32 bytes of the line are looked at,
-// the 32 bytes before its end must be readable.
-inline bool CertainlyWithoutLinks(const char* line, size_t length)
-{
-#if defined(__SSE2__)
-    if (length < 32) {
-        return false;
-    }
-    const char* window = line + length - 32;
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i point = _mm_set1_epi8('.');
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
-    const auto spaces = [&](__m128i x) {
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, blank), blank)));
-    };
-    const auto points = [&](__m128i x) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, point))); };
-    const uint32_t word = ~(spaces(low) | spaces(high) << 16);  // bytes above the blank
-    const uint32_t pointed = points(low) | points(high) << 16;
-    // Bits from the top: the last word, the blanks before it, the word before them, and a blank
-    // before that word (so that it lies whole in the window).
-    const auto highest = [](uint32_t bits) { return bits == 0 ? -1 : 31 - __builtin_clz(bits); };
-    const auto below = [](int bit) { return bit <= 0 ? 0u : (bit >= 32 ? ~0u : (1u << bit) - 1); };
-    const int lastEnd = highest(word);
-    const int lastStart = highest(~word & below(lastEnd)) + 1;
-    const int previousEnd = highest(word & below(lastStart));
-    const int previousStart = highest(~word & below(previousEnd)) + 1;
-    if (lastStart <= 0 || previousEnd < 0 || previousStart <= 0) {
-        return false;
-    }
-    const uint32_t lastWord = below(lastEnd + 1) & ~below(lastStart);
-    const uint32_t previousWord = below(previousEnd + 1) & ~below(previousStart);
-    // A last word "0" is a link count of 0.
-    const bool noLinks = (pointed & lastWord) != 0 || (lastStart == lastEnd && window[lastEnd] == '0');
-    return noLinks && (pointed & previousWord) != 0;
-#else
-    (void)line;
-    (void)length;
-    return false;
-#endif
-}
-
 // Whether two names (zero-ended, in arrays of SMD_NAME_SIZE bytes) are equal: strcmp, but with
 // no call and 16 bytes at a time, as every triangle compares its material name twice.
 bool SameName(const char* a, const char* b)
@@ -660,12 +615,9 @@ bool SmdReader::MapNodes(SmdText* text)
     return true;
 }
 
-// The store index of the node with this ID, -1 when no node has it.
-int SmdReader::NodeIndex(int id) const
+// NodeIndex for IDs other than 0 .. count - 1: the ID's rank among them.
+int SmdReader::MappedNodeIndex(int id) const
 {
-    if (consecutiveIds) {
-        return id >= 0 && id < model.countedNodes ? id : -1;
-    }
     const auto found = std::lower_bound(nodeIds.begin(), nodeIds.end(), id);
     return found != nodeIds.end() && *found == id ? static_cast<int>(found - nodeIds.begin()) : -1;
 }
@@ -801,13 +753,15 @@ bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberL
     return true;
 }
 
-// A bone or vertex line: read whole where it lies in the read buffer when it has the plain form
-// and its line break (then *plain), else number by number from lineBuffer.
-bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain)
+// A bone or vertex line: read whole where it lies in memory when it has the plain form and its
+// line break, else number by number from lineBuffer. *valuesEnd: the offset of the byte after
+// the values when the line was read whole (its values are then finite), else 0.
+bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
-    *plain = text->lineBreak &&
-             ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values, valueCount);
-    return *plain || ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+    *valuesEnd = 0;
+    return (text->lineBreak && ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values,
+                                                   valueCount, valuesEnd)) ||
+           ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // Records why the file is refused and where; always false.
@@ -918,11 +872,11 @@ bool SmdReader::ReadNodes(SmdText* text, SmdMesh* mesh)
 bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
 {
     int id = 0;
-    bool plain = false;
-    if (!ScanNumberLine(text, &id, values, kBoneValues, &plain)) {
+    size_t valuesEnd = 0;
+    if (!ScanNumberLine(text, &id, values, kBoneValues, &valuesEnd)) {
         return Refuse(text, "bone line is not: index x y z rx ry rz");
     }
-    if (!AllFinite(values, kBoneValues)) {
+    if (valuesEnd == 0 && !AllFinite(values, kBoneValues)) {
         return Refuse(text, "bone line holds a number that is not finite or beyond the float range");
     }
     *index = NodeIndex(id);
@@ -994,46 +948,53 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
             }
             int id = 0;
             float values[kVertexValues];
-            bool plain = false;
-            if (!ScanNumberLine(text, &id, values, kVertexValues, &plain)) {
+            size_t valuesEnd = 0;
+            if (!ScanNumberLine(text, &id, values, kVertexValues, &valuesEnd)) {
                 return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
             }
+            if (valuesEnd == 0 && !AllFinite(values, kVertexValues)) {
+                return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
+            }
             const int k = kStoredVertex[line];
-            // Without links (or with one) the vertex follows one bone with weight 1.
-            triangle->bones[k] = -1;
-            if (!(plain && CertainlyWithoutLinks(text->buffer + text->lineStart, text->lineLength)) &&
-                !ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, triangle, k)) {
+            // Without links (or with one) the vertex follows one bone with weight 1. Most lines
+            // end right after v, with their line break (and a carriage return or blank).
+            int bone = -1;
+            const size_t after = text->lineLength - valuesEnd;
+            const bool bare =
+                valuesEnd != 0 && (after == 1 || (after == 2 && IsSpace(text->buffer[text->lineStart + valuesEnd])));
+            if (!bare && !ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, valuesEnd, &bone)) {
                 return false;
             }
-            if (triangle->bones[k] < 0) {
-                triangle->bones[k] = NodeIndex(id);
-                if (triangle->bones[k] < 0) {
+            if (bone < 0) {
+                bone = NodeIndex(id);
+                if (bone < 0) {
                     return Refuse(text, "vertex names a bone that the nodes section does not list");
                 }
             }
+            triangle->bones[k] = bone;
             SmdVertex* vertex = &triangle->vertices[k];
             vertex->position = D3DXVECTOR3(values[0], values[1], values[2]);
             vertex->normal = D3DXVECTOR3(values[3], values[4], values[5]);
             vertex->u = values[6];
             vertex->v = 1.0f - values[7];
-            if (!AllFinite(values, kVertexValues)) {
-                return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
-            }
         }
         ++storedTriangles;
     }
 }
 
-// The weight links after u and v: a count, then that many (bone, weight) pairs. Sets
-// triangle->bones[k] to the one bone a linked vertex follows alone or most, and for two or more
-// links fills the vertex's entry of the mesh's links, made at the first. Without links, nothing.
-bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k)
+// The weight links after u and v (which end at valuesEnd, when it is not 0): a count, then that
+// many (bone, weight) pairs. Sets *bone to the one bone a linked vertex follows alone or most,
+// and for two or more links fills the vertex's entry of the mesh's links, made at the first.
+// Without links (nothing after v, or a count of 0), nothing.
+bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t valuesEnd, int* bone)
 {
-    const char* links = WordAfter(text->buffer + text->lineStart, text->lineLength, 1 + kVertexValues);
-    if (links == nullptr) {
+    const char* line = text->buffer + text->lineStart;
+    const char* links = valuesEnd != 0 ? WordAfter(line + valuesEnd, text->lineLength - valuesEnd, 0)
+                                       : WordAfter(line, text->lineLength, 1 + kVertexValues);
+    if (links == nullptr || (links[0] == '0' && (links[1] == '\0' || IsSpace(links[1])))) {
         return true;
     }
-    const char* cursor = LineText(text) + (links - (text->buffer + text->lineStart));
+    const char* cursor = LineText(text) + (links - line);
     int count = 0;
     if (!ScanInt(&cursor, &count)) {
         return true;  // text after the values that is not a link count is ignored, as before
@@ -1050,8 +1011,8 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTri
         if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
             return Refuse(text, "weight links are not: count, then bone weight pairs");
         }
-        const int bone = NodeIndex(id);
-        if (bone < 0) {
+        const int linked = NodeIndex(id);
+        if (linked < 0) {
             return Refuse(text, "a weight link names a bone that the nodes section does not list");
         }
         if (!std::isfinite(weight) || weight < 0.0f) {
@@ -1059,11 +1020,11 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTri
         }
         // Links to one bone add up; links of weight 0 move nothing.
         int at = 0;
-        while (at < kept && bones[at] != bone) {
+        while (at < kept && bones[at] != linked) {
             ++at;
         }
         if (at == kept) {
-            bones[kept] = bone;
+            bones[kept] = linked;
             weights[kept] = 0.0f;
             ++kept;
         }
@@ -1091,7 +1052,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTri
     if (kept == 0 || !(sum > 0.0f) || !std::isfinite(sum)) {
         return Refuse(text, "the link weights sum to 0");
     }
-    triangle->bones[k] = bones[0];
+    *bone = bones[0];
     if (kept == 1) {
         return true;
     }

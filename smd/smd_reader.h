@@ -51,7 +51,15 @@ private:
     bool CheckVersion(SmdText* text);
     bool CountPass(SmdText* text);
     bool MapNodes(SmdText* text);
-    int NodeIndex(int id) const;
+    // The store index of the node with this ID, -1 when no node has it.
+    int NodeIndex(int id) const
+    {
+        if (consecutiveIds) {
+            return static_cast<unsigned>(id) < static_cast<unsigned>(model.countedNodes) ? id : -1;
+        }
+        return MappedNodeIndex(id);
+    }
+    int MappedNodeIndex(int id) const;
     bool CheckAllocation(SmdText* text, long long bytes);
     // Pass 1.
     bool CountNodes(SmdText* text);
@@ -61,7 +69,7 @@ private:
     bool ReadNodes(SmdText* text, SmdMesh* mesh);
     bool ReadSkeleton(SmdText* text, SmdMesh* mesh);
     bool ReadTriangles(SmdText* text, SmdMesh* mesh);
-    bool ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, SmdTriangle* triangle, int k);
+    bool ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t valuesEnd, int* bone);
     bool RemoveBindPose(SmdMesh* mesh);
     // Pass 2 of an animation file, into the animation being loaded.
     bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
@@ -73,7 +81,7 @@ private:
     bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
     bool ReadNodeLine(SmdText* text, int* index, bool* end);
     bool ReadBoneLine(SmdText* text, int* index, float* values);
-    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, bool* plain);
+    bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd);
     const char* LineText(SmdText* text);
     bool SkipSection(SmdText* text, const char* section);
     bool Refuse(const SmdText* text, const char* reason);

@@ -16,13 +16,6 @@
 
 namespace {
 
-// The white space of isspace in the C locale.
-bool IsSpace(char c)
-{
-    // '\t', '\n', '\v', '\f' and '\r' are the codes 9 to 13: one comparison covers them.
-    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* SkipSpace(const char* p)

@@ -4,6 +4,13 @@
 
 #include <cstddef>
 
+// The white space of isspace in the C locale.
+inline bool IsSpace(char c)
+{
+    // '\t', '\n', '\v', '\f' and '\r' are the codes 9 to 13: one comparison covers them.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
+
 // Skips leading white space and copies the next word, cut at 79 characters, into word
 // (80 bytes). False, with word empty, when the line holds only white space.
 bool ScanWord(const char* line, char* word, const char** rest);

@@ -229,7 +229,8 @@ namespace {
 // with its line break and the next line's bytes (here digits and points) follow it; a line
 // without its line break is followed by a zero byte, as the scan requires. Whatever
 // each variant of the whole-line scan takes must equal the number-by-number scan of the same
-// line, and every variant must take the same lines. Returns whether they took it.
+// line, and every variant must take the same lines and say that the values end where the
+// line's word after the index and valueCount values ends. Returns whether they took it.
 bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
 {
     char inPlace[256];
@@ -247,6 +248,18 @@ bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
     int expectedIndex = 0;
     float expected[8] = {};
     const bool read = ScanIndexAndFloats(copied, copied + sizeof copied, &expectedIndex, expected, valueCount);
+    // Where the index and the values end: after the line's word 1 + valueCount (a zero byte
+    // ends a word, as it ends the line the number-by-number scan reads).
+    size_t expectedEnd = 0;
+    for (int words = 0; words < 1 + valueCount && expectedEnd < length; ++words) {
+        while (expectedEnd < length && std::isspace(static_cast<unsigned char>(text[expectedEnd])) != 0) {
+            ++expectedEnd;
+        }
+        while (expectedEnd < length && text[expectedEnd] != '\0' &&
+               std::isspace(static_cast<unsigned char>(text[expectedEnd])) == 0) {
+            ++expectedEnd;
+        }
+    }
     const PlainNumberLineScanner* scanners = nullptr;
     const int scannerCount = PlainNumberLineScanners(&scanners);
     const std::string shown = ::testing::PrintToString(text);
@@ -254,7 +267,8 @@ bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
     for (int s = 0; s < scannerCount; ++s) {
         int wholeIndex = 0;
         float whole[8] = {};
-        const bool taken = scanners[s].scan(inPlace, length, &wholeIndex, whole, valueCount);
+        size_t valuesEnd = 0;
+        const bool taken = scanners[s].scan(inPlace, length, &wholeIndex, whole, valueCount, &valuesEnd);
         if (s == 0) {
             firstTaken = taken;
         }
@@ -264,6 +278,7 @@ bool ExpectWholeLineLikeNumberByNumber(const std::string& text, int valueCount)
             EXPECT_EQ(expectedIndex, wholeIndex) << scanners[s].name << " " << shown;
             EXPECT_EQ(0, std::memcmp(expected, whole, sizeof(float) * static_cast<size_t>(valueCount)))
                 << scanners[s].name << " " << shown << " " << valueCount << " values";
+            EXPECT_EQ(expectedEnd, valuesEnd) << scanners[s].name << " " << shown;
         }
     }
     return firstTaken;
