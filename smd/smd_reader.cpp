@@ -193,6 +193,25 @@ inline const char* WordAfter(const char* line, size_t length, int skip)
 #endif
 }
 
+// Whether the text after a vertex line's values, from to end, certainly holds no weight links:
+// only white space, or a link count of 0. Most lines end right after v, or after a count of 0.
+inline bool WithoutLinks(const char* from, const char* end)
+{
+    while (from < end && IsSpace(*from)) {
+        ++from;
+    }
+    if (from < end && *from == '0') {
+        ++from;
+        if (from < end && !IsSpace(*from)) {
+            return false;
+        }
+        while (from < end && IsSpace(*from)) {
+            ++from;
+        }
+    }
+    return from == end;
+}
+
 // Whether two names (zero-ended, in arrays of SMD_NAME_SIZE bytes) are equal: strcmp, but with
 // no call and 16 bytes at a time, as every triangle compares its material name twice.
 bool SameName(const char* a, const char* b)
@@ -956,12 +975,10 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
                 return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
             }
             const int k = kStoredVertex[line];
-            // Without links (or with one) the vertex follows one bone with weight 1. Most lines
-            // end right after v, with their line break (and a carriage return or blank).
+            // Without links (or with one) the vertex follows one bone with weight 1.
             int bone = -1;
-            const size_t after = text->lineLength - valuesEnd;
-            const bool bare =
-                valuesEnd != 0 && (after == 1 || (after == 2 && IsSpace(text->buffer[text->lineStart + valuesEnd])));
+            const char* bytes = text->buffer + text->lineStart;
+            const bool bare = valuesEnd != 0 && WithoutLinks(bytes + valuesEnd, bytes + text->lineLength);
             if (!bare && !ReadVertexLinks(text, mesh, kVerticesPerTriangle * storedTriangles + k, valuesEnd, &bone)) {
                 return false;
             }
@@ -991,7 +1008,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     const char* line = text->buffer + text->lineStart;
     const char* links = valuesEnd != 0 ? WordAfter(line + valuesEnd, text->lineLength - valuesEnd, 0)
                                        : WordAfter(line, text->lineLength, 1 + kVertexValues);
-    if (links == nullptr || (links[0] == '0' && (links[1] == '\0' || IsSpace(links[1])))) {
+    if (links == nullptr) {
         return true;
     }
     const char* cursor = LineText(text) + (links - line);
