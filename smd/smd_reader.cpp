@@ -45,6 +45,8 @@ const long long kAllocationAllowance = 16LL << 20;
 // The file's size, or -1 when it cannot be told or is 1 GB or larger.
 long FileSize(FILE* file)
 {
+    // The file is read whole with one read: the stream needs no buffer of its own.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     if (std::fseek(file, 0, SEEK_END) != 0) {
         return -1;
     }

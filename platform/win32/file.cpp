@@ -78,7 +78,8 @@ int Win32OpenRegularFile(const char* path, int flags)
             return FailOpen(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, reason);
     }
     // Without blocking, in case the path changed into a FIFO since; truncated only once it
-    // is known to be a regular file.
+    // is known to be a regular file. O_NONBLOCK stays set: reads and writes of regular files
+    // do not block either way.
     const int fd = open(unixPath.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return FailOpenWithSystemError(errno);
     if (fstat(fd, &status) != 0) {
@@ -90,9 +91,7 @@ int Win32OpenRegularFile(const char* path, int flags)
         close(fd);
         return FailOpen(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, reason);
     }
-    const int statusFlags = fcntl(fd, F_GETFL);
-    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0 ||
-        ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+    if ((flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
         const int error = errno;
         close(fd);
         return FailOpenWithSystemError(error);
