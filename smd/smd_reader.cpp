@@ -47,11 +47,8 @@ long FileSize(FILE* file)
 {
     // The file is read whole with one read: the stream needs no buffer of its own.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        return -1;
-    }
-    const long length = std::ftell(file);
-    return length >= 0 && length < kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0 ? length : -1;
+    const long length = _filelength(_fileno(file));
+    return length >= 0 && length < kMaxFileSize ? length : -1;
 }
 
 // A float is finite unless all its exponent bits are set.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/win32/win32_platform.h"
@@ -101,6 +102,15 @@ int Win32OpenRegularFile(const char* path, int flags)
 }
 
 const char* Win32OpenFileError() { return lastOpenError; }
+
+int _fileno(FILE* stream) { return fileno(stream); }
+
+long _filelength(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || status.st_size > std::numeric_limits<long>::max()) return -1;
+    return static_cast<long>(status.st_size);
+}
 
 FILE* Win32OpenFile(const char* path, const char* mode)
 {

@@ -33,6 +33,11 @@ int Win32OpenRegularFile(const char* path, int flags);
 // fopen for Windows paths through Win32OpenRegularFile; the text-mode "t" is dropped.
 FILE* Win32OpenFile(const char* path, const char* mode);
 
+// The C runtime's descriptor of a stream and length in bytes of an open file (-1 when it
+// cannot be told).
+int _fileno(FILE* stream);
+long _filelength(int fd);
+
 // Why the last failed open on this thread failed ("a FIFO, not a regular file", "No such
 // file or directory", ...); empty after a successful open.
 const char* Win32OpenFileError();
