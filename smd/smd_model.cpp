@@ -23,15 +23,15 @@ SmdMesh::SmdMesh()
       materialPaths(),
       textureCount(0),
       textures(nullptr),
+      textureRules(nullptr),
+      textureFiles(nullptr),
       nodeOrder(nullptr),
       links(nullptr),
       bindInverses(nullptr),
       skinMatrices(nullptr),
       matchedFrames(nullptr),
       animationNodes(nullptr),
-      elementWise(false),
-      textureRules(),
-      textureFiles()
+      elementWise(false)
 {
 }
 
@@ -90,6 +90,8 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(materialPaths, other->materialPaths);
     std::swap(textureCount, other->textureCount);
     std::swap(textures, other->textures);
+    std::swap(textureRules, other->textureRules);
+    std::swap(textureFiles, other->textureFiles);
     std::swap(nodeOrder, other->nodeOrder);
     std::swap(links, other->links);
     std::swap(bindInverses, other->bindInverses);
@@ -97,8 +99,6 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(matchedFrames, other->matchedFrames);
     std::swap(animationNodes, other->animationNodes);
     std::swap(elementWise, other->elementWise);
-    std::swap(textureRules, other->textureRules);
-    std::swap(textureFiles, other->textureFiles);
 }
 
 const char* SmdFileName(const char* path)

@@ -85,7 +85,9 @@ struct SmdMesh {
     // file share its texture, and materials without one share a grey stand-in. An entry is
     // empty only when no texture could be made at all.
     IDirect3DTexture9** textures;
-    int* nodeOrder;  // owned: every node index, parents before children
+    unsigned char* textureRules;                  // owned, textureCount: SMD_TEXTURE_*, how each was found
+    char (*textureFiles)[SMD_TEXTURE_PATH_SIZE];  // owned, textureCount: the file found, or empty
+    int* nodeOrder;                               // owned: every node index, parents before children
 
     // Weight links, only when some vertex has two or more: links of vertex 3t + k beside
     // triangle t's vertex k (stored in model space, not in a bone's space), the inverse of each
@@ -99,9 +101,6 @@ struct SmdMesh {
     SmdNode* const* matchedFrames;  // not owned
     int* animationNodes;            // owned, nodeCount
     bool elementWise;
-
-    unsigned char textureRules[SMD_MAX_MATERIALS];                // SMD_TEXTURE_*: how it was found
-    char textureFiles[SMD_MAX_MATERIALS][SMD_TEXTURE_PATH_SIZE];  // the file found, or empty
 
     SmdMesh();
     ~SmdMesh();

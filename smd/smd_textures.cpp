@@ -282,13 +282,14 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     }
     ReleaseTextures();
     std::memset(materialPaths, 0, sizeof materialPaths);
-    std::memset(textureRules, SMD_TEXTURE_NOT_LOOKED_UP, sizeof textureRules);
-    std::memset(textureFiles, 0, sizeof textureFiles);
     for (int k = 0; k < count; ++k) {
         std::snprintf(materialPaths[k], SMD_NAME_SIZE, "%s%s", directory, names[k]);
     }
     textures = new (std::nothrow) IDirect3DTexture9*[count]();
-    if (textures == nullptr) {
+    textureRules = new (std::nothrow) unsigned char[count]();  // SMD_TEXTURE_NOT_LOOKED_UP
+    textureFiles = new (std::nothrow) char[count][SMD_TEXTURE_PATH_SIZE]();
+    if (textures == nullptr || textureRules == nullptr || textureFiles == nullptr) {
+        ReleaseTextures();
         return false;
     }
     textureCount = count;
@@ -375,5 +376,9 @@ void SmdMesh::ReleaseTextures()
         delete[] textures;
         textures = nullptr;
     }
+    delete[] textureRules;
+    textureRules = nullptr;
+    delete[] textureFiles;
+    textureFiles = nullptr;
     textureCount = 0;
 }
