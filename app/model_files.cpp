@@ -199,14 +199,16 @@ bool App::OpenModel(const char* const* paths, int count)
         std::fprintf(stderr, "glimvar-toon: missing %s: %s\n", files->missing[i].path, files->missing[i].reason);
     }
     statusLine[0] = '\0';
+    const char* missingFiles = files->missingCount == 1 ? "file" : "files";
     if (files->missingCount > 0 && files->leftOut > 0) {
-        FormatLine(statusLine, sizeof statusLine, "%d files missing (first: %s: %s); %d left out", files->missingCount,
-                   SmdFileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
+        FormatLine(statusLine, sizeof statusLine, "%d %s missing (first: %s: %s); %d left out", files->missingCount,
+                   missingFiles, SmdFileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
     } else if (files->missingCount > 0) {
-        FormatLine(statusLine, sizeof statusLine, "%d files missing (first: %s: %s)", files->missingCount,
+        FormatLine(statusLine, sizeof statusLine, "%d %s missing (first: %s: %s)", files->missingCount, missingFiles,
                    SmdFileName(files->missing[0].path), files->missing[0].reason);
     } else if (files->leftOut > 0) {
-        FormatLine(statusLine, sizeof statusLine, "%d files left out (more than the viewer holds)", files->leftOut);
+        FormatLine(statusLine, sizeof statusLine, "%d %s left out (more than the viewer holds)", files->leftOut,
+                   files->leftOut == 1 ? "file" : "files");
     }
     delete files;
 

@@ -175,7 +175,7 @@ TEST_F(ModelFilesTest, a_dropped_animation_is_added_and_played_and_a_qc_file_rep
     EXPECT_STREQ(app.modelFileName, "box.qc");
     EXPECT_EQ(app.model->animationCount, 1);
     EXPECT_STREQ(app.model->animations[0].name, "hop");
-    EXPECT_NE(std::string(app.statusLine).find("1 files missing (first: no_such_anim.smd"), std::string::npos)
+    EXPECT_NE(std::string(app.statusLine).find("1 file missing (first: no_such_anim.smd"), std::string::npos)
         << app.statusLine;
 }
 
