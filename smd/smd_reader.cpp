@@ -734,7 +734,8 @@ const char* SmdReader::LineText(SmdText* text)
 }
 
 // One line of a "nodes" section: its node's index in the store and its name in word; or *end
-// for the section's "end" line. Pass 1 has checked the line; a file changed since is refused.
+// for the section's "end" line. Pass 1 has read the same bytes and mapped the ID; the index is
+// checked all the same before it indexes the store.
 bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
 {
     if (!ReadSectionLine(text, "nodes")) {
@@ -751,7 +752,7 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
     }
     *index = NodeIndex(id);
     if (*index < 0) {
-        return Refuse(text, "node line changed while the file was read");
+        return Refuse(text, "node ID that the first pass did not map");
     }
     return true;
 }
