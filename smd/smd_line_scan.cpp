@@ -62,9 +62,22 @@ LineBits InLineBytes(size_t length)
 }
 
 // The index, read before any wide register is live (the call would have to save them), and
-// the byte after it.
+// the byte after it. Indices of one or two digits at the line's start, the most common, are read
+// here; any other form as the number-by-number scan reads it.
 inline bool ReadIndex(const char* line, int* index, int* start)
 {
+    const unsigned first = static_cast<unsigned char>(line[0]) - '0';
+    const unsigned second = static_cast<unsigned char>(line[1]) - '0';
+    if (first <= 9 && second > 9) {
+        *index = static_cast<int>(first);
+        *start = 1;
+        return true;
+    }
+    if (first <= 9 && static_cast<unsigned>(static_cast<unsigned char>(line[2]) - '0') > 9) {
+        *index = static_cast<int>(10 * first + second);
+        *start = 2;
+        return true;
+    }
     const char* cursor = line;
     if (!ScanInt(&cursor, index)) {
         return false;
