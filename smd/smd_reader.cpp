@@ -722,7 +722,7 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine)
 }
 
 // The current line in lineBuffer, zero-ended, as fgets would have left it; copied when first
-// asked for, as most lines are read where they lie in the read buffer.
+// asked for, as most lines are read where they lie in memory.
 const char* SmdReader::LineText(SmdText* text)
 {
     if (!text->lineCopied) {
