@@ -170,7 +170,8 @@ typedef ID3DXSprite* LPD3DXSPRITE;
 
 struct ID3DXFont : IUnknown {
     // Draws Count bytes of CP949 text (-1: up to the terminating zero) from the rectangle's
-    // top-left, clipped to it. Returns the height of the drawn text, 0 on failure.
+    // top-left, clipped to it; with DT_CALCRECT only sets the rectangle's right and bottom to
+    // bound the line. Returns the height of the text, 0 on failure.
     virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
                           D3DCOLOR Color) = 0;
 };

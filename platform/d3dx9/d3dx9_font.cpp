@@ -2,7 +2,8 @@
 // fontconfig; DrawTextA decodes the CP949 text, renders the line into a coverage bitmap
 // (text_rasterizer) and blends it in the text colour through the driver's overlay call.
 // Supported formats: DT_TOP | DT_LEFT (one line from the rectangle's top-left, clipped to
-// it) and DT_NOCLIP; other alignment flags are drawn as DT_TOP | DT_LEFT.
+// it), DT_NOCLIP, and DT_CALCRECT (the line measured, not drawn); other alignment flags are
+// drawn as DT_TOP | DT_LEFT.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -46,6 +47,12 @@ public:
         const size_t length = Count < 0 ? std::strlen(pString) : strnlen(pString, size_t(Count));
         if (length == 0) return 0;
         state->decoder.Decode(pString, length, &state->text);
+        if (Format & DT_CALCRECT) {
+            // The rectangle grows or shrinks to bound the line; nothing is drawn.
+            pRect->right = pRect->left + state->rasterizer.LineWidth(state->text.data(), state->text.size());
+            pRect->bottom = pRect->top + state->rasterizer.LineHeight();
+            return state->rasterizer.LineHeight();
+        }
         CoverageBitmap& coverage = state->coverage;
         state->rasterizer.Rasterize(state->text.data(), state->text.size(), pRect->left, pRect->top,
                                     (Format & DT_NOCLIP) ? nullptr : pRect, &coverage);

@@ -194,6 +194,16 @@ const TextRasterizer::Glyph& TextRasterizer::GlyphFor(char32_t codePoint)
     return glyphs.emplace(codePoint, glyph).first->second;
 }
 
+int TextRasterizer::LineWidth(const char32_t* text, size_t count)
+{
+    if (!primaryFace) return 0;
+    int64_t width = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!IsControl(text[i])) width += GlyphFor(text[i]).advance;
+    }
+    return int(std::min<int64_t>(width, INT_MAX));
+}
+
 void TextRasterizer::Rasterize(const char32_t* text, size_t count, int left, int top, const RECT* clip,
                                CoverageBitmap* bitmap)
 {

@@ -65,6 +65,9 @@ public:
     // take no space.
     void Rasterize(const char32_t* text, size_t count, int left, int top, const RECT* clip, CoverageBitmap* bitmap);
 
+    // The width of the line in pixels: the sum of its glyphs' advances.
+    int LineWidth(const char32_t* text, size_t count);
+
     // Number of glyphs rendered so far (each code point once).
     size_t RenderedGlyphCount() const { return glyphs.size(); }
 

@@ -113,6 +113,34 @@ TEST_F(FontOnDevice, noclip_draws_past_the_rectangle)
     EXPECT_GT(outside, 200);
 }
 
+TEST_F(FontOnDevice, calcrect_measures_the_line_that_noclip_draws_and_draws_nothing)
+{
+    RECT measured{10, 20, 11, 21};
+    INT height = 0;
+    const Frame none = DrawLine(kLightLine, measured, DT_CALCRECT, &height);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_FALSE(none.Lit(x, y)) << x << "," << y;
+    EXPECT_EQ(height, 20);
+    font->DrawTextA(nullptr, kLightLine, -1, &measured, DT_CALCRECT, kCyan);
+    EXPECT_EQ(measured.left, 10);
+    EXPECT_EQ(measured.top, 20);
+    EXPECT_EQ(measured.bottom, 40);
+    EXPECT_GT(measured.right, 10 + 100);
+    // The drawn line ends where the measure says (its last glyph's ink may stop a little short).
+    const Frame frame = DrawLine(kLightLine, RECT{10, 20, 11, 21}, DT_NOCLIP);
+    int rightmost = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (frame.Lit(x, y) && x > rightmost) rightmost = x;
+    EXPECT_LT(rightmost, measured.right);
+    EXPECT_GT(rightmost, measured.right - 8);
+    // A longer line measures wider.
+    RECT longer{10, 20, 11, 21};
+    font->DrawTextA(nullptr, "[\xb1\xa4\xbf\xf8]X:500.000000 and more", -1, &longer, DT_CALCRECT, kCyan);
+    EXPECT_GT(longer.right, measured.right);
+}
+
 TEST_F(FontOnDevice, draw_text_arguments_that_draw_nothing)
 {
     RECT rect{0, 0, 100, 20};
