@@ -57,7 +57,7 @@ public:
     char dataDirectory[MAX_PATH] = {};  // "" (the working directory) or ending in '/'
     bool userModel = false;             // the model came from the user, not the fixed paths
     char modelFileName[MAX_PATH] = {};  // shown in the title
-    char statusLine[128] = {};          // why the last open failed, or what it left out
+    char statusLine[256] = {};          // why the last open failed, or what it left out
     Framing framing{};
     float cameraStep = 10.0f;
     float lightStep = 100.0f;
@@ -96,6 +96,7 @@ public:
 
     // On-screen text and frame rate (hud.cpp).
     void DrawHud();
+    void DrawStatusLine();
     void UpdateFrameRate();
     void ShowNotice(const char* text);
 

@@ -3,6 +3,7 @@
 // the frame-rate counter. The Korean
 // texts are stored in code page 949, the form DrawTextA receives.
 #include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 
@@ -59,13 +60,55 @@ void App::DrawHud()
     for (int i = 0; i < startUpNoteCount; ++i, y += 20) {
         graphics.DrawTextLine(startUpNotes[i], 1, y);
     }
-    // Why the last file was refused, or what an opened model left out, at the bottom.
-    if (statusLine[0] != '\0') {
-        std::snprintf(textBuffer, sizeof(textBuffer), "%s", statusLine);
-        graphics.DrawTextLine(textBuffer, 1, height - 30);
-    }
+    DrawStatusLine();
     if (noticeText[0] != '\0' && timeGetTime() - noticeTime < kNoticeMilliseconds) {
         graphics.DrawTextLine(noticeText, 1, y);
+    }
+}
+
+// Why the last file was refused, or what an opened model left out, at the bottom: in as many
+// lines as it takes to fit the window (at most six), broken at blanks, or inside a word
+// longer than the window (between characters of code page 949).
+void App::DrawStatusLine()
+{
+    const int kMaxLines = 6;
+    const int room = width - 2;
+    const char* pieces[kMaxLines];
+    int lengths[kMaxLines];
+    int count = 0;
+    const char* rest = statusLine;
+    while (*rest != '\0' && count < kMaxLines) {
+        int length = static_cast<int>(std::strlen(rest));
+        if (room > 0 && graphics.TextWidth(rest, length) > room) {
+            // The last blank before which the line fits; else the most characters that fit.
+            int cut = 0;
+            for (int at = length - 1; at > 0 && cut == 0; --at) {
+                if (rest[at] == ' ' && graphics.TextWidth(rest, at) <= room) {
+                    cut = at;
+                }
+            }
+            for (int at = 0; cut == 0 && at < length;) {
+                const int next = at + (static_cast<unsigned char>(rest[at]) >= 0x81 && at + 1 < length ? 2 : 1);
+                if (at > 0 && graphics.TextWidth(rest, next) > room) {
+                    cut = at;
+                }
+                at = next;
+            }
+            length = cut > 0 ? cut : length;
+        }
+        pieces[count] = rest;
+        lengths[count] = length;
+        ++count;
+        rest += length;
+        while (*rest == ' ') {
+            ++rest;
+        }
+    }
+    const int bottom = height - 30;
+    for (int i = 0; i < count; ++i) {
+        char piece[sizeof statusLine];
+        std::snprintf(piece, sizeof piece, "%.*s", lengths[i], pieces[i]);
+        graphics.DrawTextLine(piece, 1, bottom - 20 * (count - 1 - i));
     }
 }
 

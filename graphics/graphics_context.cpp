@@ -156,6 +156,16 @@ void GraphicsContext::SetTextColor(float red, float green, float blue, float alp
 
 // The rectangle is (x, y) to (byte count x font height, y + font height): its right edge is
 // not offset by x. It bounds clipping only.
+int GraphicsContext::TextWidth(const char* text, int byteCount)
+{
+    if (text == nullptr || font == nullptr || byteCount <= 0) {
+        return 0;
+    }
+    RECT bounds = {0, 0, 0, 0};
+    font->DrawTextA(nullptr, text, byteCount, &bounds, DT_CALCRECT, 0);
+    return bounds.right - bounds.left;
+}
+
 void GraphicsContext::DrawTextLine(const char* text, int x, int y)
 {
     if (text == nullptr || font == nullptr) {

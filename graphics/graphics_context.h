@@ -57,4 +57,6 @@ public:
     void ReleaseAll();
     void SetTextColor(float red, float green, float blue, float alpha);
     void DrawTextLine(const char* text, int x, int y);
+    // The width in pixels that DrawTextLine gives the text; 0 without a font.
+    int TextWidth(const char* text, int byteCount);
 };

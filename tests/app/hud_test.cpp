@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/app.h"
 #include "platform/win32/win32_platform.h"
 #include "tests/support/recording_font.h"
@@ -143,6 +146,50 @@ TEST_F(HudFixture, a_long_inactive_gap_closes_one_window_with_a_low_rate_and_the
     fakeNow += 600;
     app.UpdateFrameRate();
     EXPECT_NEAR(app.fps, 2.0f / 1.112f, 0.01f);
+}
+
+TEST_F(HudFixture, the_status_line_breaks_into_lines_that_fit_the_window_from_the_bottom_up)
+{
+    // The recording font measures 10 pixels a byte: a 300-pixel window holds 29 bytes a line.
+    std::string hangulWord;
+    for (int i = 0; i < 40; ++i) {
+        hangulWord += "\xB1\xA4";  // 광
+    }
+    const struct {
+        const char* name;
+        std::string status;
+        size_t lines;
+    } cases[] = {
+        {"short", "a.smd: no triangles", 1},
+        {"long, with blanks and one long word",
+         "1 file missing (first: a_rather_long_reference_file_name_from_a_real_project_v2.smd: not an animation "
+         "file: it has 512 triangles)",
+         5},
+        {"one long word of two-byte characters", hangulWord, 3},
+    };
+    app.width = 300;
+    app.height = 400;
+    for (const auto& c : cases) {
+        std::snprintf(app.statusLine, sizeof app.statusLine, "%s", c.status.c_str());
+        font.lines.clear();
+        app.DrawHud();
+        ASSERT_EQ(font.lines.size(), 8 + c.lines) << c.name;
+        std::string joined;
+        for (size_t i = 0; i < c.lines; ++i) {
+            const RecordingFont::Line& line = font.lines[8 + i];
+            EXPECT_LE(line.text.size() * RecordingFont::kByteWidth, 298u) << c.name << ": " << line.text;
+            EXPECT_EQ(line.rect.left, 1);
+            EXPECT_EQ(line.rect.top, 370 - 20 * static_cast<int>(c.lines - 1 - i)) << c.name;
+            if (c.status == hangulWord) {
+                EXPECT_EQ(line.text.size() % 2, 0u) << "a character cut in two";
+            }
+            joined += line.text;
+        }
+        std::string expected = c.status;
+        expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+        joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+        EXPECT_EQ(joined, expected) << c.name;
+    }
 }
 
 }  // namespace
