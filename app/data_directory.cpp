@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "platform/win32/win32.h"
+#include "render/effect_names.h"
 
-static const char* const kDataFiles[] = {"Shaders/GlimvarToon.fx", "Textures/Snow.dds", "Textures/64shade.bmp"};
+static const char* const kDataFiles[] = {kEffectPath, kCubeMapPath, kShadeRampPath};
 // Candidates relative to the executable's folder: the build tree, then the install prefix.
 static const char* const kBesideExecutable[] = {"run/", "../share/glimvar-toon/"};
 
@@ -15,9 +16,7 @@ static bool HoldsViewerData(const char* directory)
 {
     char path[MAX_PATH];
     for (const char* file : kDataFiles) {
-        const int length = std::snprintf(path, sizeof path, "%s%s", directory, file);
-        if (length < 0 || length >= static_cast<int>(sizeof path) ||
-            GetFileAttributesA(path) != FILE_ATTRIBUTE_NORMAL) {
+        if (GetFileAttributesA(DataFilePath(directory, file, path, sizeof path)) != FILE_ATTRIBUTE_NORMAL) {
             return false;
         }
     }

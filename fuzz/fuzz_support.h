@@ -14,24 +14,15 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
+#include "tests/support/headless_device.h"
 
 // A 64 x 64 device of the type, made once and never released: the loaders borrow it.
 inline IDirect3DDevice9* MakeFuzzDevice(D3DDEVTYPE type)
 {
     Win32SetMessageBoxObserver([](const char*, const char*, UINT) {});
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = 64;
-    parameters.BackBufferHeight = 64;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    parameters.EnableAutoDepthStencil = TRUE;
-    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* made = nullptr;
-    if (direct3d == nullptr ||
-        FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                      &parameters, &made))) {
+    if (FAILED(CreateHeadlessDevice(type, 64, 64, &direct3d, &made))) {
         std::fprintf(stderr, "fuzz: no %s device\n", type == D3DDEVTYPE_HAL ? "HAL" : "NULLREF");
         std::abort();
     }

@@ -101,6 +101,16 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(elementWise, other->elementWise);
 }
 
+void SmdPoseWorld(SmdNode* nodes, int index)
+{
+    SmdNode* node = &nodes[index];
+    if (node->parent == -1) {
+        node->world = node->local;
+    } else {
+        D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
+    }
+}
+
 const char* SmdFileName(const char* path)
 {
     const char* last = path;

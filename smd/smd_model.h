@@ -52,6 +52,10 @@ struct SmdNode {
     SmdNode();
 };
 
+// A node's world from its local: local for a root, else local * parent's world (which must be
+// made already).
+void SmdPoseWorld(SmdNode* nodes, int index);
+
 // One triangle with its own copy of its three vertices, each in the space of its bone.
 struct SmdTriangle {
     int material;

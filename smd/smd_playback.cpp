@@ -157,14 +157,11 @@ void SmdMesh::Pose(const SmdNode* current, const SmdNode* next, float blend)
     }
     for (int n = 0; n < nodeCount; ++n) {
         const int j = nodeOrder[n];
-        SmdNode* node = &nodes[j];
         const int a = animationNodes[j];
         if (a >= 0) {
-            BlendMatrices(&node->world, &current[a].world, &next[a].world, blend);
-        } else if (node->parent == -1) {
-            node->world = node->local;
+            BlendMatrices(&nodes[j].world, &current[a].world, &next[a].world, blend);
         } else {
-            D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
+            SmdPoseWorld(nodes, j);
         }
     }
 }
@@ -189,26 +186,18 @@ bool SmdMesh::Skin()
         return false;
     }
     SmdVertex* out = static_cast<SmdVertex*>(data);
-    if (links == nullptr) {
-        for (int t = 0; t < triangleCount; ++t) {
-            const SmdTriangle* triangle = &triangles[t];
-            for (int k = 0; k < 3; ++k) {
-                SkinVertex(&out[3 * t + k], &triangle->vertices[k], &nodes[triangle->bones[k]].world);
-            }
+    if (links != nullptr) {
+        for (int j = 0; j < nodeCount; ++j) {
+            D3DXMatrixMultiply(&skinMatrices[j], &bindInverses[j], &nodes[j].world);
         }
-        vertexBuffer->Unlock();
-        return true;
-    }
-    for (int j = 0; j < nodeCount; ++j) {
-        D3DXMatrixMultiply(&skinMatrices[j], &bindInverses[j], &nodes[j].world);
     }
     for (int t = 0; t < triangleCount; ++t) {
         const SmdTriangle* triangle = &triangles[t];
         for (int k = 0; k < 3; ++k) {
-            const SmdVertexLinks* vertexLinks = &links[3 * t + k];
+            const SmdVertexLinks* vertexLinks = links != nullptr ? &links[3 * t + k] : nullptr;
             const SmdVertex* source = &triangle->vertices[k];
             SmdVertex* target = &out[3 * t + k];
-            if (vertexLinks->count == 0) {
+            if (vertexLinks == nullptr || vertexLinks->count == 0) {
                 SkinVertex(target, source, &nodes[triangle->bones[k]].world);
                 continue;
             }

@@ -45,8 +45,6 @@ const long long kAllocationAllowance = 16LL << 20;
 // The file's size, or -1 when it cannot be told or is 1 GB or larger.
 long FileSize(FILE* file)
 {
-    // The file is read whole with one read: the stream needs no buffer of its own.
-    std::setvbuf(file, nullptr, _IONBF, 0);
     const long length = _filelength(_fileno(file));
     return length >= 0 && length < kMaxFileSize ? length : -1;
 }
@@ -130,18 +128,6 @@ void BuildLocal(const float* values, D3DXMATRIX* local)
     m._42 = values[1] + 0.0f;
     m._43 = values[2] + 0.0f;
     m._44 = 1.0f;
-}
-
-// A node's world from its local: local for a root, else local * parent's world (which must be
-// made already).
-void PoseWorld(SmdNode* nodes, int index)
-{
-    SmdNode* node = &nodes[index];
-    if (node->parent == -1) {
-        node->world = node->local;
-    } else {
-        D3DXMatrixMultiply(&node->world, &node->local, &nodes[node->parent].world);
-    }
 }
 
 // The first of the white-space separated words after the first skip ones among the length
@@ -352,6 +338,8 @@ SmdReader::SmdReader(SmdModel* model_) : model(*model_), storedTriangles(0), con
 // Both passes over an open file, read into memory that lives only while the file is read.
 int SmdReader::Parse(FILE* file, bool reference)
 {
+    // The file is read whole with one read: the stream needs no buffer of its own.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     const long fileSize = FileSize(file);
     if (fileSize < 0) {
         model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
@@ -511,7 +499,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
     for (int n = 0; n < model.countedNodes; ++n) {
         const int j = nodeOrder[n];
         if (defined[j]) {
-            PoseWorld(loaded.nodes, j);
+            SmdPoseWorld(loaded.nodes, j);
         }
     }
     if (!RemoveBindPose(&loaded)) {
@@ -1228,7 +1216,7 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
         ++model.dialect.sparseBlocks;
     }
     for (int n = 0; n < animation->nodeCount; ++n) {
-        PoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);
+        SmdPoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);
     }
     return true;
 }

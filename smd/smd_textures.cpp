@@ -1,9 +1,13 @@
 // Loading the material textures of a reference file into its mesh.
 #include "smd/smd_textures.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/win32/win32_find_file.h"
 #include "smd/smd_model.h"
@@ -14,17 +18,7 @@ const char* const kExtensions[] = {".bmp", ".tga", ".png", ".jpg", ".dds"};
 
 bool Fits(int length, size_t size) { return length >= 0 && static_cast<size_t>(length) < size; }
 
-bool SameIgnoringCase(const char* a, const char* b, size_t length)
-{
-    for (size_t k = 0; k < length; ++k) {
-        const char x = a[k] >= 'A' && a[k] <= 'Z' ? static_cast<char>(a[k] - 'A' + 'a') : a[k];
-        const char y = b[k] >= 'A' && b[k] <= 'Z' ? static_cast<char>(b[k] - 'A' + 'a') : b[k];
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
+bool SameIgnoringCase(const char* a, const char* b, size_t length) { return strncasecmp(a, b, length) == 0; }
 
 // How well a file name answers a wanted name (its last part) whose first stemLength
 // characters come before its extension: 0 named exactly, 1 differing in case only, then
@@ -56,64 +50,32 @@ int MatchRank(const char* file, const char* wanted, size_t stemLength)
 
 // The files of one directory, listed once for all the materials that look there: a listing
 // costs several system calls, far more than matching names in memory.
-class DirectoryFiles {
-public:
-    DirectoryFiles() : names(nullptr), count(0), capacity(0), listed() {}
-    ~DirectoryFiles() { delete[] names; }
-    DirectoryFiles(const DirectoryFiles&) = delete;
-    DirectoryFiles& operator=(const DirectoryFiles&) = delete;
-
+struct DirectoryFiles {
     // Lists `directory` (a path ending in a separator, or empty) unless it is the one listed.
     void List(const char* directory)
     {
-        if (names != nullptr && std::strcmp(listed, directory) == 0) {
+        if (listed && listedDirectory == directory) {
             return;
         }
-        count = 0;
-        std::snprintf(listed, sizeof listed, "%s", directory);
-        char pattern[SMD_TEXTURE_PATH_SIZE + 2];
-        std::snprintf(pattern, sizeof pattern, "%s*", directory);
+        listed = true;
+        listedDirectory = directory;
+        names.clear();
         WIN32_FIND_DATAA entry;
-        HANDLE search = FindFirstFileA(pattern, &entry);
+        HANDLE search = FindFirstFileA((listedDirectory + "*").c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) {
-            Grow();
             return;
         }
         do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Grow()) {
-                std::memcpy(names[count], entry.cFileName, MAX_PATH);
-                ++count;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                names.emplace_back(entry.cFileName);
             }
         } while (FindNextFileA(search, &entry));
         FindClose(search);
     }
 
-    char (*names)[MAX_PATH];
-    int count;
-
-private:
-    // Room for one more name; false when memory runs out (the name is then left out).
-    bool Grow()
-    {
-        if (names != nullptr && count < capacity) {
-            return true;
-        }
-        const int larger = capacity == 0 ? 64 : capacity * 2;
-        char(*grown)[MAX_PATH] = new (std::nothrow) char[larger][MAX_PATH];
-        if (grown == nullptr) {
-            return false;
-        }
-        if (names != nullptr) {
-            std::memcpy(grown, names, sizeof names[0] * static_cast<size_t>(count));
-        }
-        delete[] names;
-        names = grown;
-        capacity = larger;
-        return true;
-    }
-
-    int capacity;
-    char listed[SMD_TEXTURE_PATH_SIZE];
+    std::vector<std::string> names;
+    bool listed = false;
+    std::string listedDirectory;
 };
 
 // Looks for `name` (which may hold directories) in `directory` by the rules. Writes the
@@ -135,9 +97,9 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
     const char* dot = std::strrchr(wanted, '.');
     const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
     int bestRank = -1;
-    int best = 0;
-    for (int k = 0; k < files->count && bestRank != 0; ++k) {
-        const int rank = MatchRank(files->names[k], wanted, stemLength);
+    size_t best = 0;
+    for (size_t k = 0; k < files->names.size() && bestRank != 0; ++k) {
+        const int rank = MatchRank(files->names[k].c_str(), wanted, stemLength);
         if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
             bestRank = rank;
             best = k;
@@ -146,7 +108,7 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
     if (bestRank < 0) {
         return SMD_TEXTURE_MISSING;
     }
-    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, files->names[best]),
+    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, files->names[best].c_str()),
               SMD_TEXTURE_PATH_SIZE)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
