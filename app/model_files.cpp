@@ -77,24 +77,6 @@ bool HasTriangles(const char* path)
     return found;
 }
 
-// Loads, from the texture folders, the textures of the last loaded mesh that its reference's
-// own folder did not give.
-void LoadTexturesFromFolders(SmdModel* store, const QcModel& files, IDirect3DDevice9* device)
-{
-    SmdMesh* mesh = &store->meshes[store->meshCount - 1];
-    for (int k = 0; k < mesh->textureCount && k < store->countedMaterials; ++k) {
-        for (int folder = -1; mesh->textures[k] == nullptr && folder < files.textureFolderCount; ++folder) {
-            char path[MAX_PATH];
-            const char* directory = folder < 0 ? store->directory : files.textureFolders[folder];
-            const int length = std::snprintf(path, sizeof path, "%s%s", directory, store->materialNames[k]);
-            if (length > 0 && length < MAX_PATH && GetFileAttributesA(path) == FILE_ATTRIBUTE_NORMAL &&
-                FAILED(D3DXCreateTextureFromFileA(device, path, &mesh->textures[k]))) {
-                mesh->textures[k] = nullptr;
-            }
-        }
-    }
-}
-
 // The files of a model: from a QC file, or a reference and its animations named by path.
 bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
 {
@@ -159,13 +141,19 @@ bool App::OpenModel(const char* const* paths, int count)
 
     // Everything loads into a new store: the shown model stays until this one has a mesh.
     SmdModel* loaded = new SmdModel;
+    const char* textureFolders[QC_MAX_TEXTURE_FOLDERS];
+    for (int f = 0; f < files->textureFolderCount; ++f) {
+        textureFolders[f] = files->textureFolders[f];
+    }
+    loaded->textureFolders = textureFolders;
+    loaded->textureFolderCount = files->textureFolderCount;
     for (int r = 0; r < files->referenceCount; ++r) {
-        if (loaded->LoadReference(graphics.device, files->references[r].path)) {
-            LoadTexturesFromFolders(loaded, *files, graphics.device);
-        } else {
+        if (!loaded->LoadReference(graphics.device, files->references[r].path)) {
             AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
         }
     }
+    loaded->textureFolders = nullptr;
+    loaded->textureFolderCount = 0;
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
             FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(files->missing[0].path),

@@ -198,7 +198,9 @@ SmdModel::SmdModel()
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
       diagnostic(),
       loadTextures(true),
-      dialect()
+      dialect(),
+      textureFolders(nullptr),
+      textureFolderCount(0)
 {
 }
 

@@ -113,12 +113,13 @@ struct SmdMesh {
 
     bool AllocateNodes(int count);
     bool AllocateTriangles(int count);
-    // Looks up and loads the texture of each material (smd_textures.cpp); `lines` holds each
-    // material line's whole trimmed text, or an empty string when it is the name alone.
+    // Looks up and loads the texture of each material (smd_textures.cpp) in `directory`, then in
+    // each of the folders; `lines` holds each material line's whole trimmed text, or an empty
+    // string when it is the name alone.
     // With a null device the files are looked up but no texture is loaded: every entry stays empty.
     // True when every material has a texture of its own.
-    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char names[][SMD_NAME_SIZE],
-                       const char lines[][SMD_NAME_SIZE]);
+    bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
+                       int folderCount, const char names[][SMD_NAME_SIZE], const char lines[][SMD_NAME_SIZE]);
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
@@ -191,6 +192,10 @@ struct SmdModel {
     SmdDiagnostic diagnostic;
     bool loadTextures;
     SmdDialect dialect;
+    // Folders (each ending in a separator) where material textures are looked for after the
+    // reference's own, as a model source names them; not owned, read by LoadReference.
+    const char* const* textureFolders;
+    int textureFolderCount;
 
     SmdModel();
     ~SmdModel();

@@ -48,34 +48,41 @@ int MatchRank(const char* file, const char* wanted, size_t stemLength)
     return -1;
 }
 
-// The files of one directory, listed once for all the materials that look there: a listing
-// costs several system calls, far more than matching names in memory.
-struct DirectoryFiles {
-    // Lists `directory` (a path ending in a separator, or empty) unless it is the one listed.
-    void List(const char* directory)
+// The files of the directories looked in, each listed once for all the materials that look
+// there: a listing costs several system calls, far more than matching names in memory.
+class DirectoryFiles {
+public:
+    // The names of the files (not directories) in `directory`, a path ending in a separator or
+    // empty; none when it cannot be listed.
+    const std::vector<std::string>& Names(const char* directory)
     {
-        if (listed && listedDirectory == directory) {
-            return;
+        for (const Listing& listing : listings) {
+            if (listing.directory == directory) {
+                return listing.names;
+            }
         }
-        listed = true;
-        listedDirectory = directory;
-        names.clear();
+        listings.push_back(Listing{directory, {}});
+        Listing& listing = listings.back();
         WIN32_FIND_DATAA entry;
-        HANDLE search = FindFirstFileA((listedDirectory + "*").c_str(), &entry);
+        HANDLE search = FindFirstFileA((listing.directory + "*").c_str(), &entry);
         if (search == INVALID_HANDLE_VALUE) {
-            return;
+            return listing.names;
         }
         do {
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                names.emplace_back(entry.cFileName);
+                listing.names.emplace_back(entry.cFileName);
             }
         } while (FindNextFileA(search, &entry));
         FindClose(search);
+        return listing.names;
     }
 
-    std::vector<std::string> names;
-    bool listed = false;
-    std::string listedDirectory;
+private:
+    struct Listing {
+        std::string directory;
+        std::vector<std::string> names;
+    };
+    std::vector<Listing> listings;
 };
 
 // Looks for `name` (which may hold directories) in `directory` by the rules. Writes the
@@ -93,13 +100,13 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
     if (!Fits(std::snprintf(searched, sizeof searched, "%s%.*s", directory, prefix, name), sizeof searched)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
-    files->List(searched);
+    const std::vector<std::string>& names = files->Names(searched);
     const char* dot = std::strrchr(wanted, '.');
     const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
     int bestRank = -1;
     size_t best = 0;
-    for (size_t k = 0; k < files->names.size() && bestRank != 0; ++k) {
-        const int rank = MatchRank(files->names[k].c_str(), wanted, stemLength);
+    for (size_t k = 0; k < names.size() && bestRank != 0; ++k) {
+        const int rank = MatchRank(names[k].c_str(), wanted, stemLength);
         if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
             bestRank = rank;
             best = k;
@@ -108,7 +115,7 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
     if (bestRank < 0) {
         return SMD_TEXTURE_MISSING;
     }
-    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, files->names[best].c_str()),
+    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, names[best].c_str()),
               SMD_TEXTURE_PATH_SIZE)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
@@ -236,8 +243,8 @@ const char* SmdTextureRuleText(int rule)
 // Each material is looked up and loaded on its own: a texture that fails leaves the others
 // as they are. With a null device the files are looked up but not loaded, and every entry
 // stays empty.
-bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory,
-                            const char names[][SMD_NAME_SIZE], const char lines[][SMD_NAME_SIZE])
+bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
+                            int folderCount, const char names[][SMD_NAME_SIZE], const char lines[][SMD_NAME_SIZE])
 {
     if (count <= 0 || count > SMD_MAX_MATERIALS) {
         return false;
@@ -262,6 +269,9 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     bool allLoaded = true;
     for (int k = 0; k < count; ++k) {
         int rule = ResolveMaterial(&files, directory, names[k], lines[k], textureFiles[k]);
+        for (int f = 0; f < folderCount && rule == SMD_TEXTURE_MISSING; ++f) {
+            rule = ResolveMaterial(&files, folders[f], names[k], lines[k], textureFiles[k]);
+        }
         if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
             textureFiles[k][0] = '\0';
             normalPaths[k][0] = '\0';

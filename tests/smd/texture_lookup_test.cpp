@@ -172,3 +172,37 @@ TEST(MaterialTextures, without_a_device_files_are_looked_up_but_not_loaded)
     EXPECT_EQ(nullptr, mesh.textures[0]);
     EXPECT_EQ(nullptr, mesh.textures[1]);
 }
+
+TEST(MaterialTextures, texture_folders_are_looked_in_after_the_references_own_by_the_same_rules)
+{
+    const std::string own = FreshDirectory("folders");
+    const std::string first = FreshDirectory("folders_first");
+    const std::string second = FreshDirectory("folders_second");
+    Write(own + "both.bmp", PixelBmp(1, 1, 1));
+    Write(first + "both.bmp", PixelBmp(2, 2, 2));
+    Write(first + "Skin.TGA", PixelBmp(3, 3, 3));
+    Write(second + "eye.bmp", PixelBmp(4, 4, 4));
+    const char* folders[] = {first.c_str(), second.c_str()};
+    SmdModel model;
+    model.textureFolders = folders;
+    model.textureFolderCount = 2;
+    NullDevice null;
+    const std::string path = WriteScratchFile("folders/model.smd", Reference({"both.bmp", "skin", "eye.bmp", "none"}));
+    ASSERT_TRUE(model.LoadReference(null.device, path.c_str()));
+    const SmdMesh& mesh = model.meshes[0];
+    const struct {
+        int rule;
+        std::string file;
+    } expected[] = {
+        {SMD_TEXTURE_AS_GIVEN, own + "both.bmp"},
+        {SMD_TEXTURE_BY_EXTENSION, first + "Skin.TGA"},
+        {SMD_TEXTURE_AS_GIVEN, second + "eye.bmp"},
+        {SMD_TEXTURE_MISSING, ""},
+    };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(expected[k].rule, mesh.textureRules[k]) << k;
+        EXPECT_EQ(expected[k].file, mesh.textureFiles[k]) << k;
+    }
+    EXPECT_NE(nullptr, mesh.textures[1]);  // loaded from the folder, not the grey stand-in
+    EXPECT_NE(mesh.textures[3], mesh.textures[1]);
+}
