@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "smd/smd_model.h"
 
@@ -15,19 +16,25 @@ static const float kLightStepPerSize = 0.5f;
 ModelBounds BindPoseBounds(const SmdModel& model, const D3DXMATRIX& world)
 {
     ModelBounds bounds = {D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX), D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX), true};
+    std::vector<D3DXMATRIX> placed;
     for (int m = 0; m < model.meshCount; ++m) {
         const SmdMesh& mesh = model.meshes[m];
+        placed.resize(static_cast<size_t>(mesh.nodeCount));
+        for (int n = 0; n < mesh.nodeCount; ++n) {
+            D3DXMatrixMultiply(&placed[static_cast<size_t>(n)], &mesh.nodes[n].world, &world);
+        }
         for (int t = 0; t < mesh.triangleCount; ++t) {
             const SmdTriangle& triangle = mesh.triangles[t];
             for (int k = 0; k < 3; ++k) {
+                // A linked vertex is stored in model space; any other in the space of its bone.
+                const bool linked = mesh.links != nullptr && mesh.links[3 * t + k].count > 0;
                 const int bone = triangle.bones[k];
-                if (bone < 0 || bone >= mesh.nodeCount) {
+                if (!linked && (bone < 0 || bone >= mesh.nodeCount)) {
                     continue;
                 }
-                D3DXMATRIX placed;
-                D3DXMatrixMultiply(&placed, &mesh.nodes[bone].world, &world);
                 D3DXVECTOR3 point;
-                D3DXVec3TransformCoord(&point, &triangle.vertices[k].position, &placed);
+                D3DXVec3TransformCoord(&point, &triangle.vertices[k].position,
+                                       linked ? &world : &placed[static_cast<size_t>(bone)]);
                 bounds.minimum = D3DXVECTOR3(std::min(bounds.minimum.x, point.x), std::min(bounds.minimum.y, point.y),
                                              std::min(bounds.minimum.z, point.z));
                 bounds.maximum = D3DXVECTOR3(std::max(bounds.maximum.x, point.x), std::max(bounds.maximum.y, point.y),

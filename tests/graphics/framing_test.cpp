@@ -119,4 +119,25 @@ TEST(Framing, bind_pose_bounds_follow_the_nodes_and_the_model_transform)
     EXPECT_TRUE(BindPoseBounds(empty, world).empty);
 }
 
+TEST(Framing, linked_vertices_are_bounded_where_they_stand_in_model_space)
+{
+    // The node stands far away; a vertex with weight links is stored in model space and must
+    // not be moved by it.
+    SmdModel model;
+    MakeBox(&model, 1, 1, 1);
+    SmdMesh* mesh = &model.meshes[0];
+    D3DXMatrixTranslation(&mesh->nodes[0].world, 1000, 1000, 1000);
+    mesh->links = new SmdVertexLinks[3 * static_cast<size_t>(mesh->triangleCount)]();
+    for (int v = 0; v < 3 * mesh->triangleCount; ++v) {
+        mesh->links[v] = SmdVertexLinks{2, {0, 0, 0, 0}, {0.5f, 0.5f, 0.0f, 0.0f}};
+    }
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const ModelBounds bounds = BindPoseBounds(model, identity);
+    EXPECT_NEAR(bounds.minimum.x, 0, 1e-6);
+    EXPECT_NEAR(bounds.maximum.x, 1, 1e-6);
+    EXPECT_NEAR(bounds.minimum.z, 0, 1e-6);
+    EXPECT_NEAR(bounds.maximum.z, 1, 1e-6);
+}
+
 }  // namespace

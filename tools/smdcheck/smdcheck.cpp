@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/framing.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
 #include "smd/smd_model.h"
@@ -90,24 +91,6 @@ void Extend(const D3DXVECTOR3& p, D3DXVECTOR3* low, D3DXVECTOR3* high)
     high->z = p.z > high->z ? p.z : high->z;
 }
 
-// Positions as the file gives them: a vertex that follows one bone is stored in its space and
-// moved back by its bind pose; a linked vertex is stored as the file gives it.
-void PositionBounds(const SmdMesh& mesh, D3DXVECTOR3* low, D3DXVECTOR3* high)
-{
-    *low = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
-    *high = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (int t = 0; t < mesh.triangleCount; ++t) {
-        for (int k = 0; k < 3; ++k) {
-            D3DXVECTOR3 p = mesh.triangles[t].vertices[k].position;
-            if (mesh.links == nullptr || mesh.links[3 * t + k].count == 0) {
-                D3DXVec3TransformCoord(&p, &mesh.triangles[t].vertices[k].position,
-                                       &mesh.nodes[mesh.triangles[t].bones[k]].world);
-            }
-            Extend(p, low, high);
-        }
-    }
-}
-
 std::string JsonVector(const D3DXVECTOR3& v)
 {
     return "[" + JsonFloat(v.x) + ", " + JsonFloat(v.y) + ", " + JsonFloat(v.z) + "]";
@@ -148,10 +131,12 @@ std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
         out += "\"reference\",\n  \"nodes\": " + JsonNodes(mesh.nodes, mesh.nodeCount);
         out += ",\n  \"frameCount\": " + std::to_string(model.countedFrames);
         out += ", \"triangleCount\": " + std::to_string(mesh.triangleCount);
-        D3DXVECTOR3 low;
-        D3DXVECTOR3 high;
-        PositionBounds(mesh, &low, &high);
-        out += ",\n  \"positionMin\": " + JsonVector(low) + ", \"positionMax\": " + JsonVector(high);
+        // Positions as the file gives them: the bind pose, unmoved.
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        const ModelBounds bounds = BindPoseBounds(model, identity);
+        out +=
+            ",\n  \"positionMin\": " + JsonVector(bounds.minimum) + ", \"positionMax\": " + JsonVector(bounds.maximum);
     } else {
         const SmdAnimation& animation = model.animations[0];
         out += "\"animation\",\n  \"nodes\": " + JsonNodes(animation.frames[0], animation.nodeCount);
