@@ -40,8 +40,7 @@ inline IDirect3DDevice9* FuzzDevice()
 inline IDirect3DDevice9* FuzzGlDevice()
 {
     static IDirect3DDevice9* device = [] {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        Win32RenderHeadless();
         return MakeFuzzDevice(D3DDEVTYPE_HAL);
     }();
     return device;

@@ -97,7 +97,9 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
     cache.UseProgram(overlay.program);
     cache.BindTexture(0, GL_TEXTURE_2D, overlay.texture);
     cache.BindSampler(0, 0);
-    cache.UnpackRowLength(pitch);
+    // A row length of 0 means rows of `width` pixels: text lines, whose pitch is their width,
+    // then leave the unpack state as every other upload expects it, without a call.
+    cache.UnpackRowLength(pitch == width ? 0 : pitch);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
     cache.UnpackRowLength(0);
 

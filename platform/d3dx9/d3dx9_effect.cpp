@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,12 @@
 #include "platform/win32/win32_platform.h"
 
 namespace {
+
+// Hashes a parameter name given as std::string or as a C string alike.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
 
 // Effect files are small text files; anything larger is refused before it is read.
 const long kMaxEffectFileSize = 16 * 1024 * 1024;
@@ -413,7 +420,9 @@ private:
 
     IDirect3DDevice9* device;  // one reference, released last
     std::vector<Parameter> parameters;
-    std::unordered_map<std::string, size_t> parameterIndex;  // name -> index in parameters
+    // name -> index in parameters, looked up with the caller's C string as it is: a frame sets
+    // several parameters by name, and no lookup makes a std::string.
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> parameterIndex;
     std::vector<Technique> techniques;
     size_t currentTechnique = 0;
 

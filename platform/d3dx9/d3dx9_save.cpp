@@ -54,13 +54,7 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat
     stbi_write_png_to_func(WriteToFile, &target, width, height, 4, pixels.data(), width * 4);
     written = std::fclose(file) == 0 && written;
     if (!written) {
-        std::string path = pDestFile;
-        for (char& c : path) {
-            if (c == '\\') {
-                c = '/';
-            }
-        }
-        std::remove(path.c_str());
+        std::remove(Win32UnixPath(pDestFile).c_str());
         return E_FAIL;
     }
     return D3D_OK;

@@ -186,7 +186,7 @@ HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t
     const size_t rowBytes = size_t(width) * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
     if (!pixels) return E_OUTOFMEMORY;
-    if (!DecodeImageRows(file, pixels.get(), rowBytes, nullptr)) return D3DXERR_INVALIDDATA;
+    if (!DecodeImageRows(file, width, height, pixels.get(), rowBytes, nullptr)) return D3DXERR_INVALIDDATA;
     const UINT levelCount = FullMipLevelCount(width, height);
     HRESULT hr =
         device->CreateTexture(width, height, levelCount, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture, nullptr);

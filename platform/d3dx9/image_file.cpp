@@ -147,11 +147,9 @@ bool ReadImageSize(std::span<const uint8_t> file, uint32_t* width, uint32_t* hei
     return true;
 }
 
-bool DecodeImageRows(std::span<const uint8_t> file, uint8_t* rows, size_t pitch, const char** error)
+bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t height, uint8_t* rows, size_t pitch,
+                     const char** error)
 {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!ReadImageSize(file, &width, &height, error)) return false;
     if (IsJpeg(file)) {
         const TurboJpeg decoder(tjInitDecompress(), tjDestroy);
         if (!decoder) return Fail("JPEG decoder unavailable", error);
@@ -191,7 +189,7 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
     const size_t bytes = size_t(width) * height * 4;
     const std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
     if (!pixels) return Fail("image too large for memory", error);
-    if (!DecodeImageRows(file, pixels.get(), size_t(width) * 4, error)) return false;
+    if (!DecodeImageRows(file, width, height, pixels.get(), size_t(width) * 4, error)) return false;
     image->width = width;
     image->height = height;
     image->pixels.assign(pixels.get(), pixels.get() + bytes);

@@ -27,10 +27,12 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
 // The two steps of DecodeImageFile, for loaders that check the size before they allocate
 // and decode straight into their own rows. ReadImageSize reads the header only and fails as
 // DecodeImageFile does for anything but the four formats and for edges out of range.
-// DecodeImageRows writes the image of that size as B, G, R, A rows `pitch` bytes apart
-// (pitch at least width * 4); on failure the rows may be partly written.
+// DecodeImageRows writes the image of the size ReadImageSize gave as B, G, R, A rows `pitch`
+// bytes apart (pitch at least width * 4); an image of another size is refused; on failure
+// the rows may be partly written.
 bool ReadImageSize(std::span<const uint8_t> file, uint32_t* width, uint32_t* height, const char** error);
-bool DecodeImageRows(std::span<const uint8_t> file, uint8_t* rows, size_t pitch, const char** error);
+bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t height, uint8_t* rows, size_t pitch,
+                     const char** error);
 
 // Converts rows of D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A8B8G8R8 or
 // D3DFMT_X8B8G8R8 pixels (pitch bytes apart) to B, G, R, A; formats without alpha get 255.

@@ -6,19 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/win32.h"
-
-namespace {
-
-std::string UnixPath(const char* path)
-{
-    std::string unixPath(path);
-    for (char& c : unixPath)
-        if (c == '\\') c = '/';
-    return unixPath;
-}
-
-}  // namespace
+#include "platform/win32/win32_platform.h"
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
@@ -39,10 +27,13 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 DWORD GetFileAttributesA(LPCSTR fileName)
 {
     struct stat status;
-    if (!fileName || stat(UnixPath(fileName).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!fileName || stat(Win32UnixPath(fileName).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
     if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
     if (S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_NORMAL;
     return FILE_ATTRIBUTE_DEVICE;
 }
 
-BOOL SetCurrentDirectoryA(LPCSTR pathName) { return pathName && chdir(UnixPath(pathName).c_str()) == 0 ? TRUE : FALSE; }
+BOOL SetCurrentDirectoryA(LPCSTR pathName)
+{
+    return pathName && chdir(Win32UnixPath(pathName).c_str()) == 0 ? TRUE : FALSE;
+}

@@ -5,12 +5,7 @@
 
 #include "platform/win32/win32.h"
 
-#ifndef MAX_PATH
-#define MAX_PATH 260
-#endif
-#ifndef INVALID_HANDLE_VALUE
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
-#endif
 
 struct FILETIME {
     DWORD dwLowDateTime;
