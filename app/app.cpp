@@ -106,7 +106,7 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
         model = new SmdModel;
     }
     if (commandLine.animation != nullptr && !PlayAnimationNamed(commandLine.animation)) {
-        std::snprintf(statusLine, sizeof statusLine, "no animation %s; playing the first", commandLine.animation);
+        SetStatus("no animation %s; playing the first", commandLine.animation);
         std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
     }
     return true;

@@ -57,7 +57,13 @@ public:
     char dataDirectory[MAX_PATH] = {};  // "" (the working directory) or ending in '/'
     bool userModel = false;             // the model came from the user, not the fixed paths
     char modelFileName[MAX_PATH] = {};  // shown in the title
-    char statusLine[256] = {};          // why the last open failed, or what it left out
+    char statusLine[256] = {};          // why the last open failed, or what it left out (SetStatus)
+    // statusLine broken into lines that fit a window statusWidth pixels wide (-1: not yet).
+    static const int kStatusLines = 6;
+    int statusLineCount = 0;
+    int statusLineStart[kStatusLines] = {};
+    int statusLineLength[kStatusLines] = {};
+    int statusWidth = -1;
     Framing framing{};
     float cameraStep = 10.0f;
     float lightStep = 100.0f;
@@ -96,6 +102,9 @@ public:
 
     // On-screen text and frame rate (hud.cpp).
     void DrawHud();
+    void SetStatus(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ClearStatus();
+    void LayOutStatusLine();
     void DrawStatusLine();
     void UpdateFrameRate();
     void ShowNotice(const char* text);

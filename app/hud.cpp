@@ -2,6 +2,7 @@
 // animation played; below them the files start-up went without and a passing notice) and
 // the frame-rate counter. The Korean
 // texts are stored in code page 949, the form DrawTextA receives.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -66,18 +67,32 @@ void App::DrawHud()
     }
 }
 
-// Why the last file was refused, or what an opened model left out, at the bottom: in as many
-// lines as it takes to fit the window (at most six), broken at blanks, or inside a word
-// longer than the window (between characters of code page 949).
-void App::DrawStatusLine()
+void App::SetStatus(const char* format, ...)
 {
-    const int kMaxLines = 6;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(statusLine, sizeof statusLine, format, arguments);
+    va_end(arguments);
+    statusWidth = -1;
+}
+
+void App::ClearStatus()
+{
+    statusLine[0] = '\0';
+    statusWidth = -1;
+}
+
+// Breaks the status line into lines that fit the window (at most kStatusLines): at blanks,
+// or inside a word longer than the window (between characters of code page 949). Done when
+// the line or the window's width changes, not every frame.
+void App::LayOutStatusLine()
+{
     const int room = width - 2;
-    const char* pieces[kMaxLines];
-    int lengths[kMaxLines];
-    int count = 0;
-    const char* rest = statusLine;
-    while (*rest != '\0' && count < kMaxLines) {
+    statusLineCount = 0;
+    statusWidth = width;
+    int start = 0;
+    while (statusLine[start] != '\0' && statusLineCount < kStatusLines) {
+        const char* rest = statusLine + start;
         int length = static_cast<int>(std::strlen(rest));
         if (room > 0 && graphics.TextWidth(rest, length) > room) {
             // The last blank before which the line fits; else the most characters that fit.
@@ -96,19 +111,28 @@ void App::DrawStatusLine()
             }
             length = cut > 0 ? cut : length;
         }
-        pieces[count] = rest;
-        lengths[count] = length;
-        ++count;
-        rest += length;
-        while (*rest == ' ') {
-            ++rest;
+        statusLineStart[statusLineCount] = start;
+        statusLineLength[statusLineCount] = length;
+        ++statusLineCount;
+        start += length;
+        while (statusLine[start] == ' ') {
+            ++start;
         }
     }
+}
+
+// Why the last file was refused, or what an opened model left out, at the bottom, its last
+// line where a one-line status stands.
+void App::DrawStatusLine()
+{
+    if (statusWidth != width) {
+        LayOutStatusLine();
+    }
     const int bottom = height - 30;
-    for (int i = 0; i < count; ++i) {
-        char piece[sizeof statusLine];
-        std::snprintf(piece, sizeof piece, "%.*s", lengths[i], pieces[i]);
-        graphics.DrawTextLine(piece, 1, bottom - 20 * (count - 1 - i));
+    for (int i = 0; i < statusLineCount; ++i) {
+        char line[sizeof statusLine];
+        std::snprintf(line, sizeof line, "%.*s", statusLineLength[i], statusLine + statusLineStart[i]);
+        graphics.DrawTextLine(line, 1, bottom - 20 * (statusLineCount - 1 - i));
     }
 }
 

@@ -130,11 +130,11 @@ bool App::OpenModel(const char* const* paths, int count)
     }
     QcModel* files = new (std::nothrow) QcModel;
     if (files == nullptr) {
-        FormatLine(statusLine, sizeof statusLine, "%s: out of memory", SmdFileName(paths[0]));
+        SetStatus("%s: out of memory", SmdFileName(paths[0]));
         return false;
     }
     if (!CollectModelFiles(paths, count, files)) {
-        FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(paths[0]), files->missing[0].reason);
+        SetStatus("%s: %s", SmdFileName(paths[0]), files->missing[0].reason);
         delete files;
         return false;
     }
@@ -156,10 +156,9 @@ bool App::OpenModel(const char* const* paths, int count)
     loaded->textureFolderCount = 0;
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
-            FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(files->missing[0].path),
-                       files->missing[0].reason);
+            SetStatus("%s: %s", SmdFileName(files->missing[0].path), files->missing[0].reason);
         } else {
-            FormatLine(statusLine, sizeof statusLine, "%s: no reference mesh", SmdFileName(paths[0]));
+            SetStatus("%s: no reference mesh", SmdFileName(paths[0]));
         }
         std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
         delete loaded;
@@ -186,17 +185,17 @@ bool App::OpenModel(const char* const* paths, int count)
     for (int i = 0; i < missingShown; ++i) {
         std::fprintf(stderr, "glimvar-toon: missing %s: %s\n", files->missing[i].path, files->missing[i].reason);
     }
-    statusLine[0] = '\0';
+    ClearStatus();
     const char* missingFiles = files->missingCount == 1 ? "file" : "files";
     if (files->missingCount > 0 && files->leftOut > 0) {
-        FormatLine(statusLine, sizeof statusLine, "%d %s missing (first: %s: %s); %d left out", files->missingCount,
-                   missingFiles, SmdFileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
+        SetStatus("%d %s missing (first: %s: %s); %d left out", files->missingCount, missingFiles,
+                  SmdFileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
     } else if (files->missingCount > 0) {
-        FormatLine(statusLine, sizeof statusLine, "%d %s missing (first: %s: %s)", files->missingCount, missingFiles,
-                   SmdFileName(files->missing[0].path), files->missing[0].reason);
+        SetStatus("%d %s missing (first: %s: %s)", files->missingCount, missingFiles,
+                  SmdFileName(files->missing[0].path), files->missing[0].reason);
     } else if (files->leftOut > 0) {
-        FormatLine(statusLine, sizeof statusLine, "%d %s left out (more than the viewer holds)", files->leftOut,
-                   files->leftOut == 1 ? "file" : "files");
+        SetStatus("%d %s left out (more than the viewer holds)", files->leftOut,
+                  files->leftOut == 1 ? "file" : "files");
     }
     delete files;
 
@@ -217,7 +216,7 @@ bool App::OpenModel(const char* const* paths, int count)
 bool App::OpenFile(const char* path)
 {
     if (GetFileAttributesA(path) != FILE_ATTRIBUTE_NORMAL) {
-        FormatLine(statusLine, sizeof statusLine, "%s: not a readable file", SmdFileName(path));
+        SetStatus("%s: not a readable file", SmdFileName(path));
         return false;
     }
     if (HasExtension(path, ".qc") || HasTriangles(path)) {
@@ -230,15 +229,15 @@ bool App::OpenFile(const char* path)
 bool App::AddAnimation(const char* path)
 {
     if (model == nullptr || model->meshCount == 0) {
-        FormatLine(statusLine, sizeof statusLine, "%s: open a model before its animations", SmdFileName(path));
+        SetStatus("%s: open a model before its animations", SmdFileName(path));
         return false;
     }
     if (!model->LoadAnimation(path)) {
-        FormatLine(statusLine, sizeof statusLine, "%s: %s", SmdFileName(path), LoadFailure(*model));
+        SetStatus("%s: %s", SmdFileName(path), LoadFailure(*model));
         return false;
     }
     animationControls.animationIndex = model->animationCount - 1;
-    statusLine[0] = '\0';
+    ClearStatus();
     return true;
 }
 

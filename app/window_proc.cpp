@@ -138,7 +138,7 @@ void App::OnDropFiles(HDROP drop)
     for (UINT i = 0; i < count; ++i) {
         char path[MAX_PATH];
         if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) {
-            std::snprintf(statusLine, sizeof statusLine, "dropped file path longer than %d characters", MAX_PATH - 1);
+            SetStatus("dropped file path longer than %d characters", MAX_PATH - 1);
             continue;
         }
         DragQueryFileA(drop, i, path, sizeof path);

@@ -170,7 +170,7 @@ TEST_F(HudFixture, the_status_line_breaks_into_lines_that_fit_the_window_from_th
     app.width = 300;
     app.height = 400;
     for (const auto& c : cases) {
-        std::snprintf(app.statusLine, sizeof app.statusLine, "%s", c.status.c_str());
+        app.SetStatus("%s", c.status.c_str());
         font.lines.clear();
         app.DrawHud();
         ASSERT_EQ(font.lines.size(), 8 + c.lines) << c.name;

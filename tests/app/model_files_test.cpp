@@ -146,7 +146,7 @@ TEST_F(ModelFilesTest, refused_files_leave_the_shown_model_as_it_was)
         {Folder(), ": not a readable file"},
     };
     for (const auto& c : cases) {
-        app.statusLine[0] = '\0';
+        app.ClearStatus();
         EXPECT_FALSE(app.OpenFile(c.path.c_str())) << c.path;
         EXPECT_NE(std::string(app.statusLine).find(c.reason), std::string::npos) << c.path << ": " << app.statusLine;
         EXPECT_EQ(app.model, shown) << c.path;
