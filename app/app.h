@@ -55,7 +55,6 @@ public:
     // data lies, and what the open model needs (model_files.cpp).
     CommandLine commandLine;
     char dataDirectory[MAX_PATH] = {};  // "" (the working directory) or ending in '/'
-    bool userModel = false;             // the model came from the user, not the fixed paths
     char modelFileName[MAX_PATH] = {};  // shown in the title
     char statusLine[256] = {};          // why the last open failed, or what it left out (SetStatus)
     // statusLine broken into lines that fit a window statusWidth pixels wide (-1: not yet).
@@ -64,9 +63,7 @@ public:
     int statusLineStart[kStatusLines] = {};
     int statusLineLength[kStatusLines] = {};
     int statusWidth = -1;
-    Framing framing{};
-    float cameraStep = 10.0f;
-    float lightStep = 100.0f;
+    Framing framing;  // how the open model is framed: its start view, steps and depth range
 
     App() = default;
     ~App();

@@ -14,8 +14,6 @@
 #include "platform/win32/win32_platform.h"
 #include "smd/qc_file.h"
 
-static const float kFieldOfView = 0.7853982f;  // pi / 4, as the scene set-up
-
 static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
 static const char* const kAnimationPaths[] = {
     "Model\\SMD\\Tobble_Red\\Ani_Red(Attack).smd",
@@ -178,7 +176,6 @@ bool App::OpenModel(const char* const* paths, int count)
     delete model;
     model = loaded;
     animationControls.animationIndex = 0;
-    userModel = true;
     FormatLine(modelFileName, sizeof modelFileName, "%s", SmdFileName(paths[0]));
 
     const int missingShown = files->missingCount < QC_MAX_MISSING ? files->missingCount : QC_MAX_MISSING;
@@ -199,14 +196,9 @@ bool App::OpenModel(const char* const* paths, int count)
     }
     delete files;
 
-    framing = FrameBounds(BindPoseBounds(*model, graphics.worldMatrix), kFieldOfView,
-                          static_cast<float>(graphics.width) / static_cast<float>(graphics.height));
-    cameraStep = framing.cameraStep;
-    lightStep = framing.lightStep;
+    framing = FrameBounds(BindPoseBounds(*model, graphics.worldMatrix), kFieldOfView, graphics.AspectRatio());
     graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
-    D3DXMatrixPerspectiveFovLH(&graphics.projectionMatrix, kFieldOfView,
-                               static_cast<float>(graphics.width) / static_cast<float>(graphics.height),
-                               framing.nearPlane, framing.farPlane);
+    graphics.SetProjection(framing.nearPlane, framing.farPlane);
     FrameModel();
     UpdateTitle();
     return true;
@@ -265,15 +257,14 @@ bool App::PlayAnimationNamed(const char* nameOrIndex)
     return false;
 }
 
-// The start view: the camera in the start frame, where the framing (or, for the default
-// character, the scene set-up) put it.
+// The start view: the camera in the start frame, where the framing put it (for the default
+// character, the scene's own start view).
 void App::FrameModel()
 {
     Camera& camera = graphics.camera;
     camera.right = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     camera.look = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
-    const D3DXVECTOR3 start = userModel ? framing.cameraPosition : D3DXVECTOR3(0.0f, 100.0f, -200.0f);
-    camera.SetPosition(&start);
+    camera.SetPosition(&framing.cameraPosition);
     graphics.RebuildView();
 }

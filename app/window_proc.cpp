@@ -68,27 +68,27 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
         }
         break;
     case 'W':
-        camera.Walk(cameraStep);
+        camera.Walk(framing.cameraStep);
         graphics.RebuildView();
         break;
     case 'S':
-        camera.Walk(-cameraStep);
+        camera.Walk(-framing.cameraStep);
         graphics.RebuildView();
         break;
     case 'A':
-        camera.Strafe(-cameraStep);
+        camera.Strafe(-framing.cameraStep);
         graphics.RebuildView();
         break;
     case 'D':
-        camera.Strafe(cameraStep);
+        camera.Strafe(framing.cameraStep);
         graphics.RebuildView();
         break;
     case 'R':
-        camera.Rise(cameraStep);
+        camera.Rise(framing.cameraStep);
         graphics.RebuildView();
         break;
     case 'F':
-        camera.Rise(-cameraStep);
+        camera.Rise(-framing.cameraStep);
         graphics.RebuildView();
         break;
     case 'Q':
@@ -100,12 +100,12 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
         graphics.RebuildView();
         break;
     case VK_HOME: FrameModel(); break;
-    case VK_NUMPAD4: light.x -= lightStep; break;
-    case VK_NUMPAD6: light.x += lightStep; break;
-    case VK_NUMPAD5: light.y -= lightStep; break;
-    case VK_NUMPAD8: light.y += lightStep; break;
-    case VK_NUMPAD7: light.z -= lightStep; break;
-    case VK_NUMPAD9: light.z += lightStep; break;
+    case VK_NUMPAD4: light.x -= framing.lightStep; break;
+    case VK_NUMPAD6: light.x += framing.lightStep; break;
+    case VK_NUMPAD5: light.y -= framing.lightStep; break;
+    case VK_NUMPAD8: light.y += framing.lightStep; break;
+    case VK_NUMPAD7: light.z -= framing.lightStep; break;
+    case VK_NUMPAD9: light.z += framing.lightStep; break;
     case VK_TAB: animationControls.Select(model, GetKeyState(VK_SHIFT) < 0 ? -1 : 1); break;
     case VK_NEXT: animationControls.Select(model, 1); break;
     case VK_PRIOR: animationControls.Select(model, -1); break;

@@ -13,13 +13,15 @@ struct ModelBounds {
     bool empty;
 };
 
+// Default: the scene's own start view, steps and depth range, which frame the default character.
 struct Framing {
-    D3DXVECTOR3 cameraPosition;  // the camera keeps the start frame: right +X, up +Y, look +Z
-    D3DXVECTOR3 lightPosition;   // above and in front of the model
-    float cameraStep;            // walk, strafe and rise per key press
-    float lightStep;             // light move per key press
-    float nearPlane;
-    float farPlane;
+    // The camera keeps the start frame: right +X, up +Y, look +Z.
+    D3DXVECTOR3 cameraPosition = D3DXVECTOR3(0.0f, 100.0f, -200.0f);
+    D3DXVECTOR3 lightPosition = D3DXVECTOR3(500.0f, 500.0f, -500.0f);  // above and in front of the model
+    float cameraStep = 10.0f;                                          // walk, strafe and rise per key press
+    float lightStep = 100.0f;                                          // light move per key press
+    float nearPlane = 1.0f;
+    float farPlane = 5000.0f;
 };
 
 // Share of the picture's height or width that a framed model fills.

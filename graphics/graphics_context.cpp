@@ -1,6 +1,8 @@
 // The graphics context: device and font creation, scene set-up, view rebuild, text lines.
 #include "graphics/graphics_context.h"
 
+#include "graphics/framing.h"
+
 #include "graphics/safe_release.h"
 
 #include <cmath>
@@ -107,20 +109,29 @@ HRESULT GraphicsContext::Create(HWND window, int backBufferWidth, int backBuffer
     return S_OK;
 }
 
+float GraphicsContext::AspectRatio() const
+{
+    // A minimised window may report a zero height; the projection then keeps a unit aspect.
+    return height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+}
+
+void GraphicsContext::SetProjection(float nearPlane, float farPlane)
+{
+    D3DXMatrixPerspectiveFovLH(&projectionMatrix, kFieldOfView, AspectRatio(), nearPlane, farPlane);
+}
+
 void GraphicsContext::SetUpScene()
 {
     modelTransform.position = D3DXVECTOR3(0.0f, 0.0f, 100.0f);
     modelTransform.rotation = D3DXVECTOR3(-D3DX_PI / 2.0f, D3DX_PI, 0.0f);
     modelTransform.scale = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
 
-    const D3DXVECTOR3 cameraStart(0.0f, 100.0f, -200.0f);
-    camera.SetPosition(&cameraStart);
+    const Framing start;
+    camera.SetPosition(&start.cameraPosition);
 
     worldMatrix = modelTransform.ToMatrix();
     viewMatrix = camera.BuildViewMatrix();
-    // A minimised window may report a zero height; the projection then keeps a unit aspect.
-    const float aspect = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    D3DXMatrixPerspectiveFovLH(&projectionMatrix, D3DX_PI / 4.0f, aspect, 1.0f, 5000.0f);
+    SetProjection(start.nearPlane, start.farPlane);
 
     const D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
     device->SetViewport(&viewport);

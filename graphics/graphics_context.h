@@ -31,6 +31,9 @@ struct TextStyle {
 // One colour component as a byte: clamped to 0..255, rounded to nearest.
 BYTE ColorComponentToByte(float component);
 
+// The vertical field of view of every projection.
+constexpr float kFieldOfView = D3DX_PI / 4.0f;
+
 class GraphicsContext {
 public:
     IDirect3D9* direct3d = nullptr;
@@ -53,6 +56,10 @@ public:
 
     HRESULT Create(HWND window, int backBufferWidth, int backBufferHeight, int fontHeight);
     void SetUpScene();
+    // Width over height of the back buffer (1 for a zero height), and the perspective of
+    // kFieldOfView over that aspect with the given depth range.
+    float AspectRatio() const;
+    void SetProjection(float nearPlane, float farPlane);
     void RebuildView();
     void ReleaseAll();
     void SetTextColor(float red, float green, float blue, float alpha);

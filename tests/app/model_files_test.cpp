@@ -105,7 +105,7 @@ TEST_F(ModelFilesTest, a_reference_and_its_animations_open_framed_and_named)
     // The 2000-unit box is seen from well away and stepped through in big steps.
     EXPECT_LT(app.graphics.camera.position.z, -2000.0f);
     EXPECT_NEAR(app.graphics.camera.position.y, 1000.0f, 1.0f);
-    EXPECT_NEAR(app.cameraStep, 100.0f, 1.0f);
+    EXPECT_NEAR(app.framing.cameraStep, 100.0f, 1.0f);
 
     EXPECT_TRUE(app.PlayAnimationNamed("JUMP"));
     EXPECT_EQ(app.animationControls.animationIndex, 1);

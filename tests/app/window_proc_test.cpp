@@ -141,10 +141,9 @@ TEST_F(WindowProcFixture, steps_follow_the_framed_model_and_home_returns_to_the_
     EXPECT_NEAR(app.graphics.camera.look.z, 1.0f, kTolerance);
 
     // A framed user model: its own steps and start view.
-    app.userModel = true;
     app.framing.cameraPosition = D3DXVECTOR3(5.0f, 1000.0f, -4000.0f);
-    app.cameraStep = 100.0f;
-    app.lightStep = 1000.0f;
+    app.framing.cameraStep = 100.0f;
+    app.framing.lightStep = 1000.0f;
     Key(VK_HOME);
     Key('R');
     EXPECT_NEAR(app.graphics.camera.position.y, 1100.0f, 1e-2f);
