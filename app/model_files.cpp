@@ -32,16 +32,6 @@ void FormatLine(char* line, size_t size, const char* format, ...)
     va_end(arguments);
 }
 
-// The file name without its extension, as an animation's name.
-void FileStem(const char* path, char* stem)
-{
-    FormatLine(stem, SMD_NAME_SIZE, "%s", SmdFileName(path));
-    char* dot = std::strrchr(stem, '.');
-    if (dot != nullptr && dot != stem) {
-        *dot = '\0';
-    }
-}
-
 // Why the store's last load failed, in words.
 const char* LoadFailure(const SmdModel& store)
 {
@@ -83,7 +73,6 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
     }
     std::memset(files, 0, sizeof *files);
     FormatLine(files->references[0].path, MAX_PATH, "%s", paths[0]);
-    FileStem(paths[0], files->references[0].name);
     files->referenceCount = 1;
     for (int i = 1; i < count; ++i) {
         if (files->animationCount == SMD_MAX_ANIMATIONS) {
@@ -92,7 +81,6 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
         }
         QcFile* animation = &files->animations[files->animationCount++];
         FormatLine(animation->path, MAX_PATH, "%s", paths[i]);
-        FileStem(paths[i], animation->name);
     }
     return true;
 }
@@ -165,8 +153,12 @@ bool App::OpenModel(const char* const* paths, int count)
     }
     for (int a = 0; a < files->animationCount; ++a) {
         if (loaded->LoadAnimation(files->animations[a].path)) {
-            // The sequence's name, not the file's, is what the text and --animation use.
-            std::memcpy(loaded->animations[loaded->animationCount - 1].name, files->animations[a].name, SMD_NAME_SIZE);
+            // A sequence's name, not the file's, is what the text and --animation use; an
+            // animation named by path keeps the name the reader gives it.
+            if (files->animations[a].name[0] != '\0') {
+                std::memcpy(loaded->animations[loaded->animationCount - 1].name, files->animations[a].name,
+                            SMD_NAME_SIZE);
+            }
         } else {
             AddMissingFile(files, files->animations[a].path, LoadFailure(*loaded));
         }
