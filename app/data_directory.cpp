@@ -49,6 +49,15 @@ void FindDataDirectory(char* directory, size_t size)
     }
 }
 
+bool EnterDataDirectory(char* directory)
+{
+    if (directory[0] != '\0' && !SetCurrentDirectoryA(directory)) {
+        return false;
+    }
+    directory[0] = '\0';
+    return true;
+}
+
 const char* DataFilePath(const char* directory, const char* path, char* buffer, size_t size)
 {
     if (directory[0] == '\0') {

@@ -8,6 +8,11 @@
 // (also when no candidate holds it: start-up then reports what is missing).
 void FindDataDirectory(char* directory, size_t size);
 
+// Enters directory (as FindDataDirectory wrote it) and empties it, so that the data files are
+// found by their own relative paths, as the default character's start-up expects. False,
+// with directory kept, when it cannot be entered.
+bool EnterDataDirectory(char* directory);
+
 // path (with or without a leading "./") under directory, in buffer; path itself when
 // directory is empty.
 const char* DataFilePath(const char* directory, const char* path, char* buffer, size_t size);

@@ -28,9 +28,8 @@ int main(int argc, char** argv)
     // The default character lies in the data directory: the viewer starts there. The user's
     // files stay relative to the working directory, and the data files are found by prefix.
     FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
-    if (app.commandLine.modelPathCount == 0 && app.dataDirectory[0] != '\0' &&
-        SetCurrentDirectoryA(app.dataDirectory)) {
-        app.dataDirectory[0] = '\0';
+    if (app.commandLine.modelPathCount == 0) {
+        EnterDataDirectory(app.dataDirectory);
     }
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
 }

@@ -214,12 +214,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (app.commandLine.modelPathCount == 0 && app.dataDirectory[0] != '\0') {
-        if (chdir(app.dataDirectory) != 0) {
-            std::fprintf(stderr, "glimvar-snapshot: cannot enter %s\n", app.dataDirectory);
-            return 2;
-        }
-        app.dataDirectory[0] = '\0';
+    if (app.commandLine.modelPathCount == 0 && !EnterDataDirectory(app.dataDirectory)) {
+        std::fprintf(stderr, "glimvar-snapshot: cannot enter %s\n", app.dataDirectory);
+        return 2;
     }
     Win32RenderHeadless();
     app.width = options.width;
