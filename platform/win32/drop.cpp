@@ -14,7 +14,6 @@ struct HDROP__ {
 void DragAcceptFiles(HWND hwnd, BOOL accept)
 {
     if (!Win32IsWindow(hwnd)) return;
-    hwnd->input.acceptsFiles = accept != FALSE;
     if (accept)
         hwnd->exStyle |= WS_EX_ACCEPTFILES;
     else

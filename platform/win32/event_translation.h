@@ -17,7 +17,7 @@ struct WindowInputState {
     bool minimized = false;
     bool maximized = false;
     uint32_t heldButtons = 0;   // SDL_BUTTON() mask of the mouse buttons held down
-    bool acceptsFiles = false;  // DragAcceptFiles: dropped files arrive as WM_DROPFILES
+    bool acceptsFiles = false;  // WS_EX_ACCEPTFILES: dropped files arrive as WM_DROPFILES
 };
 
 // What the event itself does not carry: read from SDL when the event is taken.

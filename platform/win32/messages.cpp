@@ -72,6 +72,9 @@ void QueueSdlEvent(const SDL_Event& event)
         context.clickPending = SDL_GetGlobalMouseState(nullptr, nullptr) != 0 ||
                                SDL_PeepEvents(&press, 1, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) > 0;
     }
+    // The window's extended style says whether it takes dropped files (DragAcceptFiles or
+    // WS_EX_ACCEPTFILES at creation).
+    window->input.acceptsFiles = (window->exStyle & WS_EX_ACCEPTFILES) != 0;
     std::vector<MSG> messages;
     TranslateSdlEvent(event, context, &window->input, &messages);
     if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
