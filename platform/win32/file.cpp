@@ -68,7 +68,12 @@ std::string Win32UnixPath(const char* path)
     return unixPath;
 }
 
-int Win32OpenRegularFile(const char* path, int flags)
+namespace {
+
+// open() for a Windows path, refusing anything that is not a regular file without reading
+// from it or blocking on it. O_TRUNC applies only once the file is known to be regular. The
+// descriptor, or -1 with errno set and lastOpenError saying why.
+int OpenRegularFile(const char* path, int flags)
 {
     if (!path) return FailOpen(EINVAL, "no path given");
     const std::string unixPath = Win32UnixPath(path);
@@ -101,6 +106,8 @@ int Win32OpenRegularFile(const char* path, int flags)
     return fd;
 }
 
+}  // namespace
+
 const char* Win32OpenFileError() { return lastOpenError; }
 
 int _fileno(FILE* stream) { return fileno(stream); }
@@ -123,7 +130,7 @@ FILE* Win32OpenFile(const char* path, const char* mode)
         FailOpen(EINVAL, "invalid open mode");
         return nullptr;
     }
-    const int fd = Win32OpenRegularFile(path, flags);
+    const int fd = OpenRegularFile(path, flags);
     if (fd < 0) return nullptr;
     std::string streamMode;
     for (const char* c = mode; *c; ++c)

@@ -24,13 +24,10 @@ SDL_Window* Win32SdlWindow(HWND hwnd);
 // A Windows path as Linux takes it: backslashes become forward slashes.
 std::string Win32UnixPath(const char* path);
 
-// open() for Windows paths, refusing anything that is not a regular file (directory, FIFO,
-// device, socket) without reading from it or blocking on it. O_TRUNC applies only once the
-// file is known to be regular. The descriptor, or -1 with errno set and Win32OpenFileError
-// saying why.
-int Win32OpenRegularFile(const char* path, int flags);
-
-// fopen for Windows paths through Win32OpenRegularFile; the text-mode "t" is dropped.
+// fopen for Windows paths, refusing anything that is not a regular file (directory, FIFO,
+// device, socket) without reading from it or blocking on it; "w" truncates only once the
+// file is known to be regular, and the text-mode "t" is dropped. Null, with errno set and
+// Win32OpenFileError saying why, when the file is not opened.
 FILE* Win32OpenFile(const char* path, const char* mode);
 
 // The C runtime's descriptor of a stream and length in bytes of an open file (-1 when it
