@@ -165,8 +165,6 @@ void GraphicsContext::SetTextColor(float red, float green, float blue, float alp
     textStyle.textColor[3] = alpha;
 }
 
-// The rectangle is (x, y) to (byte count x font height, y + font height): its right edge is
-// not offset by x. It bounds clipping only.
 int GraphicsContext::TextWidth(const char* text, int byteCount)
 {
     if (text == nullptr || font == nullptr || byteCount <= 0) {
@@ -177,6 +175,8 @@ int GraphicsContext::TextWidth(const char* text, int byteCount)
     return bounds.right - bounds.left;
 }
 
+// The rectangle is (x, y) to (byte count x font height, y + font height): its right edge is
+// not offset by x. It bounds clipping only.
 void GraphicsContext::DrawTextLine(const char* text, int x, int y)
 {
     if (text == nullptr || font == nullptr) {

@@ -56,6 +56,10 @@ struct SmdNode {
 // made already).
 void SmdPoseWorld(SmdNode* nodes, int index);
 
+// The file's vertex lines a, b, c of a triangle are stored as its vertices a, c, b: the
+// winding reversed. SMD_STORED_VERTEX[line] is the vertex a line is stored as.
+inline constexpr int SMD_STORED_VERTEX[3] = {0, 2, 1};
+
 // One triangle with its own copy of its three vertices, each in the space of its bone.
 struct SmdTriangle {
     int material;

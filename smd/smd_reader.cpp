@@ -924,7 +924,6 @@ bool SmdReader::ReadSkeleton(SmdText* text, SmdMesh* mesh)
 // Vertex lines a, b, c are stored as vertices a, c, b (the winding reversed), v as 1 - v.
 bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 {
-    static const int kStoredVertex[kVerticesPerTriangle] = {0, 2, 1};
     char lookedUp[SMD_NAME_SIZE] = "";
     int lookedUpMaterial = 0;
     for (;;) {
@@ -962,7 +961,7 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
             if (valuesEnd == 0 && !AllFinite(values, kVertexValues)) {
                 return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
             }
-            const int k = kStoredVertex[line];
+            const int k = SMD_STORED_VERTEX[line];
             // Without links (or with one) the vertex follows one bone with weight 1.
             int bone = -1;
             const char* bytes = text->buffer + text->lineStart;

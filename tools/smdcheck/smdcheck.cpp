@@ -232,11 +232,9 @@ int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* re
             D3DXVECTOR3 low(FLT_MAX, FLT_MAX, FLT_MAX);
             D3DXVECTOR3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
             std::string positions;
-            // The file's vertex lines a, b, c of a triangle are stored as a, c, b.
-            static const int kStored[3] = {0, 2, 1};
             for (int t = 0; t < mesh.triangleCount; ++t) {
                 for (int k = 0; k < 3; ++k) {
-                    const D3DXVECTOR3& p = vertices[3 * t + kStored[k]].position;
+                    const D3DXVECTOR3& p = vertices[3 * t + SMD_STORED_VERTEX[k]].position;
                     Extend(p, &low, &high);
                     positions += (positions.empty() ? "\n    " : ",\n    ") + JsonVector(p);
                 }
