@@ -479,12 +479,9 @@ int SmdReader::ParseReferenceText(SmdText* text)
     }
     SmdMesh loaded;
     defined.assign(static_cast<size_t>(model.countedNodes), 0);
-    if (!loaded.AllocateNodes(model.countedNodes) || !loaded.AllocateTriangles(model.countedTriangles)) {
-        Refuse(text, "out of memory");
-        return SMD_PARSE_MALFORMED;
-    }
     loaded.nodeOrder = new (std::nothrow) int[model.countedNodes];
-    if (loaded.nodeOrder == nullptr) {
+    if (loaded.nodeOrder == nullptr || !loaded.AllocateNodes(model.countedNodes) ||
+        !loaded.AllocateTriangles(model.countedTriangles)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
