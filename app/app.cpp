@@ -11,6 +11,8 @@
 static const char kWindowTitle[] = "[Quindle] GlimvarToon for HLSL";
 static const int kIconResource = 101;
 static const int kFontHeight = 20;
+// How long each frame may spend loading an opened model's remaining animations.
+static const DWORD kLoadingMillisecondsPerFrame = 30;
 
 // The one application object; constructed before WinMain runs, torn down at process exit.
 static App theApp;
@@ -102,12 +104,17 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
 
     if (commandLine.modelPathCount == 0) {
         LoadDefaultModel();
-    } else if (!OpenModel(commandLine.modelPaths, commandLine.modelPathCount) && model == nullptr) {
+    } else if (!OpenModel(commandLine.modelPaths, commandLine.modelPathCount, commandLine.animation) &&
+               model == nullptr) {
         model = new SmdModel;
     }
-    if (commandLine.animation != nullptr && !PlayAnimationNamed(commandLine.animation)) {
-        SetStatus("no animation %s; playing the first", commandLine.animation);
-        std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
+    if (commandLine.animation != nullptr) {
+        if (!PlayAnimationNamed(commandLine.animation)) {
+            SetStatus("no animation %s; playing the first", commandLine.animation);
+            std::fprintf(stderr, "glimvar-toon: %s\n", statusLine);
+        } else if (opened.files != nullptr) {
+            FrameModel();
+        }
     }
     return true;
 }
@@ -131,7 +138,8 @@ void App::ReportNotLoaded(const char* what, const char* path, bool goesOn)
 }
 
 // Messages come first; a frame is rendered only when the queue is empty and the window is
-// active. Returns the WM_QUIT code.
+// active, and an opened model's remaining animations load a few at a time after it. Returns
+// the WM_QUIT code.
 int App::MainLoop()
 {
     for (;;) {
@@ -143,6 +151,7 @@ int App::MainLoop()
             DispatchMessageA(&msg);
         } else if (active) {
             RenderFrame();
+            LoadPendingAnimations(kLoadingMillisecondsPerFrame);
         } else {
             WaitMessage();
         }

@@ -3,9 +3,12 @@
 // message loop and the frame, and tears everything down at process exit.
 #pragma once
 
+#include <cstdio>
+
 #include "app/command_line.h"
 #include "graphics/framing.h"
 #include "app/animation_controls.h"
+#include "app/opened_model.h"
 #include "graphics/graphics_context.h"
 #include "smd/smd_model.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -64,6 +67,16 @@ public:
     int statusLineLength[kStatusLines] = {};
     int statusWidth = -1;
     Framing framing;  // how the open model is framed: its start view, steps and depth range
+    // A model the user opened: its files and the animations still to load; animations that
+    // match only part of its skeleton (the first one described).
+    OpenedModel opened;
+    int partialAnimations = 0;
+    char firstPartial[128] = {};
+    bool listShown = false;   // the list of loaded animations and missing files is drawn over the view
+    double clockStep = 0.0;   // seconds of a rendered frame on a fixed clock; 0: the real clock
+    DWORD lastFrameTime = 0;  // timeGetTime() of the last rendered frame (real clock)
+    bool clockStarted = false;
+    bool modelPosed = false;  // real time: this frame's pose is skinned, the passes only draw
 
     App() = default;
     ~App();
@@ -82,11 +95,23 @@ public:
 
     // Opening models and animations (model_files.cpp).
     void LoadDefaultModel();
-    bool OpenModel(const char* const* paths, int count);
+    // Opens a model; played names the animation played first (null: the first), which is
+    // loaded before the others.
+    bool OpenModel(const char* const* paths, int count, const char* played = nullptr);
+    bool LoadNextAnimation();
+    bool CheckSkeleton(const char* fileName, char* reason, size_t size);
+    // Loads pending animations for up to budget milliseconds of this frame.
+    void LoadPendingAnimations(DWORD budget);
+    void LoadAllAnimations();
+    void ReportOpenedModel();
     bool OpenFile(const char* path);
     bool AddAnimation(const char* path);
     bool PlayAnimationNamed(const char* nameOrIndex);
     void FrameModel();
+    // The played animation's frame rate (an opened model's; the default for any other).
+    float PlayedFps() const;
+    // Real time: runs the played animation's clock on by the time since the last frame.
+    void AdvanceClock();
     void UpdateTitle();
     const char* DataPath(const char* path, char* buffer);
 
@@ -105,6 +130,12 @@ public:
     void DrawStatusLine();
     void UpdateFrameRate();
     void ShowNotice(const char* text);
+    // The list of loaded animations and missing files, one line at a time (animation_list.cpp).
+    int ListLineCount() const;
+    void ListLine(int line, char* text, size_t size) const;
+    void DrawAnimationList();
+    // --list: opens the command line's model without a device and prints the list; the exit code.
+    int PrintModelList(FILE* out);
 
     // The presented frame to a PNG file (screenshot.cpp).
     bool SaveScreenshot();

@@ -8,9 +8,10 @@
 #include "platform/win32/win32.h"
 
 const char kViewerUsage[] =
-    "usage: glimvar-toon [--animation NAME|INDEX] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
+    "usage: glimvar-toon [--animation NAME|INDEX] [--list] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
     "  With no model the default character is shown. --animation names the animation played\n"
-    "  first, by its name or its index counted from 1.\n";
+    "  first: its index counted from 1, its name, or a part of one name. --list prints the\n"
+    "  model's animations and the files it could not read, and opens no window.\n";
 
 bool HasExtension(const char* path, const char* extension)
 {
@@ -41,6 +42,10 @@ bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, C
             return false;
         }
         line->animation = argv[++*index];
+        return true;
+    }
+    if (std::strcmp(argument, "--list") == 0) {
+        line->list = true;
         return true;
     }
     std::snprintf(error, errorSize, "unknown option %s", argument);
@@ -78,6 +83,10 @@ int ReadCommandLine(int argc, char** argv, CommandLine* line, char* error, size_
         if (!TakeViewerArgument(argc, argv, &i, &afterOptions, line, error, errorSize)) {
             return COMMAND_LINE_ERROR;
         }
+    }
+    if (line->list && line->modelPathCount == 0) {
+        std::snprintf(error, errorSize, "--list needs a model");
+        return COMMAND_LINE_ERROR;
     }
     return CheckModelPaths(*line, error, errorSize) ? COMMAND_LINE_RUN : COMMAND_LINE_ERROR;
 }

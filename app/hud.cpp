@@ -54,16 +54,26 @@ void App::DrawHud()
     std::snprintf(textBuffer, sizeof(textBuffer), "%s", kFillModeHelp);
     graphics.DrawTextLine(textBuffer, 1, 130);
 
-    animationControls.Describe(model, textBuffer, sizeof(textBuffer));
+    animationControls.Describe(model, PlayedFps(), textBuffer, sizeof(textBuffer));
     graphics.DrawTextLine(textBuffer, 1, 150);
-    // Below it, one line each: the files start-up went on without, then a passing notice.
+    // Below it, one line each: the files start-up went on without, the animations still
+    // loading, then a passing notice; or else the list of what is loaded.
     int y = 170;
     for (int i = 0; i < startUpNoteCount; ++i, y += 20) {
         graphics.DrawTextLine(startUpNotes[i], 1, y);
     }
+    if (opened.Loading()) {
+        std::snprintf(textBuffer, sizeof(textBuffer), "loading %d/%d animations", opened.nextFile,
+                      opened.files->animationCount);
+        graphics.DrawTextLine(textBuffer, 1, y);
+        y += 20;
+    }
     DrawStatusLine();
     if (noticeText[0] != '\0' && timeGetTime() - noticeTime < kNoticeMilliseconds) {
         graphics.DrawTextLine(noticeText, 1, y);
+    }
+    if (listShown) {
+        DrawAnimationList();
     }
 }
 

@@ -19,6 +19,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glimvar-toon: %s (--help shows the usage)\n", error);
         return 2;
     }
+    if (app.commandLine.list) {
+        return app.PrintModelList(stdout);
+    }
     if (!Win32HasDisplay()) {
         std::fprintf(stderr,
                      "glimvar-toon: needs a display (DISPLAY or WAYLAND_DISPLAY) and found none that opens; "

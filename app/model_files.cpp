@@ -1,6 +1,8 @@
 // Opening models: the fixed default character, or the user's files (a QC file, or a reference
-// SMD and its animations) into a new store that replaces the shown one only when it loaded;
-// animations added to the open model; the animation played; framing.
+// SMD and its animations) into a new store that replaces the shown one only when it loaded, its
+// animations loaded one by one while the viewer runs; animations added to the open model; the
+// animation played; framing.
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "app/data_directory.h"
 #include "platform/win32/win32_platform.h"
 #include "smd/qc_file.h"
+#include "smd/smd_motion.h"
 
 static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
 static const char* const kAnimationPaths[] = {
@@ -109,7 +112,7 @@ void App::LoadDefaultModel()
     }
 }
 
-bool App::OpenModel(const char* const* paths, int count)
+bool App::OpenModel(const char* const* paths, int count, const char* played)
 {
     if (count <= 0) {
         return false;
@@ -151,49 +154,162 @@ bool App::OpenModel(const char* const* paths, int count)
         delete files;
         return false;
     }
-    for (int a = 0; a < files->animationCount; ++a) {
-        if (loaded->LoadAnimation(files->animations[a].path)) {
-            // A sequence's name, not the file's, is what the text and --animation use; an
-            // animation named by path keeps the name the reader gives it.
-            if (files->animations[a].name[0] != '\0') {
-                std::memcpy(loaded->animations[loaded->animationCount - 1].name, files->animations[a].name,
-                            SMD_NAME_SIZE);
-            }
-        } else {
-            AddMissingFile(files, files->animations[a].path, LoadFailure(*loaded));
-        }
-    }
 
     // The old store goes with its textures and vertex buffers before the new one is shown.
     delete model;
     model = loaded;
+    opened.Replace(files);
     animationControls.animationIndex = 0;
+    animationControls.realTime = true;
+    animationControls.time = 0.0;
+    clockStarted = false;
     FormatLine(modelFileName, sizeof modelFileName, "%s", SmdFileName(paths[0]));
+    partialAnimations = 0;
+    firstPartial[0] = '\0';
 
-    const int missingShown = files->missingCount < QC_MAX_MISSING ? files->missingCount : QC_MAX_MISSING;
-    for (int i = 0; i < missingShown; ++i) {
-        std::fprintf(stderr, "glimvar-toon: missing %s: %s\n", files->missing[i].path, files->missing[i].reason);
+    // The first frame needs the animation played first; the others load while the viewer runs.
+    int first = 0;
+    if (played != nullptr) {
+        const char* names[SMD_MAX_ANIMATIONS];
+        char plannedNames[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
+        for (int a = 0; a < files->animationCount; ++a) {
+            opened.PlannedName(a, plannedNames[a], sizeof plannedNames[a]);
+            names[a] = plannedNames[a];
+        }
+        char candidates[8];
+        first = std::max(MatchAnimationName(names, files->animationCount, played, candidates, sizeof candidates), 0);
     }
-    ClearStatus();
-    const char* missingFiles = files->missingCount == 1 ? "file" : "files";
-    if (files->missingCount > 0 && files->leftOut > 0) {
-        SetStatus("%d %s missing (first: %s: %s); %d left out", files->missingCount, missingFiles,
-                  SmdFileName(files->missing[0].path), files->missing[0].reason, files->leftOut);
-    } else if (files->missingCount > 0) {
-        SetStatus("%d %s missing (first: %s: %s)", files->missingCount, missingFiles,
-                  SmdFileName(files->missing[0].path), files->missing[0].reason);
-    } else if (files->leftOut > 0) {
-        SetStatus("%d %s left out (more than the viewer holds)", files->leftOut,
-                  files->leftOut == 1 ? "file" : "files");
+    while (opened.nextFile <= first && opened.Loading()) {
+        LoadNextAnimation();
     }
-    delete files;
-
-    framing = FrameBounds(BindPoseBounds(*model, graphics.worldMatrix), kFieldOfView, graphics.AspectRatio());
-    graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
-    graphics.SetProjection(framing.nearPlane, framing.farPlane);
+    if (!opened.Loading()) {
+        ReportOpenedModel();
+    } else {
+        ClearStatus();
+    }
     FrameModel();
     UpdateTitle();
     return true;
+}
+
+// Loads the next animation file the opened model names: it joins the store unless it is refused
+// or made for another skeleton, and moves in place when the model source asks for it.
+bool App::LoadNextAnimation()
+{
+    QcModel* files = opened.files;
+    const int index = opened.nextFile++;
+    const QcFile& file = files->animations[index];
+    if (!model->LoadAnimation(file.path)) {
+        AddMissingFile(files, file.path, LoadFailure(*model));
+        return false;
+    }
+    char reason[64];
+    if (!CheckSkeleton(SmdFileName(file.path), reason, sizeof reason)) {
+        AddMissingFile(files, file.path, reason);
+        return false;
+    }
+    const int slot = model->animationCount - 1;
+    SmdAnimation* animation = &model->animations[slot];
+    // A sequence's name, not the file's, is what the text and --animation use; an animation
+    // named by path keeps the name the reader gives it.
+    if (file.name[0] != '\0') {
+        std::memcpy(animation->name, file.name, SMD_NAME_SIZE);
+    }
+    if (file.motion != 0) {
+        SmdRemoveLinearMotion(animation, file.motion);
+    }
+    opened.fileOfSlot[slot] = index;
+    return true;
+}
+
+// Whether the animation just loaded fits the model's skeleton. One that matches none of the
+// model's node names and has another node count would pose garbage: it is taken out again.
+// One that matches part of them plays, and the status line says so.
+bool App::CheckSkeleton(const char* fileName, char* reason, size_t size)
+{
+    const SmdAnimation& animation = model->animations[model->animationCount - 1];
+    const int modelNodes = model->meshes[0].nodeCount;
+    const int matched = SmdMatchedNodes(model->meshes[0], animation);
+    if (matched == 0 && animation.nodeCount != modelNodes) {
+        std::snprintf(reason, size, "no node matches the model's (%d nodes, the model %d)", animation.nodeCount,
+                      modelNodes);
+        model->RemoveLastAnimation();
+        return false;
+    }
+    if (matched > 0 && matched < modelNodes) {
+        if (partialAnimations++ == 0) {
+            FormatLine(firstPartial, sizeof firstPartial, "%s: %d of %d nodes match", fileName, matched, modelNodes);
+        }
+    }
+    return true;
+}
+
+// Loads pending animations for up to budget milliseconds (at least one); the status line says
+// what the model left out once the last one is in.
+void App::LoadPendingAnimations(DWORD budget)
+{
+    if (!opened.Loading()) {
+        return;
+    }
+    const DWORD start = timeGetTime();
+    do {
+        LoadNextAnimation();
+    } while (opened.Loading() && timeGetTime() - start < budget);
+    if (!opened.Loading()) {
+        ReportOpenedModel();
+    }
+}
+
+void App::LoadAllAnimations()
+{
+    if (opened.files == nullptr) {
+        return;
+    }
+    while (opened.Loading()) {
+        LoadNextAnimation();
+    }
+    ReportOpenedModel();
+}
+
+// Every file that could not be read goes to stderr; the status line gives their count, the
+// first one's reason and any animation that matches only part of the skeleton.
+void App::ReportOpenedModel()
+{
+    const QcModel* files = opened.files;
+    const int missingShown = std::min(files->missingCount, QC_MAX_MISSING);
+    for (int i = 0; i < missingShown; ++i) {
+        std::fprintf(stderr, "glimvar-toon: missing %s: %s\n", files->missing[i].path, files->missing[i].reason);
+    }
+    char missing[sizeof statusLine] = "";
+    if (files->missingCount > 0) {
+        FormatLine(missing, sizeof missing, "%d %s missing (first: %s: %s)%s", files->missingCount,
+                   files->missingCount == 1 ? "file" : "files", SmdFileName(files->missing[0].path),
+                   files->missing[0].reason, files->missingCount > 1 ? "; L lists them" : "");
+    }
+    char leftOut[64] = "";
+    if (files->leftOut > 0) {
+        FormatLine(leftOut, sizeof leftOut, "%d %s left out%s", files->leftOut, files->leftOut == 1 ? "file" : "files",
+                   files->missingCount > 0 ? "" : " (more than the viewer holds)");
+    }
+    char partial[sizeof statusLine] = "";
+    if (partialAnimations > 1) {
+        FormatLine(partial, sizeof partial, "%s (and %d more)", firstPartial, partialAnimations - 1);
+    } else if (partialAnimations == 1) {
+        FormatLine(partial, sizeof partial, "%s", firstPartial);
+    }
+    const char* parts[] = {missing, leftOut, partial};
+    char line[sizeof statusLine] = "";
+    for (const char* part : parts) {
+        if (part[0] != '\0') {
+            const size_t used = std::strlen(line);
+            FormatLine(line + used, sizeof line - used, "%s%s", used > 0 ? "; " : "", part);
+        }
+    }
+    if (line[0] != '\0') {
+        SetStatus("%s", line);
+    } else {
+        ClearStatus();
+    }
 }
 
 // A dropped or named file: a QC file or a reference replaces the model, an animation is added.
@@ -216,47 +332,82 @@ bool App::AddAnimation(const char* path)
         SetStatus("%s: open a model before its animations", SmdFileName(path));
         return false;
     }
+    // The model's own animations first, so that the added one comes after them.
+    if (opened.Loading()) {
+        LoadAllAnimations();
+    }
     if (!model->LoadAnimation(path)) {
         SetStatus("%s: %s", SmdFileName(path), LoadFailure(*model));
         return false;
     }
-    animationControls.animationIndex = model->animationCount - 1;
-    ClearStatus();
+    partialAnimations = 0;
+    char reason[64];
+    if (!CheckSkeleton(SmdFileName(path), reason, sizeof reason)) {
+        SetStatus("%s: %s", SmdFileName(path), reason);
+        return false;
+    }
+    const int slot = model->animationCount - 1;
+    // An opened model lists the file with the ones it came with (at the default frame rate).
+    if (opened.files != nullptr && opened.files->animationCount < SMD_MAX_ANIMATIONS) {
+        const int file = opened.files->animationCount++;
+        opened.files->animations[file] = QcFile{};
+        FormatLine(opened.files->animations[file].path, MAX_PATH, "%s", path);
+        opened.fileOfSlot[slot] = file;
+        opened.nextFile = opened.files->animationCount;
+    }
+    animationControls.animationIndex = slot;
+    animationControls.time = 0.0;
+    if (partialAnimations > 0) {
+        SetStatus("%s", firstPartial);
+    } else {
+        ClearStatus();
+    }
     return true;
 }
 
-// By index counted from 1, or by name (any case).
+// By index counted from 1, by exact name, by name in any case, or by the one name holding it.
 bool App::PlayAnimationNamed(const char* nameOrIndex)
 {
     if (model == nullptr) {
         return false;
     }
-    char* end = nullptr;
-    const long index = std::strtol(nameOrIndex, &end, 10);
-    if (end != nameOrIndex && *end == '\0') {
-        if (index < 1 || index > model->animationCount) {
-            return false;
-        }
-        animationControls.animationIndex = static_cast<int>(index) - 1;
-        return true;
-    }
+    const char* names[SMD_MAX_ANIMATIONS];
     for (int a = 0; a < model->animationCount; ++a) {
-        if (strcasecmp(model->animations[a].name, nameOrIndex) == 0) {
-            animationControls.animationIndex = a;
-            return true;
-        }
+        names[a] = model->animations[a].name;
     }
-    return false;
+    char candidates[sizeof statusLine];
+    const int found = MatchAnimationName(names, model->animationCount, nameOrIndex, candidates, sizeof candidates);
+    if (found < 0) {
+        if (candidates[0] != '\0') {
+            std::fprintf(stderr, "glimvar-toon: animation \"%s\" could be: %s\n", nameOrIndex, candidates);
+        }
+        return false;
+    }
+    animationControls.animationIndex = found;
+    animationControls.time = 0.0;
+    return true;
 }
 
-// The start view: the camera in the start frame, where the framing put it (for the default
-// character, the scene's own start view).
+// The start view: the camera in the start frame, where the framing put it. An opened model is
+// framed over the animation played; the default character keeps the scene's own start view.
 void App::FrameModel()
 {
+    if (opened.files != nullptr) {
+        const int played = model->animationCount > 0 ? animationControls.animationIndex : -1;
+        framing =
+            FrameBounds(AnimatedBounds(*model, played, graphics.worldMatrix), kFieldOfView, graphics.AspectRatio());
+        graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
+        graphics.SetProjection(framing.nearPlane, framing.farPlane);
+    }
     Camera& camera = graphics.camera;
     camera.right = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     camera.look = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
     camera.SetPosition(&framing.cameraPosition);
     graphics.RebuildView();
+}
+
+float App::PlayedFps() const
+{
+    return opened.files != nullptr ? opened.Fps(animationControls.animationIndex) : DEFAULT_ANIMATION_FPS;
 }

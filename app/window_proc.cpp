@@ -114,8 +114,13 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
             animationControls.TogglePause();
         }
         break;
-    case VK_OEM_PERIOD: animationControls.StepKeyFrame(model, 1); break;
-    case VK_OEM_COMMA: animationControls.StepKeyFrame(model, -1); break;
+    case VK_OEM_PERIOD: animationControls.StepKeyFrame(model, 1, PlayedFps()); break;
+    case VK_OEM_COMMA: animationControls.StepKeyFrame(model, -1, PlayedFps()); break;
+    case 'L':
+        if (!repeat) {
+            listShown = !listShown;
+        }
+        break;
     case VK_OEM_PLUS:
     case VK_ADD: animationControls.ChangeSpeed(1); break;
     case VK_OEM_MINUS:

@@ -1,9 +1,10 @@
-// Framing a model from its bind-pose bounds.
+// Framing a model from its bounds in the bind pose or over the poses of an animation.
 #include "graphics/framing.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "smd/smd_model.h"
@@ -41,6 +42,130 @@ ModelBounds BindPoseBounds(const SmdModel& model, const D3DXMATRIX& world)
                                              std::max(bounds.maximum.z, point.z));
                 bounds.empty = false;
             }
+        }
+    }
+    return bounds;
+}
+
+namespace {
+
+void Extend(ModelBounds* bounds, const D3DXVECTOR3& point)
+{
+    bounds->minimum = D3DXVECTOR3(std::min(bounds->minimum.x, point.x), std::min(bounds->minimum.y, point.y),
+                                  std::min(bounds->minimum.z, point.z));
+    bounds->maximum = D3DXVECTOR3(std::max(bounds->maximum.x, point.x), std::max(bounds->maximum.y, point.y),
+                                  std::max(bounds->maximum.z, point.z));
+    bounds->empty = false;
+}
+
+// A vertex that follows one bone, in that bone's space.
+struct RigidPoint {
+    int bone;
+    D3DXVECTOR3 position;
+};
+
+// A linked vertex, in model space.
+struct LinkedPoint {
+    const SmdVertexLinks* links;
+    D3DXVECTOR3 position;
+};
+
+// The distinct points of a mesh that skinning moves: many triangles share each vertex.
+struct MeshPoints {
+    std::vector<RigidPoint> rigid;
+    std::vector<LinkedPoint> linked;
+
+    explicit MeshPoints(const SmdMesh& mesh)
+    {
+        for (int t = 0; t < mesh.triangleCount; ++t) {
+            const SmdTriangle& triangle = mesh.triangles[t];
+            for (int k = 0; k < 3; ++k) {
+                const SmdVertexLinks* links = mesh.links != nullptr ? &mesh.links[3 * t + k] : nullptr;
+                if (links != nullptr && links->count > 0) {
+                    linked.push_back(LinkedPoint{links, triangle.vertices[k].position});
+                } else if (triangle.bones[k] >= 0 && triangle.bones[k] < mesh.nodeCount) {
+                    rigid.push_back(RigidPoint{triangle.bones[k], triangle.vertices[k].position});
+                }
+            }
+        }
+        const auto key = [](const RigidPoint& p) {
+            return std::make_tuple(p.bone, p.position.x, p.position.y, p.position.z);
+        };
+        std::sort(rigid.begin(), rigid.end(),
+                  [&](const RigidPoint& a, const RigidPoint& b) { return key(a) < key(b); });
+        rigid.erase(std::unique(rigid.begin(), rigid.end(),
+                                [&](const RigidPoint& a, const RigidPoint& b) { return key(a) == key(b); }),
+                    rigid.end());
+    }
+
+    // Extends bounds by the points as the mesh's nodes pose them now, moved by world.
+    void Bound(const SmdMesh& mesh, const D3DXMATRIX& world, std::vector<D3DXMATRIX>* placed, ModelBounds* bounds) const
+    {
+        placed->resize(static_cast<size_t>(mesh.nodeCount));
+        for (int n = 0; n < mesh.nodeCount; ++n) {
+            D3DXMatrixMultiply(&(*placed)[static_cast<size_t>(n)], &mesh.nodes[n].world, &world);
+        }
+        for (const RigidPoint& point : rigid) {
+            D3DXVECTOR3 moved;
+            D3DXVec3TransformCoord(&moved, &point.position, &(*placed)[static_cast<size_t>(point.bone)]);
+            Extend(bounds, moved);
+        }
+        if (linked.empty()) {
+            return;
+        }
+        // A linked vertex moves by each linked node's bind-pose inverse and then its placed world.
+        for (int n = 0; n < mesh.nodeCount; ++n) {
+            D3DXMATRIX skin;
+            D3DXMatrixMultiply(&skin, &mesh.bindInverses[n], &(*placed)[static_cast<size_t>(n)]);
+            (*placed)[static_cast<size_t>(n)] = skin;
+        }
+        for (const LinkedPoint& point : linked) {
+            D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
+            for (int i = 0; i < point.links->count; ++i) {
+                D3DXVECTOR3 moved;
+                D3DXVec3TransformCoord(&moved, &point.position, &(*placed)[static_cast<size_t>(point.links->bones[i])]);
+                const float weight = point.links->weights[i];
+                sum = D3DXVECTOR3(sum.x + weight * moved.x, sum.y + weight * moved.y, sum.z + weight * moved.z);
+            }
+            Extend(bounds, sum);
+        }
+    }
+};
+
+}  // namespace
+
+ModelBounds AnimatedBounds(SmdModel& model, int animationIndex, const D3DXMATRIX& world)
+{
+    ModelBounds bounds = {D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX), D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX), true};
+    const bool animated =
+        animationIndex >= 0 && animationIndex < model.animationCount && model.animations[animationIndex].frameCount > 0;
+    const SmdAnimation* animation = animated ? &model.animations[animationIndex] : nullptr;
+    const int frameCount = animated ? animation->frameCount : 0;
+    const int samples = std::min(frameCount, SMD_FRAMING_SAMPLES);
+    std::vector<D3DXMATRIX> saved;
+    std::vector<D3DXMATRIX> placed;
+    for (int m = 0; m < model.meshCount; ++m) {
+        SmdMesh& mesh = model.meshes[m];
+        const MeshPoints points(mesh);
+        saved.resize(static_cast<size_t>(mesh.nodeCount));
+        for (int n = 0; n < mesh.nodeCount; ++n) {
+            saved[static_cast<size_t>(n)] = mesh.nodes[n].world;
+        }
+        // The bind pose from the nodes' locals, which playback never changes.
+        for (int n = 0; n < mesh.nodeCount; ++n) {
+            SmdPoseWorld(mesh.nodes, mesh.nodeOrder[n]);
+        }
+        points.Bound(mesh, world, &placed, &bounds);
+        for (int s = 0; s < samples; ++s) {
+            const int frame = samples == frameCount ? s : (s * (frameCount - 1) + (samples - 1) / 2) / (samples - 1);
+            if (mesh.matchedFrames != animation->frames && !mesh.MatchAnimation(animation)) {
+                break;
+            }
+            mesh.Pose(animation->frames[frame], animation->frames[frame], 0.0f);
+            points.Bound(mesh, world, &placed, &bounds);
+        }
+        for (int n = 0; n < mesh.nodeCount; ++n) {
+            mesh.nodes[n].world = saved[static_cast<size_t>(n)];
         }
     }
     return bounds;

@@ -1,4 +1,4 @@
-// Framing a model: its bind-pose bounds after the model transform, and the camera, light,
+// Framing a model: its bounds after the model transform, in its bind pose or over an animation, and the camera, light,
 // steps and depth range that show it whole and centred, filling about 80 % of the picture's
 // height or width, whichever binds first.
 #pragma once
@@ -30,6 +30,12 @@ struct Framing {
 // Bounds of every mesh's triangles in the bind pose (their nodes' world matrices as the
 // reference file left them), moved by world.
 ModelBounds BindPoseBounds(const SmdModel& model, const D3DXMATRIX& world);
+
+// Bounds of every mesh over its bind pose and the poses of an animation: every key frame, or an
+// even sample of SMD_FRAMING_SAMPLES of them. The nodes' current pose is kept; an index that
+// names no loaded animation gives the bind pose alone.
+#define SMD_FRAMING_SAMPLES 64
+ModelBounds AnimatedBounds(SmdModel& model, int animationIndex, const D3DXMATRIX& world);
 
 // The framing of bounds for a perspective of vertical field of view fieldOfView and the given
 // aspect (width / height).

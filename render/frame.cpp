@@ -38,6 +38,8 @@ static D3DVIEWPORT9 OffscreenViewport(int clientWidth, int clientHeight, IDirect
 void App::RenderFrame()
 {
     IDirect3DDevice9* device = graphics.device;
+    AdvanceClock();
+    modelPosed = false;
     if (SUCCEEDED(device->BeginScene())) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
 
@@ -148,12 +150,46 @@ void App::DrawSkyBox()
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kSkyVertexCount, 0, kSkyTriangleCount);
 }
 
-// Poses, skins and draws the model with the current pass; every call advances the played
-// animation by one step unless it is paused.
+void App::AdvanceClock()
+{
+    if (!animationControls.realTime) {
+        return;
+    }
+    double seconds = 0.0;
+    if (clockStep > 0.0) {
+        seconds = clockStarted ? clockStep : 0.0;
+    } else {
+        const DWORD now = timeGetTime();
+        seconds = clockStarted ? static_cast<double>(now - lastFrameTime) * 0.001 : 0.0;
+        lastFrameTime = now;
+    }
+    clockStarted = true;
+    animationControls.Advance(seconds);
+}
+
+// Poses, skins and draws the model with the current pass. The default character's animation
+// advances by one step at every call unless it is paused; an opened model is posed at its
+// clock's time and skinned once a frame, and every pass draws that pose.
 void App::DrawModel()
 {
     graphics.device->SetVertexDeclaration(vertexDeclaration);
     if (model == nullptr) {
+        return;
+    }
+    if (animationControls.realTime) {
+        if (!modelPosed) {
+            modelPosed = true;
+            if (animationControls.animationIndex >= model->animationCount) {
+                animationControls.animationIndex = 0;
+            }
+            const int played = animationControls.animationIndex;
+            if (played < model->animationCount && model->animations[played].frameCount > 0) {
+                animationControls.PoseAtTime(&model->animations[played], PlayedFps());
+                model->PoseAnimation(played);
+            }
+            model->SkinMeshes();
+        }
+        model->DrawMeshes(graphics.device, fillMode, useEffectTextures, effect);
         return;
     }
     const AnimationStep step = animationControls.NextStep(model, animationSpeed);

@@ -251,8 +251,54 @@ int AddAnimation(QcState* state, const char* name, const QcToken& file)
     return slot;
 }
 
+// The options that follow a sequence's or an animation's file: "fps N" and the motion flags LX,
+// LY and LZ; everything else is skipped. Reads to the next command, or to the end of the block
+// when the file stood inside one.
+void ReadAnimationOptions(QcText* text, bool inBlock, QcFile* options)
+{
+    int depth = inBlock ? 1 : 0;
+    QcToken token;
+    for (;;) {
+        const size_t before = text->position;
+        if (!NextToken(text, &token)) {
+            return;
+        }
+        if (depth == 0 && IsCommand(token)) {
+            text->position = before;
+            return;
+        }
+        if (IsBrace(token, '{')) {
+            ++depth;
+        } else if (IsBrace(token, '}')) {
+            if (depth > 0 && --depth == 0 && inBlock) {
+                return;
+            }
+        } else if (depth <= 1 && !token.quoted) {
+            if (strcasecmp(token.text, "fps") == 0) {
+                const size_t beforeValue = text->position;
+                QcToken value;
+                float fps = 0.0f;
+                char end = '\0';
+                if (NextToken(text, &value) && std::sscanf(value.text, "%f%c", &fps, &end) == 1 && fps > 0.0f &&
+                    fps <= 10000.0f) {
+                    options->fps = fps;
+                } else {
+                    text->position = beforeValue;
+                }
+            } else if (strcasecmp(token.text, "LX") == 0) {
+                options->motion |= SMD_MOTION_X;
+            } else if (strcasecmp(token.text, "LY") == 0) {
+                options->motion |= SMD_MOTION_Y;
+            } else if (strcasecmp(token.text, "LZ") == 0) {
+                options->motion |= SMD_MOTION_Z;
+            }
+        }
+    }
+}
+
 // $sequence name file ... or $sequence name { file ... }. A file that is the name of an
-// $animation plays that animation's file under the sequence's name.
+// $animation plays that animation's file under the sequence's name, with the animation's
+// options unless the sequence gives its own.
 void ReadSequence(QcState* state, QcText* text)
 {
     QcToken name;
@@ -260,36 +306,50 @@ void ReadSequence(QcState* state, QcText* text)
     if (!NextToken(text, &name) || IsCommand(name) || !NextToken(text, &file)) {
         return;
     }
+    bool inBlock = false;
     if (IsBrace(file, '{')) {
         if (!NextToken(text, &file) || IsBrace(file, '}')) {
             return;
         }
-        if (!IsBrace(file, '{')) {
+        inBlock = !IsBrace(file, '{');
+        if (!inBlock) {
             SkipBlock(text);
         }
     }
     if (IsCommand(file) || IsBrace(file, '{') || IsBrace(file, '}')) {
         return;
     }
+    QcFile options{};
+    ReadAnimationOptions(text, inBlock, &options);
     QcModel* model = state->model;
-    for (int a = 0; a < model->animationCount; ++a) {
+    int slot = -1;
+    for (int a = 0; a < model->animationCount && slot < 0; ++a) {
         if (state->definitions[a][0] != '\0' && strcasecmp(state->definitions[a], file.text) == 0) {
             if (!state->taken[a]) {
                 state->taken[a] = true;
-                CopyName(model->animations[a].name, name.text);
+                slot = a;
             } else if (model->animationCount < SMD_MAX_ANIMATIONS) {
-                const int slot = model->animationCount++;
+                slot = model->animationCount++;
                 model->animations[slot] = model->animations[a];
-                CopyName(model->animations[slot].name, name.text);
                 state->definitions[slot][0] = '\0';
                 state->taken[slot] = true;
             } else {
                 ++model->leftOut;
+                return;
             }
-            return;
+            CopyName(model->animations[slot].name, name.text);
         }
     }
-    AddAnimation(state, name.text, file);
+    if (slot < 0) {
+        slot = AddAnimation(state, name.text, file);
+    }
+    if (slot >= 0) {
+        QcFile* animation = &model->animations[slot];
+        if (options.fps > 0.0f) {
+            animation->fps = options.fps;
+        }
+        animation->motion |= options.motion;
+    }
 }
 
 // $bodygroup name { studio "file" ... blank }: the first studio option is shown.
@@ -339,6 +399,10 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             const int slot = AddAnimation(state, first.text, second);
             if (slot >= 0) {
                 CopyName(state->definitions[slot], first.text);
+                QcFile options{};
+                ReadAnimationOptions(text, false, &options);
+                state->model->animations[slot].fps = options.fps;
+                state->model->animations[slot].motion = options.motion;
             }
         }
     } else if (strcasecmp(name, "cd") == 0) {

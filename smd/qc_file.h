@@ -1,11 +1,12 @@
 // QC files: the text that model authors keep beside their SMD files, naming the reference
 // meshes, the animations and where the textures are. Only what the viewer shows is read:
-// bodies, the first option of each body group, sequences and animations, folders and
-// includes; every other command and its { } block is skipped.
+// bodies, the first option of each body group, sequences and animations with their frame rate
+// and motion flags, folders and includes; every other command and its { } block is skipped.
 #pragma once
 
 #include "platform/win32/win32.h"
 #include "smd/smd_model.h"
+#include "smd/smd_motion.h"
 
 #define QC_MAX_TEXTURE_FOLDERS 8
 #define QC_MAX_MISSING 16
@@ -17,6 +18,8 @@
 struct QcFile {
     char name[SMD_NAME_SIZE];
     char path[MAX_PATH];
+    float fps;        // a sequence's or animation's key frames per second; 0 when the QC names none
+    unsigned motion;  // SMD_MOTION_* axes whose linear motion is removed (flags LX, LY, LZ)
 };
 
 // A file that could not be read, with the reason.

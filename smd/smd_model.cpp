@@ -209,3 +209,23 @@ SmdModel::~SmdModel()
     delete[] meshes;
     delete[] animations;
 }
+
+void SmdModel::RemoveLastAnimation()
+{
+    if (animationCount == 0) {
+        return;
+    }
+    SmdAnimation* animation = &animations[--animationCount];
+    for (int m = 0; m < meshCount; ++m) {
+        if (meshes[m].matchedFrames == animation->frames) {
+            meshes[m].matchedFrames = nullptr;
+        }
+    }
+    animation->ReleaseFrames();
+    animation->frameCount = 0;
+    animation->nodeCount = 0;
+    animation->name[0] = '\0';
+    animation->blend = 0.0f;
+    animation->currentFrame = 0;
+    animation->nextFrame = 0;
+}

@@ -212,4 +212,16 @@ struct SmdModel {
     int ParseAnimation(FILE* file);
     bool AnimateAndDraw(IDirect3DDevice9* device, int fillMode, int startFrame, int endFrame, float speed,
                         int animationIndex, unsigned char useEffectTextures, ID3DXEffect* effect);
+
+    // The parts of AnimateAndDraw, for a caller that poses and skins once and draws the same
+    // pose in several passes. PoseAnimation poses every mesh between the animation's
+    // currentFrame and nextFrame at its blend (valid key frames); DrawMeshes draws what the
+    // vertex buffers hold.
+    void PoseAnimation(int animationIndex);
+    void SkinMeshes();
+    void DrawMeshes(IDirect3DDevice9* device, int fillMode, unsigned char useEffectTextures, ID3DXEffect* effect);
+    void DrawMesh(int mesh, IDirect3DDevice9* device, int fillMode, unsigned char useEffectTextures,
+                  ID3DXEffect* effect);
+    // Takes the last loaded animation out again: its slot is empty as before it loaded.
+    void RemoveLastAnimation();
 };

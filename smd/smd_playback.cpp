@@ -58,44 +58,76 @@ bool SmdModel::AnimateAndDraw(IDirect3DDevice9* drawDevice, int fillMode, int st
         if (animation->nextFrame >= animation->frameCount) {
             animation->nextFrame = startFrame;
         }
-        const SmdNode* current = animation->frames[animation->currentFrame];
-        const SmdNode* next = animation->frames[animation->nextFrame];
-        for (int m = 0; m < meshCount; ++m) {
-            SmdMesh* mesh = &meshes[m];
-            if (mesh->matchedFrames != animation->frames && !mesh->MatchAnimation(animation)) {
-                continue;
-            }
-            mesh->Pose(current, next, animation->blend);
-        }
+        PoseAnimation(animationIndex);
         animation->blend += speed;
     }
 
     for (int m = 0; m < meshCount; ++m) {
-        SmdMesh* mesh = &meshes[m];
-        if (mesh->vertexBuffer == nullptr) {
-            continue;
-        }
-        mesh->Skin();
-        drawDevice->SetStreamSource(0, mesh->vertexBuffer, 0, sizeof(SmdVertex));
-        if (device != nullptr) {
-            device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
-        }
-        for (int t = 0; t < mesh->triangleCount; ++t) {
-            if (useEffectTextures == 1) {
-                const int material = mesh->triangles[t].material;
-                IDirect3DTexture9* texture =
-                    material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
-                if (effect != nullptr) {
-                    effect->SetTexture(kParamDiffuseMap, texture);
-                    effect->CommitChanges();
-                }
-            } else {
-                drawDevice->SetTexture(0, nullptr);
-            }
-            drawDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * static_cast<UINT>(t), 1);
+        if (meshes[m].vertexBuffer != nullptr) {
+            meshes[m].Skin();
+            DrawMesh(m, drawDevice, fillMode, useEffectTextures, effect);
         }
     }
     return true;
+}
+
+void SmdModel::PoseAnimation(int animationIndex)
+{
+    SmdAnimation* animation = &animations[animationIndex];
+    currentAnimation = animationIndex;
+    const SmdNode* current = animation->frames[animation->currentFrame];
+    const SmdNode* next = animation->frames[animation->nextFrame];
+    for (int m = 0; m < meshCount; ++m) {
+        SmdMesh* mesh = &meshes[m];
+        if (mesh->matchedFrames != animation->frames && !mesh->MatchAnimation(animation)) {
+            continue;
+        }
+        mesh->Pose(current, next, animation->blend);
+    }
+}
+
+void SmdModel::SkinMeshes()
+{
+    for (int m = 0; m < meshCount; ++m) {
+        if (meshes[m].vertexBuffer != nullptr) {
+            meshes[m].Skin();
+        }
+    }
+}
+
+void SmdModel::DrawMeshes(IDirect3DDevice9* drawDevice, int fillMode, unsigned char useEffectTextures,
+                          ID3DXEffect* effect)
+{
+    for (int m = 0; m < meshCount; ++m) {
+        if (meshes[m].vertexBuffer != nullptr) {
+            DrawMesh(m, drawDevice, fillMode, useEffectTextures, effect);
+        }
+    }
+}
+
+// One mesh from its vertex buffer, one triangle a draw, each after its material texture.
+void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsigned char useEffectTextures,
+                        ID3DXEffect* effect)
+{
+    SmdMesh* mesh = &meshes[m];
+    drawDevice->SetStreamSource(0, mesh->vertexBuffer, 0, sizeof(SmdVertex));
+    if (device != nullptr) {
+        device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
+    }
+    for (int t = 0; t < mesh->triangleCount; ++t) {
+        if (useEffectTextures == 1) {
+            const int material = mesh->triangles[t].material;
+            IDirect3DTexture9* texture =
+                material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
+            if (effect != nullptr) {
+                effect->SetTexture(kParamDiffuseMap, texture);
+                effect->CommitChanges();
+            }
+        } else {
+            drawDevice->SetTexture(0, nullptr);
+        }
+        drawDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * static_cast<UINT>(t), 1);
+    }
 }
 
 bool SmdMesh::MatchAnimation(const SmdAnimation* animation)

@@ -85,7 +85,10 @@ protected:
         std::vector<const char*> pointers;
         for (const std::string& path : paths)
             pointers.push_back(path.c_str());
-        return app.OpenModel(pointers.data(), static_cast<int>(pointers.size()));
+        // The animations after the first load while the viewer runs; a test takes them all now.
+        const bool opened = app.OpenModel(pointers.data(), static_cast<int>(pointers.size()));
+        app.LoadAllAnimations();
+        return opened;
     }
 
     App app;
@@ -172,6 +175,7 @@ TEST_F(ModelFilesTest, a_dropped_animation_is_added_and_played_and_a_qc_file_rep
                                  "$cd \".\"\n$body body \"large\"\n$sequence \"hop\" \"jump\" fps 30\n"
                                  "$sequence missing \"no_such_anim\"\n");
     ASSERT_TRUE(app.OpenFile(qc.c_str()));
+    app.LoadAllAnimations();
     EXPECT_STREQ(app.modelFileName, "box.qc");
     EXPECT_EQ(app.model->animationCount, 1);
     EXPECT_STREQ(app.model->animations[0].name, "hop");

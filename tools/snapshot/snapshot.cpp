@@ -4,7 +4,12 @@
 // viewer, so that pictures of any model can be made without a display.
 //
 //   glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]
-//                    [--key KEY@FRAME ...] [--out FILE.png] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
+//                    [--fps N] [--time SECONDS] [--key KEY@FRAME ...] [--out FILE.png]
+//                    [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
+//
+// An opened model plays on a fixed clock, so that the same arguments give the same picture on
+// any machine: the first frame shows the animation at --time (0 by default) and every later
+// one 1/fps seconds after the one before (30 frames a second by default).
 //
 // KEY is a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, ",", ".", "+", "-" or F12;
 // FRAME counts from 1.
@@ -36,6 +41,8 @@ struct Options {
     int height = 600;
     std::vector<KeyPress> keys;
     std::string outputPath = "snapshot.png";
+    int fps = 30;
+    double time = 0.0;
 };
 
 int Usage(const char* problem)
@@ -43,7 +50,7 @@ int Usage(const char* problem)
     std::fprintf(stderr, "glimvar-snapshot: %s\n", problem);
     std::fprintf(stderr,
                  "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
-                 "                        [--key KEY@FRAME ...] [--out FILE.png]\n"
+                 "                        [--fps N] [--time SECONDS] [--key KEY@FRAME ...] [--out FILE.png]\n"
                  "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
                  "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
                  "  FRAME counts from 1\n");
@@ -116,8 +123,9 @@ int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
     bool afterOptions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool own = !afterOptions && (option == "--data" || option == "--frames" || option == "--size" ||
-                                           option == "--out" || option == "--key");
+        const bool own =
+            !afterOptions && (option == "--data" || option == "--frames" || option == "--size" || option == "--out" ||
+                              option == "--key" || option == "--fps" || option == "--time");
         if (!afterOptions && (option == "--help" || option == "-h")) {
             Usage("renders one picture of the viewer without a display");
             return 1;
@@ -142,6 +150,16 @@ int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
         } else if (option == "--size") {
             if (!ParseSize(value, &options->width, &options->height)) {
                 return Usage("--size takes WIDTHxHEIGHT, each from 1 to 8192");
+            }
+        } else if (option == "--fps") {
+            if (!ParsePositive(value, &options->fps) || options->fps > 1000) {
+                return Usage("--fps takes a whole number from 1 to 1000");
+            }
+        } else if (option == "--time") {
+            char* end = nullptr;
+            options->time = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(options->time >= 0.0 && options->time <= 1e6)) {
+                return Usage("--time takes seconds from 0");
             }
         } else if (option == "--out") {
             options->outputPath = value;
@@ -230,10 +248,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glimvar-snapshot: no model loaded: %s\n", app.statusLine);
         return 2;
     }
+    app.LoadAllAnimations();
     if (app.commandLine.animation != nullptr && !app.PlayAnimationNamed(app.commandLine.animation)) {
         std::fprintf(stderr, "glimvar-snapshot: the model has no animation %s\n", app.commandLine.animation);
         return 2;
     }
+    app.clockStep = 1.0 / options.fps;
+    app.animationControls.time = options.time;
     DispatchPending(app);
 
     for (int frame = 1; frame <= options.frames; ++frame) {

@@ -1,0 +1,101 @@
+// The files of a model opened by the user, and finding an animation by the name a user gives.
+#include "app/opened_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+OpenedModel::~OpenedModel() { delete files; }
+
+void OpenedModel::Replace(QcModel* newFiles)
+{
+    delete files;
+    files = newFiles;
+    nextFile = 0;
+}
+
+float OpenedModel::Fps(int slot) const
+{
+    if (files == nullptr || slot < 0 || slot >= SMD_MAX_ANIMATIONS) {
+        return DEFAULT_ANIMATION_FPS;
+    }
+    const float fps = files->animations[fileOfSlot[slot]].fps;
+    return fps > 0.0f ? fps : DEFAULT_ANIMATION_FPS;
+}
+
+void OpenedModel::PlannedName(int file, char* name, size_t size) const
+{
+    const QcFile& planned = files->animations[file];
+    if (planned.name[0] != '\0') {
+        std::snprintf(name, size, "%s", planned.name);
+        return;
+    }
+    const char* stem = SmdFileName(planned.path);
+    const char* dot = std::strrchr(stem, '.');
+    const int length = dot != nullptr ? static_cast<int>(dot - stem) : static_cast<int>(std::strlen(stem));
+    std::snprintf(name, size, "%.*s", length, stem);
+}
+
+namespace {
+
+bool ContainsIgnoringCase(const char* text, const char* part)
+{
+    const size_t length = std::strlen(part);
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (strncasecmp(at, part, length) == 0) {
+            return true;
+        }
+    }
+    return length == 0;
+}
+
+void AppendCandidate(char* candidates, size_t size, const char* name)
+{
+    const size_t used = std::strlen(candidates);
+    if (used + 1 < size) {
+        std::snprintf(candidates + used, size - used, "%s%s", used > 0 ? ", " : "", name);
+    }
+}
+
+}  // namespace
+
+int MatchAnimationName(const char* const* names, int count, const char* query, char* candidates, size_t size)
+{
+    candidates[0] = '\0';
+    char* end = nullptr;
+    const long index = std::strtol(query, &end, 10);
+    if (end != query && *end == '\0' && index >= 1 && index <= count) {
+        return static_cast<int>(index) - 1;
+    }
+    for (int a = 0; a < count; ++a) {
+        if (std::strcmp(names[a], query) == 0) {
+            return a;
+        }
+    }
+    int found = -1;
+    int matches = 0;
+    for (int a = 0; a < count; ++a) {
+        if (strcasecmp(names[a], query) == 0) {
+            found = a;
+            ++matches;
+        }
+    }
+    if (matches == 0) {
+        for (int a = 0; a < count; ++a) {
+            if (ContainsIgnoringCase(names[a], query)) {
+                found = a;
+                ++matches;
+            }
+        }
+    }
+    if (matches == 1) {
+        return found;
+    }
+    for (int a = 0; a < count; ++a) {
+        if (matches == 0 || strcasecmp(names[a], query) == 0 || ContainsIgnoringCase(names[a], query)) {
+            AppendCandidate(candidates, size, names[a]);
+        }
+    }
+    return -1;
+}

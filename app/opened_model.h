@@ -1,0 +1,37 @@
+// What a model opened by the user holds beyond the store: the files it names (with the frame
+// rate and motion flags of each animation, and the files that could not be read), which
+// animations are still to load, and the file of each loaded animation. The default character has
+// none of it.
+#pragma once
+
+#include <cstddef>
+
+#include "smd/qc_file.h"
+
+// Key frames per second of an animation whose model source names none.
+#define DEFAULT_ANIMATION_FPS 30.0f
+
+struct OpenedModel {
+    QcModel* files = nullptr;  // owned; null for the default character
+    int nextFile = 0;          // files->animations from here on are still to load
+    int fileOfSlot[SMD_MAX_ANIMATIONS] = {};
+
+    OpenedModel() = default;
+    ~OpenedModel();
+    OpenedModel(const OpenedModel&) = delete;
+    OpenedModel& operator=(const OpenedModel&) = delete;
+
+    // Takes files as the model's (the previous ones go).
+    void Replace(QcModel* newFiles);
+    bool Loading() const { return files != nullptr && nextFile < files->animationCount; }
+    // The frame rate of the animation in a store slot.
+    float Fps(int slot) const;
+    // The name an animation file will have once loaded: its sequence's, else its file's stem.
+    void PlannedName(int file, char* name, size_t size) const;
+};
+
+// The animation a user names among count names: an index counted from 1, the exact name,
+// else the name in any case, else the one name that contains it in any case. -1 when none or
+// several match; candidates then lists the names that could be meant (all of them when none
+// contains it), separated by ", ".
+int MatchAnimationName(const char* const* names, int count, const char* query, char* candidates, size_t size);

@@ -1,0 +1,64 @@
+// Linear motion removal and skeleton matching of animations.
+#include "smd/smd_motion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+void SmdRemoveLinearMotion(SmdAnimation* animation, unsigned axes)
+{
+    const int frameCount = animation->frameCount;
+    if (frameCount < 2 || animation->frames == nullptr) {
+        return;
+    }
+    int root = 0;
+    while (root < animation->nodeCount && animation->frames[0][root].parent != -1) {
+        ++root;
+    }
+    if (root == animation->nodeCount) {
+        return;
+    }
+    const D3DXMATRIX& first = animation->frames[0][root].world;
+    const D3DXMATRIX& last = animation->frames[frameCount - 1][root].world;
+    float travel[3] = {};
+    for (int axis = 0; axis < 3; ++axis) {
+        if ((axes & (1u << axis)) != 0) {
+            travel[axis] = last.m[3][axis] - first.m[3][axis];
+        }
+    }
+    // Every node's world holds its root's translation once (a point times local then parent's
+    // world), so moving the roots' translation moves every world by the same amount.
+    for (int f = 0; f < frameCount; ++f) {
+        const float share = static_cast<float>(f) / static_cast<float>(frameCount - 1);
+        SmdNode* nodes = animation->frames[f];
+        for (int j = 0; j < animation->nodeCount; ++j) {
+            for (int axis = 0; axis < 3; ++axis) {
+                const float offset = travel[axis] * share;
+                nodes[j].world.m[3][axis] -= offset;
+                if (nodes[j].parent == -1) {
+                    nodes[j].local.m[3][axis] -= offset;
+                }
+            }
+        }
+    }
+}
+
+int SmdMatchedNodes(const SmdMesh& mesh, const SmdAnimation& animation)
+{
+    if (animation.frames == nullptr || animation.frameCount == 0) {
+        return 0;
+    }
+    const SmdNode* animated = animation.frames[0];
+    std::vector<std::string_view> names;
+    names.reserve(static_cast<size_t>(animation.nodeCount));
+    for (int a = 0; a < animation.nodeCount; ++a) {
+        names.emplace_back(animated[a].name);
+    }
+    std::sort(names.begin(), names.end());
+    int matched = 0;
+    for (int j = 0; j < mesh.nodeCount; ++j) {
+        matched += std::binary_search(names.begin(), names.end(), std::string_view(mesh.nodes[j].name)) ? 1 : 0;
+    }
+    return matched;
+}
