@@ -1,6 +1,7 @@
 // Pictures of the user's own models, rendered by glimvar-snapshot from the command line: a
 // box 20 units tall and one 2000 units tall both stand centred and fill about 80 % of the
-// picture's height, with an animation or in their bind pose.
+// picture's height, with an animation or in their bind pose; an animation that holds the
+// model far from its bind pose is framed where it plays; a run with LX stays in place.
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -100,6 +101,78 @@ TEST(UserModelPicture, boxes_of_size_20_and_2000_stand_centred_filling_the_heigh
             // Half as wide as tall: 240 columns around the middle.
             EXPECT_NEAR((extent.left + extent.right) / 2.0, 400, 6) << what;
             EXPECT_NEAR(extent.right - extent.left, 240, 16) << what;
+        }
+    }
+}
+
+// Key frames that move the root by (step * f, 0, lift): the whole box travels.
+std::string MoveAnimation(int frames, float step, float lift)
+{
+    std::string text = "version 1\nnodes\n0 \"root\" -1\n1 \"top\" 0\nend\nskeleton\n";
+    for (int f = 0; f < frames; ++f) {
+        char line[160];
+        std::snprintf(line, sizeof line, "time %d\n0 %g 0 %g 0 0 0\n1 0 0 10 0 0 0\n", f, step * f, lift);
+        text += line;
+    }
+    return text + "end\n";
+}
+
+// Renders the QC text with the snapshot tool's arguments; the picture's path.
+std::string RenderQc(const std::string& name, const std::string& qc, const std::string& arguments)
+{
+    const std::string folder = ::testing::TempDir() + "glimvar_user_models/";
+    std::ofstream(folder + name + ".qc") << qc;
+    const std::string png = folder + name + ".png";
+    const std::string command = "cd '" + folder + "' && '" + GLIM_BINARY_DIR + "/glimvar-snapshot' " + name + ".qc " +
+                                arguments + " --out '" + png + "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return png;
+}
+
+TEST(UserModelPicture, an_animation_far_from_the_bind_pose_is_framed_where_it_plays)
+{
+    const std::string folder = ::testing::TempDir() + "glimvar_user_models/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "hands_ref.smd") << BoxReference(20);
+    // Like a first-person model: the animation holds the box 100 units below its bind pose, or
+    // below and aside (below, so that the text rows at the top leave it in sight).
+    std::ofstream(folder + "hands_idle.smd") << MoveAnimation(3, 0.0f, -100.0f);
+    std::ofstream(folder + "hands_aside.smd") << MoveAnimation(3, 100.0f, -100.0f);
+    for (const char* animation : {"hands_idle", "hands_aside"}) {
+        const std::string png = RenderQc(
+            animation, "$body body \"hands_ref\"\n$sequence idle \"" + std::string(animation) + "\"\n", "--frames 2");
+        const Extent extent = ModelExtent(png);
+        // Drawn, and whole: clear of every edge of the 800 x 600 picture.
+        EXPECT_LT(extent.left, extent.right) << png;
+        EXPECT_GT(extent.left, 0) << png;
+        EXPECT_LT(extent.right, 799) << png;
+        EXPECT_GT(extent.top, 170) << png;
+        EXPECT_LT(extent.bottom, 599) << png;
+    }
+}
+
+TEST(UserModelPicture, an_lx_run_stays_in_place_where_the_same_run_without_it_moves)
+{
+    const std::string folder = ::testing::TempDir() + "glimvar_user_models/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "runner_ref.smd") << BoxReference(20);
+    // 9 key frames, 10 units along x each; at 30 frames a second a loop lasts 0.267 s.
+    std::ofstream(folder + "runner_run.smd") << MoveAnimation(9, 10.0f, 0.0f);
+    for (const bool inPlace : {true, false}) {
+        const std::string qc = std::string("$body body \"runner_ref\"\n$sequence run \"runner_run\"") +
+                               (inPlace ? " LX" : "") + " fps 30 loop\n";
+        const std::string name = inPlace ? "runner_lx" : "runner_moving";
+        const Extent start = ModelExtent(RenderQc(name + "_start", qc, "--time 0"));
+        const Extent middle = ModelExtent(RenderQc(name + "_middle", qc, "--time 0.1333"));
+        const Extent late = ModelExtent(RenderQc(name + "_late", qc, "--time 0.25"));
+        if (inPlace) {
+            EXPECT_NEAR(middle.left, start.left, 1) << name;
+            EXPECT_NEAR(late.left, start.left, 1) << name;
+            EXPECT_NEAR(late.right, start.right, 1) << name;
+        } else {
+            // The model's +X is the picture's left: the box runs leftwards by many pixels.
+            EXPECT_GT(std::abs(middle.left - start.left), 20) << name;
+            EXPECT_GT(std::abs(late.left - middle.left), 20) << name;
         }
     }
 }

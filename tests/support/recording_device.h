@@ -2,6 +2,7 @@
 // check the order of calls. Used in addition to the real device, never instead of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -160,6 +161,7 @@ public:
         if (failLocks) {
             return D3DERR_INVALIDCALL;
         }
+        ++locks;
         *data = bytes.data();
         return D3D_OK;
     }
@@ -167,6 +169,7 @@ public:
 
     std::vector<unsigned char> bytes;
     bool failLocks = false;
+    int locks = 0;
 
 private:
     ULONG references = 1;
@@ -277,12 +280,18 @@ public:
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override
     {
         log_->Add("SetStreamSource(%u,%s,%u,%u)", stream, ObjectName(buffer, "buffer"), offset, stride);
+        streamSource = static_cast<RecordingVertexBuffer*>(buffer);
         return S_OK;
     }
     HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return Record("SetIndices()"); }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override
     {
         log_->Add("DrawPrimitive(%s,%u,%u)", NameOf(type, kPrimitiveNames).c_str(), start, count);
+        if (streamSource != nullptr) {
+            const size_t from = std::min<size_t>(start * 32u, streamSource->bytes.size());
+            const size_t to = std::min<size_t>((start + 3u * count) * 32u, streamSource->bytes.size());
+            drawnVertices.emplace_back(streamSource->bytes.begin() + from, streamSource->bytes.begin() + to);
+        }
         return S_OK;
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices, UINT start,
@@ -296,6 +305,10 @@ public:
     HRESULT beginSceneResult = S_OK;
     D3DVIEWPORT9 viewport{0, 0, 800, 600, 0.0f, 1.0f};
     RecordingVertexBuffer* lastBuffer = nullptr;  // owned by whoever it was created for
+    // The vertex buffers of this device only: the bytes of the 32-byte vertices each
+    // DrawPrimitive of a triangle list drew, as the buffer held them then.
+    RecordingVertexBuffer* streamSource = nullptr;
+    std::vector<std::vector<unsigned char>> drawnVertices;
     bool failVertexBuffers = false;
 
 private:
