@@ -76,4 +76,32 @@ TEST(CommandLine, bad_arguments_end_with_code_2_and_one_line_before_any_window)
     EXPECT_NE(help.output.find("usage: glimvar-toon"), std::string::npos) << help.output;
 }
 
+TEST(CommandLine, list_prints_the_animations_and_missing_files_without_a_display)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("glimvar_list_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string skeleton = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n";
+    std::ofstream(folder / "body.smd") << skeleton << "end\ntriangles\nskin\n0 0 0 0 0 0 1 0 0\n"
+                                       << "0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n";
+    std::ofstream(folder / "stun.smd") << skeleton << "time 1\n0 1 0 0 0 0 0\nend\n";
+    std::ofstream(folder / "model.qc") << "$body body \"body\"\n$sequence \"Ani_Red(Attack)\" \"gone\"\n"
+                                       << "$sequence \"Ani_Red(Stun)\" \"stun\" fps 12\n";
+    const std::string qc = (folder / "model.qc").string();
+
+    // No display is needed: the list never opens a window.
+    const ViewerRun run = RunViewer("-u DISPLAY -u WAYLAND_DISPLAY", "--list --animation stun '" + qc + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("model.qc: 1 animation\n>  1 Ani_Red(Stun)  2 key frames  12 fps  1/1 nodes\n"
+                              "Not loaded: 1 file\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("gone.smd: cannot open the file"), std::string::npos) << run.output;
+
+    const ViewerRun ambiguous = RunViewer("-u DISPLAY -u WAYLAND_DISPLAY", "--list --animation xyz '" + qc + "'");
+    EXPECT_NE(ambiguous.output.find("animation \"xyz\" could be: Ani_Red(Stun)"), std::string::npos)
+        << ambiguous.output;
+    EXPECT_EQ(RunViewer("", "--list").exitCode, 2);
+}
+
 }  // namespace

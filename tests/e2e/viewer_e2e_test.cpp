@@ -422,9 +422,10 @@ TEST_F(ViewerOnXWithModel, a_model_named_on_the_command_line_is_framed_and_the_k
 {
     EXPECT_TRUE(EndsWith(x.Title(window), " - Ref_Red.smd")) << x.Title(window);
     // The default view has the character lower, its middle about 40 pixels below the
-    // picture's.
+    // picture's. Framed over its bind pose and the Run animation together, the pose shown
+    // is a little smaller than the 80 % that the two together fill.
     const std::pair<int, int> rows = RedRows(shot);
-    EXPECT_GT(rows.second - rows.first, shot.height * 2 / 3) << "the model's height";
+    EXPECT_GT(rows.second - rows.first, shot.height / 2) << "the model's height";
     EXPECT_NEAR((rows.first + rows.second) / 2, shot.height / 2, 20) << "the model's middle";
     EXPECT_NEAR(RedCentreX(shot), shot.width / 2, 20);
 
