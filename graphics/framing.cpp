@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <tuple>
 #include <vector>
 
 #include "smd/smd_model.h"
@@ -77,25 +76,46 @@ struct MeshPoints {
 
     explicit MeshPoints(const SmdMesh& mesh)
     {
+        // Per bone, the points farthest along each of 26 directions (to the faces, edges and
+        // corners of a cube): a bone moves its points rigidly, so these bound the rest closely
+        // in any pose (within a few per cent of the bone's extent) at a small cost per pose.
+        const size_t kDirections = 26;
+        std::vector<RigidPoint> farthest(static_cast<size_t>(mesh.nodeCount) * kDirections, RigidPoint{-1, {}});
+        std::vector<float> reach(farthest.size(), 0.0f);
         for (int t = 0; t < mesh.triangleCount; ++t) {
             const SmdTriangle& triangle = mesh.triangles[t];
             for (int k = 0; k < 3; ++k) {
                 const SmdVertexLinks* links = mesh.links != nullptr ? &mesh.links[3 * t + k] : nullptr;
+                const D3DXVECTOR3& p = triangle.vertices[k].position;
+                const int bone = triangle.bones[k];
                 if (links != nullptr && links->count > 0) {
-                    linked.push_back(LinkedPoint{links, triangle.vertices[k].position});
-                } else if (triangle.bones[k] >= 0 && triangle.bones[k] < mesh.nodeCount) {
-                    rigid.push_back(RigidPoint{triangle.bones[k], triangle.vertices[k].position});
+                    linked.push_back(LinkedPoint{links, p});
+                } else if (bone >= 0 && bone < mesh.nodeCount) {
+                    size_t slot = static_cast<size_t>(bone) * kDirections;
+                    for (int a = -1; a <= 1; ++a) {
+                        for (int b = -1; b <= 1; ++b) {
+                            for (int c = -1; c <= 1; ++c) {
+                                if (a == 0 && b == 0 && c == 0) {
+                                    continue;
+                                }
+                                const float along = static_cast<float>(a) * p.x + static_cast<float>(b) * p.y +
+                                                    static_cast<float>(c) * p.z;
+                                if (farthest[slot].bone < 0 || along > reach[slot]) {
+                                    farthest[slot] = RigidPoint{bone, p};
+                                    reach[slot] = along;
+                                }
+                                ++slot;
+                            }
+                        }
+                    }
                 }
             }
         }
-        const auto key = [](const RigidPoint& p) {
-            return std::make_tuple(p.bone, p.position.x, p.position.y, p.position.z);
-        };
-        std::sort(rigid.begin(), rigid.end(),
-                  [&](const RigidPoint& a, const RigidPoint& b) { return key(a) < key(b); });
-        rigid.erase(std::unique(rigid.begin(), rigid.end(),
-                                [&](const RigidPoint& a, const RigidPoint& b) { return key(a) == key(b); }),
-                    rigid.end());
+        for (const RigidPoint& point : farthest) {
+            if (point.bone >= 0) {
+                rigid.push_back(point);
+            }
+        }
     }
 
     // Extends bounds by the points as the mesh's nodes pose them now, moved by world.

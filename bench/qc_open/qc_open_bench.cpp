@@ -1,12 +1,14 @@
 // Opening a big QC: a model with 100 sequences of real size (30 to 60 nodes, 30 to 120 key
 // frames each) is generated, then opened headless as the viewer opens it. Prints the time to
 // the first rendered frame and to the last animation loaded (frames rendering meanwhile), both
-// from the start of the process' work, beside the time the reader takes for the same files.
+// from the start of the process' work, beside the time the reader and smdcheck take for the
+// same files; then the time of framing over the longest animation.
 //
 //   glimvar-qc-open-bench [--data DIR] [--out DIR]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +38,7 @@ std::string Nodes(int count)
     return text + "end\n";
 }
 
-// A chain of nodes, each bone carrying a box of 12 triangles per segment, 4,000 triangles in all.
+// A chain of nodes with 10,000 triangles spread over its bones.
 void WriteReference(const std::string& path, int nodes, std::mt19937* random)
 {
     std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
@@ -46,7 +48,7 @@ void WriteReference(const std::string& path, int nodes, std::mt19937* random)
         out << i << " 0 0 " << (i == 0 ? 0 : 2) << " 0 0 0\n";
     }
     out << "end\ntriangles\n";
-    for (int t = 0; t < 4000; ++t) {
+    for (int t = 0; t < 10000; ++t) {
         out << "skin.bmp\n";
         for (int k = 0; k < 3; ++k) {
             out << t % nodes << ' ' << spread(*random) << ' ' << spread(*random) << ' ' << spread(*random) + 1
@@ -138,9 +140,34 @@ int main(int argc, char** argv)
         ++frames;
     }
     const double allLoadedMs = MillisecondsSince(start);
+
+    // Framing over the longest animation, as Home does it.
+    int longest = 0;
+    for (int a = 1; a < app.model->animationCount; ++a) {
+        if (app.model->animations[a].frameCount > app.model->animations[longest].frameCount) {
+            longest = a;
+        }
+    }
+    app.animationControls.animationIndex = longest;
+    const Clock::time_point framingStart = Clock::now();
+    app.FrameModel();
+    const double framingMs = MillisecondsSince(framingStart);
+
+    // smdcheck, the whole process, on the same files.
+    std::string command = std::string("'") + GLIM_BINARY_DIR + "/smdcheck' '" + folder + "/body.smd'";
+    for (int s = 0; s < kSequences; ++s) {
+        command += " '" + folder + "/seq" + std::to_string(s) + ".smd'";
+    }
+    command += " > /dev/null";
+    const Clock::time_point checkStart = Clock::now();
+    const int checked = std::system(command.c_str());
+    const double smdcheckMs = MillisecondsSince(checkStart);
     std::printf(
         "%d sequences of %d nodes: start-up with the first animation %.0f ms, first frame %.0f ms, "
-        "all loaded %.0f ms (%d frames); the reader alone on the same files %.0f ms\n",
-        app.model->animationCount, app.model->meshes[0].nodeCount, openedMs, firstFrameMs, allLoadedMs, frames, readMs);
+        "all loaded %.0f ms (%d frames); the reader alone on the same files %.0f ms, smdcheck %.0f ms%s\n"
+        "framing over %d key frames of %d triangles: %.2f ms\n",
+        app.model->animationCount, app.model->meshes[0].nodeCount, openedMs, firstFrameMs, allLoadedMs, frames, readMs,
+        smdcheckMs, checked == 0 ? "" : " (failed)", app.model->animations[longest].frameCount,
+        app.model->meshes[0].triangleCount, framingMs);
     return 0;
 }
