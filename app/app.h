@@ -104,8 +104,8 @@ public:
     void LoadPendingAnimations(DWORD budget);
     void LoadAllAnimations();
     void ReportOpenedModel();
-    bool OpenFile(const char* path);
-    bool AddAnimation(const char* path);
+    bool OpenFile(const char* path, bool asAnimation = false);
+    bool AddAnimation(const char* path, bool referenceAsAnimation = false);
     bool PlayAnimationNamed(const char* nameOrIndex);
     void FrameModel();
     // The played animation's frame rate (an opened model's; the default for any other).

@@ -199,7 +199,7 @@ bool App::LoadNextAnimation()
     QcModel* files = opened.files;
     const int index = opened.nextFile++;
     const QcFile& file = files->animations[index];
-    if (!model->LoadAnimation(file.path)) {
+    if (!model->LoadAnimationOrReference(file.path)) {
         AddMissingFile(files, file.path, LoadFailure(*model));
         return false;
     }
@@ -313,11 +313,15 @@ void App::ReportOpenedModel()
 }
 
 // A dropped or named file: a QC file or a reference replaces the model, an animation is added.
-bool App::OpenFile(const char* path)
+// As an animation (Shift held on a drop) a reference adds its skeleton's pose instead.
+bool App::OpenFile(const char* path, bool asAnimation)
 {
     if (GetFileAttributesA(path) != FILE_ATTRIBUTE_NORMAL) {
         SetStatus("%s: not a readable file", SmdFileName(path));
         return false;
+    }
+    if (asAnimation && !HasExtension(path, ".qc")) {
+        return AddAnimation(path, true);
     }
     if (HasExtension(path, ".qc") || HasTriangles(path)) {
         return OpenModel(&path, 1);
@@ -325,8 +329,9 @@ bool App::OpenFile(const char* path)
     return AddAnimation(path);
 }
 
-// Adds an animation to the open model and plays it; a refused file changes nothing.
-bool App::AddAnimation(const char* path)
+// Adds an animation to the open model and plays it; a refused file changes nothing. A
+// reference file, when asked for, adds its skeleton as a one-frame animation.
+bool App::AddAnimation(const char* path, bool referenceAsAnimation)
 {
     if (model == nullptr || model->meshCount == 0) {
         SetStatus("%s: open a model before its animations", SmdFileName(path));
@@ -336,7 +341,7 @@ bool App::AddAnimation(const char* path)
     if (opened.Loading()) {
         LoadAllAnimations();
     }
-    if (!model->LoadAnimation(path)) {
+    if (!(referenceAsAnimation ? model->LoadAnimationOrReference(path) : model->LoadAnimation(path))) {
         SetStatus("%s: %s", SmdFileName(path), LoadFailure(*model));
         return false;
     }

@@ -136,9 +136,11 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
 
 LRESULT App::OnCommand() { return 0; }
 
-// Each dropped file is opened in turn: a model replaces the shown one, an animation is added.
+// Each dropped file is opened in turn: a model replaces the shown one, an animation is added;
+// with Shift held a reference is added as an animation of its skeleton's pose.
 void App::OnDropFiles(HDROP drop)
 {
+    const bool asAnimation = GetKeyState(VK_SHIFT) < 0;
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         char path[MAX_PATH];
@@ -147,7 +149,7 @@ void App::OnDropFiles(HDROP drop)
             continue;
         }
         DragQueryFileA(drop, i, path, sizeof path);
-        OpenFile(path);
+        OpenFile(path, asAnimation);
     }
     DragFinish(drop);
 }

@@ -208,6 +208,10 @@ struct SmdModel {
 
     bool LoadReference(IDirect3DDevice9* device, const char* path);
     bool LoadAnimation(const char* path);
+    // An animation file, or a reference file's skeleton as a one-frame animation (as model
+    // sources name references among their animations); no message box: the diagnostic says
+    // why a file was refused.
+    bool LoadAnimationOrReference(const char* path);
     int ParseReference(FILE* file);
     int ParseAnimation(FILE* file);
     bool AnimateAndDraw(IDirect3DDevice9* device, int fillMode, int startFrame, int endFrame, float speed,

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
+#include <strings.h>
 #include <vector>
 
 void SmdRemoveLinearMotion(SmdAnimation* animation, unsigned axes)
@@ -50,15 +50,16 @@ int SmdMatchedNodes(const SmdMesh& mesh, const SmdAnimation& animation)
         return 0;
     }
     const SmdNode* animated = animation.frames[0];
-    std::vector<std::string_view> names;
+    const auto before = [](const char* a, const char* b) { return strcasecmp(a, b) < 0; };
+    std::vector<const char*> names;
     names.reserve(static_cast<size_t>(animation.nodeCount));
     for (int a = 0; a < animation.nodeCount; ++a) {
-        names.emplace_back(animated[a].name);
+        names.push_back(animated[a].name);
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), before);
     int matched = 0;
     for (int j = 0; j < mesh.nodeCount; ++j) {
-        matched += std::binary_search(names.begin(), names.end(), std::string_view(mesh.nodes[j].name)) ? 1 : 0;
+        matched += std::binary_search(names.begin(), names.end(), mesh.nodes[j].name, before) ? 1 : 0;
     }
     return matched;
 }

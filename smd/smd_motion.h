@@ -14,6 +14,6 @@
 // place, as a model compiler leaves it.
 void SmdRemoveLinearMotion(SmdAnimation* animation, unsigned axes);
 
-// How many of the mesh's nodes the animation poses by name: every one when the node lists
-// agree, else those whose name the animation has.
+// How many of the mesh's nodes the animation poses by name (case ignored): every one when the
+// node lists agree, else those whose name the animation has.
 int SmdMatchedNodes(const SmdMesh& mesh, const SmdAnimation& animation);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 #include "render/effect_names.h"
 #include "smd/smd_model.h"
@@ -141,10 +142,11 @@ bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
     const SmdNode* animated = animation->frames[0];
     elementWise = animation->nodeCount >= nodeCount;
     for (int j = 0; elementWise && j < nodeCount; ++j) {
-        elementWise = std::strcmp(nodes[j].name, animated[j].name) == 0;
+        elementWise = strcasecmp(nodes[j].name, animated[j].name) == 0;
     }
     if (!elementWise) {
-        // The animation's nodes sorted by name; of equal names the first one poses.
+        // The animation's nodes sorted by name (case ignored, as model compilers match them); of
+        // equal names the first one poses.
         int* byName = new (std::nothrow) int[animation->nodeCount];
         if (byName == nullptr) {
             return false;
@@ -152,15 +154,15 @@ bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
         for (int a = 0; a < animation->nodeCount; ++a) {
             byName[a] = a;
         }
-        const auto nameOrder = [animated](int a, int b) { return std::strcmp(animated[a].name, animated[b].name) < 0; };
+        const auto nameOrder = [animated](int a, int b) { return strcasecmp(animated[a].name, animated[b].name) < 0; };
         std::stable_sort(byName, byName + animation->nodeCount, nameOrder);
         bool anyMatch = false;
         for (int j = 0; j < nodeCount; ++j) {
             const int* found = std::lower_bound(
                 byName, byName + animation->nodeCount, nodes[j].name,
-                [animated](int a, const char* name) { return std::strcmp(animated[a].name, name) < 0; });
+                [animated](int a, const char* name) { return strcasecmp(animated[a].name, name) < 0; });
             const bool same =
-                found != byName + animation->nodeCount && std::strcmp(animated[*found].name, nodes[j].name) == 0;
+                found != byName + animation->nodeCount && strcasecmp(animated[*found].name, nodes[j].name) == 0;
             animationNodes[j] = same ? *found : -1;
             anyMatch = anyMatch || same;
         }

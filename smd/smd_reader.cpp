@@ -329,6 +329,29 @@ bool SmdModel::LoadAnimation(const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
+bool SmdModel::LoadAnimationOrReference(const char* path)
+{
+    diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
+    if (animationCount >= SMD_MAX_ANIMATIONS) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d animation slots are in use",
+                      SMD_MAX_ANIMATIONS);
+        return false;
+    }
+    FILE* file = Win32OpenFile(path, "rt");
+    if (file == nullptr) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
+        return false;
+    }
+    SmdReader reader(this);
+    reader.triangleAnimation = true;
+    const int result = reader.Parse(file, false);
+    std::fclose(file);
+    if (result == SMD_PARSE_LOADED) {
+        NameAnimation(&animations[animationCount - 1], path);
+    }
+    return result == SMD_PARSE_LOADED;
+}
+
 int SmdModel::ParseReference(FILE* file) { return SmdReader(this).Parse(file, true); }
 
 int SmdModel::ParseAnimation(FILE* file) { return SmdReader(this).Parse(file, false); }
@@ -417,7 +440,7 @@ int SmdReader::CountAndCheck(SmdText* text, bool reference)
                       "not a reference file: its skeleton has %d time lines", model.countedFrames);
         return SMD_PARSE_WRONG_KIND;
     }
-    if (!reference && model.countedTriangles > 1) {
+    if (!reference && !triangleAnimation && model.countedTriangles > 1) {
         std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
                       "not an animation file: it has %d triangles", model.countedTriangles);
         return SMD_PARSE_WRONG_KIND;
@@ -668,7 +691,7 @@ void SmdReader::Rewind(SmdText* text)
 // the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
 // For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
-bool SmdReader::ReadLine(SmdText* text, bool numberLine)
+bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
 {
     for (;;) {
         if (text->start >= text->size) {
@@ -697,7 +720,7 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine)
                                      : ScanWord(LineText(text), model.word, nullptr);
         // A comment line is skipped whole, with the rest of it when it runs past 255 characters.
         if (!text->continuation) {
-            text->inComment = found && IsCommentWord(model.word);
+            text->inComment = found && IsCommentWord(model.word) && !(materialLine && model.word[0] != '/');
             model.dialect.comments = model.dialect.comments || text->inComment;
         }
         if (found && !text->inComment) {
@@ -742,6 +765,55 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
     return true;
 }
 
+// The line that opens a triangle, or the triangles section's end: its "end" line, or the end of
+// the file after complete triangles (as other readers take it). A line whose first word starts
+// with "#" or ";" names a material when a vertex line follows it, and is a comment otherwise;
+// "//" lines are comments.
+bool SmdReader::ReadMaterialLine(SmdText* text, bool* end)
+{
+    for (;;) {
+        if (!ReadLine(text, false, true)) {
+            *end = true;
+            return true;
+        }
+        if (text->continuation) {
+            return Refuse(text, "line longer than 255 characters");
+        }
+        *end = IsKeyword(model.word, "end");
+        if (!IsCommentWord(model.word) || VertexLineFollows(text)) {
+            return true;
+        }
+        text->inComment = true;  // the rest of an overlong comment line is skipped with it
+        model.dialect.comments = true;
+    }
+}
+
+// Whether the next line that is not blank or a comment starts with a number; the reading
+// position stays where it was.
+bool SmdReader::VertexLineFollows(SmdText* text)
+{
+    const SmdText at = *text;
+    char word[SMD_NAME_SIZE];
+    std::memcpy(word, model.word, sizeof word);
+    const bool follows = ReadLine(text, true) && !text->continuation &&
+                         (model.word[0] == '\0' || (model.word[0] >= '0' && model.word[0] <= '9') ||
+                          model.word[0] == '-');
+    *text = at;
+    text->lineCopied = false;  // lineBuffer may hold the line looked at
+    std::memcpy(model.word, word, sizeof word);
+    return follows;
+}
+
+bool SmdReader::KnownMaterial(const char* name) const
+{
+    for (int k = 0; k < model.countedMaterials; ++k) {
+        if (SameName(model.materialNames[k], name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
 bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
@@ -779,7 +851,12 @@ bool SmdReader::Refuse(const SmdText* text, const char* reason)
 
 bool SmdReader::SkipSection(SmdText* text, const char* section)
 {
+    // A triangles section may end with the file, as pass 1 took it.
+    const bool mayEndWithFile = std::strcmp(section, "triangles") == 0;
     for (;;) {
+        if (mayEndWithFile && text->start >= text->size) {
+            return true;
+        }
         if (!ReadSectionLine(text, section)) {
             return false;
         }
@@ -825,25 +902,29 @@ bool SmdReader::CountFrames(SmdText* text)
     }
 }
 
-// Collects material names, collapsing runs of equal names (A A B A gives A, B, A).
+// Collects material names, collapsing runs of equal names (A A B A gives A, B, A). When the
+// runs fill the table, a run of a name already in it adds nothing (the triangles of a name take
+// its last entry): only more than 128 distinct names are refused.
 bool SmdReader::CountTriangles(SmdText* text)
 {
     char previous[SMD_NAME_SIZE] = "";
     for (;;) {
-        if (!ReadSectionLine(text, "triangles")) {
+        bool end = false;
+        if (!ReadMaterialLine(text, &end)) {
             return false;
         }
-        if (IsKeyword(model.word, "end")) {
+        if (end) {
             return true;
         }
         if (!SameName(model.word, previous)) {
-            if (model.countedMaterials == SMD_MAX_MATERIALS) {
-                return Refuse(text, "more than 128 material names");
-            }
             std::memcpy(previous, model.word, sizeof previous);
-            std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
-            StoreWholeLine(LineText(text), model.word, model.materialLines[model.countedMaterials]);
-            ++model.countedMaterials;
+            if (model.countedMaterials < SMD_MAX_MATERIALS) {
+                std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
+                StoreWholeLine(LineText(text), model.word, model.materialLines[model.countedMaterials]);
+                ++model.countedMaterials;
+            } else if (!KnownMaterial(model.word)) {
+                return Refuse(text, "more than 128 distinct material names");
+            }
         }
         for (int k = 0; k < 3; ++k) {
             if (!ReadSectionLine(text, "triangles", true)) {
@@ -924,10 +1005,11 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
     char lookedUp[SMD_NAME_SIZE] = "";
     int lookedUpMaterial = 0;
     for (;;) {
-        if (!ReadSectionLine(text, "triangles")) {
+        bool end = false;
+        if (!ReadMaterialLine(text, &end)) {
             return false;
         }
-        if (IsKeyword(model.word, "end")) {
+        if (end) {
             return true;
         }
         if (storedTriangles >= mesh->triangleCount) {

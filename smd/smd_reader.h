@@ -41,6 +41,10 @@ public:
     // Reads the open file into the next mesh or animation slot: SMD_PARSE_*.
     int Parse(FILE* file, bool reference);
 
+    // An animation may come from a reference file: its skeleton is a one-frame animation and
+    // its triangles are passed over.
+    bool triangleAnimation = false;
+
 private:
     // The two passes of each kind of file.
     int ParseReferenceText(SmdText* text);
@@ -77,8 +81,11 @@ private:
     bool FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame);
     // Lines, shared by the routines above.
     void Rewind(SmdText* text);
-    bool ReadLine(SmdText* text, bool numberLine = false);
+    bool ReadLine(SmdText* text, bool numberLine = false, bool materialLine = false);
     bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
+    bool ReadMaterialLine(SmdText* text, bool* end);
+    bool KnownMaterial(const char* name) const;
+    bool VertexLineFollows(SmdText* text);
     bool ReadNodeLine(SmdText* text, int* index, bool* end);
     bool ReadBoneLine(SmdText* text, int* index, float* values);
     bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd);

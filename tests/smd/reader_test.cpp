@@ -501,7 +501,6 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
         {"truncated inside a triangle", false, kSmallReference.substr(0, kSmallReference.find("0 0 1 0 0 0 1 0 1")), 0},
         {"truncated inside a vertex line", false,
          kSmallReference.substr(0, kSmallReference.find("0 0 1 0 0 0 1 0 1") + 6), 13},
-        {"missing end of triangles", false, kSmallReference.substr(0, kSmallReference.rfind("end")), 0},
         {"missing end of nodes", false, "version 1\nnodes\n0 \"root\" -1\n", 0},
         {"no triangles", false, kSmallReference.substr(0, kSmallReference.find("triangles")), 0},
         {"no nodes", false, "version 1\ntriangles\nA\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 1 0 0\nend\n",

@@ -18,6 +18,23 @@
 
 namespace {
 
+// The material table's entries with a name not seen before: a reference whose materials
+// alternate keeps a name once per run, but names each material once.
+std::vector<int> DistinctMaterials(const SmdModel& model)
+{
+    std::vector<int> distinct;
+    for (int k = 0; k < model.countedMaterials; ++k) {
+        bool seen = false;
+        for (int d : distinct) {
+            seen = seen || std::strcmp(model.materialNames[d], model.materialNames[k]) == 0;
+        }
+        if (!seen) {
+            distinct.push_back(k);
+        }
+    }
+    return distinct;
+}
+
 // Message boxes are recorded, never shown: the diagnostic record says the same in ASCII.
 std::string lastMessage;
 void RecordMessageBox(const char* text, const char*, UINT) { lastMessage = text; }
@@ -145,15 +162,20 @@ std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
     }
     out += JsonDialect(model.dialect);
     out += ",\n  \"materials\": [";
-    for (int k = 0; k < model.countedMaterials; ++k) {
-        out += (k == 0 ? "" : ", ") + JsonString(model.materialNames[k]);
+    const std::vector<int> distinct = DistinctMaterials(model);
+    for (int k : distinct) {
+        out += (k == distinct.front() ? "" : ", ") + JsonString(model.materialNames[k]);
     }
     out += "]";
     if (reference) {
         const SmdMesh& mesh = model.meshes[0];
         out += ",\n  \"textures\": [";
-        for (int k = 0; k < mesh.textureCount; ++k) {
-            out += std::string(k == 0 ? "\n    " : ",\n    ") + "{\"material\": " + JsonString(model.materialNames[k]) +
+        for (int k : distinct) {
+            if (k >= mesh.textureCount) {
+                break;
+            }
+            out += std::string(k == distinct.front() ? "\n    " : ",\n    ") +
+                   "{\"material\": " + JsonString(model.materialNames[k]) +
                    ", \"found\": " + JsonString(SmdTextureRuleText(mesh.textureRules[k])) +
                    ", \"file\": " + JsonString(mesh.textureFiles[k]) + "}";
         }
@@ -317,10 +339,14 @@ int main(int argc, char** argv)
             std::printf("%s: refused at line %d: %s\n", path, model->diagnostic.lineNumber, model->diagnostic.reason);
         } else if (reference) {
             const SmdMesh& mesh = model->meshes[0];
+            const std::vector<int> distinct = DistinctMaterials(*model);
             std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path, mesh.nodeCount,
-                        mesh.triangleCount, model->countedMaterials, DialectText(model->dialect).c_str());
+                        mesh.triangleCount, static_cast<int>(distinct.size()), DialectText(model->dialect).c_str());
             // Material names are looked up as the viewer looks them up; the images are not read.
-            for (int k = 0; k < mesh.textureCount; ++k) {
+            for (int k : distinct) {
+                if (k >= mesh.textureCount) {
+                    break;
+                }
                 const bool found = mesh.textureFiles[k][0] != '\0';
                 std::printf("  texture %s: %s%s%s\n", model->materialNames[k], SmdTextureRuleText(mesh.textureRules[k]),
                             found ? ": " : "", mesh.textureFiles[k]);
