@@ -159,6 +159,9 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     delete model;
     model = loaded;
     opened.Replace(files);
+    const D3DXMATRIX placement = QcModelPlacement(*files);
+    const D3DXMATRIX transform = graphics.modelTransform.ToMatrix();
+    D3DXMatrixMultiply(&graphics.worldMatrix, &placement, &transform);
     animationControls.animationIndex = 0;
     animationControls.realTime = true;
     animationControls.time = 0.0;
@@ -286,6 +289,10 @@ void App::ReportOpenedModel()
                    files->missingCount == 1 ? "file" : "files", SmdFileName(files->missing[0].path),
                    files->missing[0].reason, files->missingCount > 1 ? "; L lists them" : "");
     }
+    if (files->movedFolderCount > 0) {
+        std::fprintf(stderr, "glimvar-toon: %s%s\n", files->movedFolder,
+                     files->movedFolderCount > 1 ? " (and other folders)" : "");
+    }
     char leftOut[64] = "";
     if (files->leftOut > 0) {
         FormatLine(leftOut, sizeof leftOut, "%d %s left out%s", files->leftOut, files->leftOut == 1 ? "file" : "files",
@@ -297,7 +304,7 @@ void App::ReportOpenedModel()
     } else if (partialAnimations == 1) {
         FormatLine(partial, sizeof partial, "%s", firstPartial);
     }
-    const char* parts[] = {missing, leftOut, partial};
+    const char* parts[] = {files->movedFolder, missing, leftOut, partial};
     char line[sizeof statusLine] = "";
     for (const char* part : parts) {
         if (part[0] != '\0') {

@@ -2,12 +2,15 @@
 // block per command, in the file's order.
 #include "smd/qc_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <strings.h>
 
 #include "platform/win32/win32_platform.h"
+#include "smd/path_case.h"
 #include "smd/smd_scan.h"
 
 namespace {
@@ -18,12 +21,20 @@ struct QcToken {
     bool cut;  // longer than text holds
 };
 
+// $definevariable names and values, put in for $name$ in every token after them.
+struct QcVariables {
+    int count;
+    char names[QC_MAX_VARIABLES][SMD_NAME_SIZE];
+    char values[QC_MAX_VARIABLES][MAX_PATH];
+};
+
 // One file's text being read.
 struct QcText {
     const char* data;
     size_t length;
     size_t position;
     char folder[MAX_PATH];  // the file's folder, "" or ending in '/'
+    const QcVariables* variables;
 };
 
 // What the reading of one QC and its includes keeps besides the model.
@@ -31,10 +42,15 @@ struct QcState {
     QcModel* model;
     char qcFolder[MAX_PATH];  // the main QC file's folder: $cd and texture folders start there
     char cd[MAX_PATH];        // SMD names start here
+    int pushed;               // folders $pushd saved, $popd goes back to
+    char pushedFolders[QC_MAX_PUSHD][MAX_PATH];
+    QcVariables variables;
     // Per animation slot: the name an $animation gave it, and whether a $sequence took it.
     char definitions[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
     bool taken[SMD_MAX_ANIMATIONS];
 };
+
+void CopyText(char* buffer, size_t size, const char* text);
 
 // Skips blanks and comments; false at the end of the text.
 bool SkipBlanks(QcText* text)
@@ -70,6 +86,33 @@ void Append(QcToken* token, size_t* length, char c)
     } else {
         token->cut = true;
     }
+}
+
+// Replaces each $name$ of a defined variable in the token by its value; a token that would
+// grow past its buffer is cut.
+void PutInVariables(const QcVariables* variables, QcToken* token)
+{
+    std::string text = token->text;
+    size_t at = text.find('$');
+    while (at != std::string::npos) {
+        const size_t end = text.find('$', at + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string name = text.substr(at + 1, end - at - 1);
+        int found = -1;
+        for (int v = 0; v < variables->count && found < 0 && !name.empty(); ++v) {
+            found = strcasecmp(variables->names[v], name.c_str()) == 0 ? v : -1;
+        }
+        if (found < 0) {
+            at = end;
+            continue;
+        }
+        text.replace(at, end - at + 1, variables->values[found]);
+        at = text.find('$', at + std::strlen(variables->values[found]));
+    }
+    token->cut = token->cut || text.size() >= sizeof token->text;
+    CopyText(token->text, sizeof token->text, text.c_str());
 }
 
 // The next token: a quoted string (to its closing quote or the line's end), a brace, or a
@@ -110,6 +153,9 @@ bool NextToken(QcText* text, QcToken* token)
         }
     }
     token->text[length] = '\0';
+    if (text->variables != nullptr && text->variables->count > 0) {
+        PutInVariables(text->variables, token);
+    }
     return true;
 }
 
@@ -212,6 +258,62 @@ void CopyText(char* buffer, size_t size, const char* text)
 
 void CopyName(char* name, const char* text) { CopyText(name, SMD_NAME_SIZE, text); }
 
+// A file the QC names that is missing as written is looked for by case, part by part.
+void FindByCase(char* path)
+{
+    char found[MAX_PATH];
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && FindPathIgnoringCase(path, found, sizeof found)) {
+        CopyText(path, MAX_PATH, found);
+    }
+}
+
+bool IsDirectory(const char* path) { return GetFileAttributesA(path) == FILE_ATTRIBUTE_DIRECTORY; }
+
+// The folder of a folder command, relative to base: as written, else by case; else, where it
+// may be another machine's path, the folder of the QC's own tree that the longest tail of it
+// names, or the QC's folder, with a note of what was used. False when it does not fit.
+bool ReadFolder(QcState* state, const char* command, const QcToken& written, const char* base, bool mayMove, char* out)
+{
+    if (written.cut || !JoinFolder(base, written.text, out)) {
+        AddMissingFile(state->model, written.text, "path too long");
+        return false;
+    }
+    if (out[0] == '\0' || IsDirectory(out)) {
+        return true;
+    }
+    char bare[MAX_PATH];
+    CopyText(bare, sizeof bare, out);
+    bare[std::strlen(bare) - 1] = '\0';
+    char found[MAX_PATH];
+    if (FindPathIgnoringCase(bare, found, sizeof found - 1) && IsDirectory(found)) {
+        const size_t length = std::strlen(found);
+        std::memcpy(out, found, length);
+        out[length] = '/';
+        out[length + 1] = '\0';
+        return true;
+    }
+    if (!mayMove) {
+        return true;
+    }
+    if (!FindMovedFolder(written.text, state->qcFolder, found, sizeof found)) {
+        CopyText(found, sizeof found, state->qcFolder);
+    }
+    QcModel* model = state->model;
+    if (model->movedFolderCount++ == 0) {
+        std::snprintf(model->movedFolder, sizeof model->movedFolder, "%.16s \"%.240s\" is not here; used %.240s",
+                      command, written.text, found[0] != '\0' ? found : "./");
+    }
+    CopyText(out, MAX_PATH, found);
+    return true;
+}
+
+// A path that names a drive or starts at a root: another machine's, when it is not here.
+bool IsRooted(const char* path)
+{
+    return IsAbsolute(path) ||
+           (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':');
+}
+
 void AddReference(QcState* state, const char* name, const QcToken& file)
 {
     QcModel* model = state->model;
@@ -225,6 +327,7 @@ void AddReference(QcState* state, const char* name, const QcToken& file)
         ++model->leftOut;
         return;
     }
+    FindByCase(reference->path);
     CopyName(reference->name, name);
     ++model->referenceCount;
 }
@@ -244,6 +347,7 @@ int AddAnimation(QcState* state, const char* name, const QcToken& file)
         ++model->leftOut;
         return -1;
     }
+    FindByCase(animation->path);
     CopyName(animation->name, name);
     state->definitions[slot][0] = '\0';
     state->taken[slot] = false;
@@ -406,19 +510,78 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             }
         }
     } else if (strcasecmp(name, "cd") == 0) {
-        if (NextToken(text, &first) && !IsCommand(first) && !JoinFolder(state->qcFolder, first.text, state->cd)) {
-            AddMissingFile(state->model, first.text, "path too long");
+        char folder[MAX_PATH];
+        if (NextToken(text, &first) && !IsCommand(first) &&
+            ReadFolder(state, command.text, first, state->qcFolder, true, folder)) {
+            CopyText(state->cd, sizeof state->cd, folder);
+        }
+    } else if (strcasecmp(name, "pushd") == 0) {
+        char folder[MAX_PATH];
+        if (NextToken(text, &first) && !IsCommand(first) && state->pushed < QC_MAX_PUSHD &&
+            ReadFolder(state, command.text, first, state->cd, false, folder)) {
+            CopyText(state->pushedFolders[state->pushed++], MAX_PATH, state->cd);
+            CopyText(state->cd, sizeof state->cd, folder);
+        }
+    } else if (strcasecmp(name, "popd") == 0) {
+        if (state->pushed > 0) {
+            CopyText(state->cd, sizeof state->cd, state->pushedFolders[--state->pushed]);
         }
     } else if (strcasecmp(name, "cdtexture") == 0 || strcasecmp(name, "cdmaterials") == 0) {
+        // Material folders are relative to a materials root, not to the QC: only a rooted one
+        // from another machine is looked for in the QC's tree.
         QcModel* model = state->model;
         if (NextToken(text, &first) && !IsCommand(first) && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
-            JoinFolder(state->qcFolder, first.text, model->textureFolders[model->textureFolderCount])) {
+            ReadFolder(state, command.text, first, state->qcFolder,
+                       strcasecmp(name, "cdtexture") == 0 || IsRooted(first.text),
+                       model->textureFolders[model->textureFolderCount])) {
             ++model->textureFolderCount;
+        }
+    } else if (strcasecmp(name, "definevariable") == 0) {
+        QcVariables* variables = &state->variables;
+        if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) &&
+            !second.cut) {
+            int slot = 0;
+            while (slot < variables->count && strcasecmp(variables->names[slot], first.text) != 0) {
+                ++slot;
+            }
+            if (slot < QC_MAX_VARIABLES) {
+                CopyName(variables->names[slot], first.text);
+                CopyText(variables->values[slot], MAX_PATH, second.text);
+                variables->count = slot == variables->count ? slot + 1 : variables->count;
+            }
+        }
+    } else if (strcasecmp(name, "origin") == 0) {
+        float values[4] = {};
+        int read = 0;
+        for (; read < 4; ++read) {
+            const size_t before = text->position;
+            char end = '\0';
+            if (!NextToken(text, &first) || IsCommand(first) ||
+                std::sscanf(first.text, "%f%c", &values[read], &end) != 1 || !std::isfinite(values[read])) {
+                text->position = before;
+                break;
+            }
+        }
+        if (read >= 3) {
+            QcModel* model = state->model;
+            std::memcpy(model->origin, values, sizeof model->origin);
+            model->originTurn = read == 4 ? values[3] : 0.0f;
+        }
+    } else if (strcasecmp(name, "upaxis") == 0) {
+        if (NextToken(text, &first) && !IsCommand(first) && first.text[1] == '\0') {
+            const char axis = static_cast<char>(first.text[0] & ~0x20);
+            if (axis == 'X' || axis == 'Y' || axis == 'Z') {
+                state->model->upAxis = axis;
+            }
         }
     } else if (strcasecmp(name, "include") == 0) {
         char path[MAX_PATH];
         if (NextToken(text, &first) && !IsCommand(first)) {
-            if (first.cut || !JoinPath(text->folder, first.text, false, path)) {
+            const bool fits = !first.cut && JoinPath(text->folder, first.text, false, path);
+            if (fits) {
+                FindByCase(path);
+            }
+            if (!fits) {
                 AddMissingFile(state->model, first.text, "path too long");
             } else if (depth + 1 >= QC_MAX_INCLUDE_DEPTH) {
                 AddMissingFile(state->model, path, "included too deeply");
@@ -474,6 +637,7 @@ bool ReadFile(QcState* state, const char* path, int depth)
         return false;
     }
     text.data = data;
+    text.variables = &state->variables;
     CopyText(text.folder, sizeof text.folder, path);
     for (char* c = text.folder; *c != '\0'; ++c) {
         if (*c == '\\') {
@@ -527,4 +691,24 @@ bool ReadQcFile(const char* path, QcModel* model)
     const bool read = ReadFile(state, path, 0);
     delete state;
     return read;
+}
+
+D3DXMATRIX QcModelPlacement(const QcModel& model)
+{
+    D3DXMATRIX up;
+    if (model.upAxis == 'Y') {
+        D3DXMatrixRotationX(&up, D3DX_PI / 2.0f);  // +Y turns to +Z
+    } else if (model.upAxis == 'X') {
+        D3DXMatrixRotationY(&up, -D3DX_PI / 2.0f);  // +X turns to +Z
+    } else {
+        D3DXMatrixIdentity(&up);
+    }
+    D3DXMATRIX move;
+    D3DXMatrixTranslation(&move, -model.origin[0], -model.origin[1], -model.origin[2]);
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, model.originTurn * D3DX_PI / 180.0f);
+    D3DXMATRIX placement;
+    D3DXMatrixMultiply(&placement, &up, &move);
+    D3DXMatrixMultiply(&placement, &placement, &turn);
+    return placement;
 }

@@ -1,7 +1,9 @@
 // QC files: the text that model authors keep beside their SMD files, naming the reference
 // meshes, the animations and where the textures are. Only what the viewer shows is read:
 // bodies, the first option of each body group, sequences and animations with their frame rate
-// and motion flags, folders and includes; every other command and its { } block is skipped.
+// and motion flags, folders ($cd, $pushd and $popd too), includes, variables, $origin and
+// $upaxis; every other command and its { } block is skipped. Paths written on Windows are
+// found here too: any case, backslashes, and folders of another machine's tree.
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -12,6 +14,8 @@
 #define QC_MAX_MISSING 16
 #define QC_MAX_INCLUDE_DEPTH 8
 #define QC_MAX_FILE_SIZE (16 * 1024 * 1024)
+#define QC_MAX_PUSHD 16
+#define QC_MAX_VARIABLES 64
 
 // One file a QC names: the name it gives (a body's or a sequence's) and its path, relative to
 // the working directory (or absolute), with '/' separators and the .smd extension.
@@ -38,7 +42,20 @@ struct QcModel {
     int missingCount;
     QcMissing missing[QC_MAX_MISSING];
     int leftOut;  // files named beyond the slots above, or with paths too long to keep
+    // Folders ($cd, $cdtexture, $cdmaterials) that do not exist as written and were taken from
+    // the QC's own tree instead: how many, and what the first one says.
+    int movedFolderCount;
+    char movedFolder[2 * MAX_PATH];
+    // $origin (a translation and a turn about the up axis, in degrees) and $upaxis ('X', 'Y' or
+    // 'Z'; 0 when the QC names none).
+    float origin[3];
+    float originTurn;
+    char upAxis;
 };
+
+// The placement a QC's $upaxis and $origin give its model: the model's own axes turned so that
+// its up axis is +Z, then moved so that the origin point is at 0 and turned about +Z.
+D3DXMATRIX QcModelPlacement(const QcModel& model);
 
 // Reads the QC file at path (and the files it includes) into *model. Returns false when the
 // QC file itself cannot be read; included files that cannot be read are listed as missing.

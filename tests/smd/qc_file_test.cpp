@@ -2,6 +2,7 @@
 // folders, includes, comments, skipped commands) and what each makes of the model's files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ TEST(QcFile, snippets_name_the_model_files)
     };
     const std::string folder = ScratchDirectory() + "qc/";
     std::filesystem::create_directories(folder + "parts");
+    // Folders that exist are taken as written.
+    std::filesystem::create_directories(folder + "models/red");
+    std::filesystem::create_directories(folder + "tex");
     std::ofstream(folder + "parts/bodies.qci") << "$body from_include ref_a\n$include \"deeper.qci\"\n";
     std::ofstream(folder + "parts/deeper.qci") << "$body nested \"ref_b.smd\"\n";
 
@@ -98,6 +102,82 @@ TEST(QcFile, snippets_name_the_model_files)
         }
         EXPECT_EQ(model->leftOut, 0) << c.name;
     }
+}
+
+// A QC written on Windows, kept in modelsrc/pony/compile/ of a tree here, whose files lie in
+// modelsrc/pony/ with names in other case.
+TEST(QcFile, windows_paths_case_pushd_and_variables_find_the_files)
+{
+    const std::string tree = ScratchDirectory() + "windows/";
+    const std::string pony = tree + "modelsrc/pony/";
+    std::filesystem::create_directories(pony + "compile");
+    std::filesystem::create_directories(pony + "Anims/Run");
+    for (const char* file : {"Body.SMD", "Anims/Run/fast.smd", "Anims/idle.smd", "compile/Parts.QCI"}) {
+        std::ofstream(pony + file) << "";
+    }
+    std::ofstream(pony + "compile/Parts.QCI") << "$body included \"head\"\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> references;  // "name=path", relative to the tree
+        std::vector<std::string> animations;
+        const char* moved;  // how the moved-folder note begins ("" for none)
+    } cases[] = {
+        {"drive_letter_and_backslashes",
+         "$cd \"C:\\gmodDev\\ponyMod\\modelsrc\\pony\"\n$body body \"body\"\n$sequence idle \"anims\\IDLE\"\n",
+         {"body=modelsrc/pony/Body.SMD"},
+         {"idle=modelsrc/pony/Anims/idle.smd"},
+         "$cd \"C:\\gmodDev\\ponyMod\\modelsrc\\pony\" is not here; used /"},
+        {"rooted_sdk_path_names_the_qc_folder",
+         "$cd \"\\quiver\\valve\\compile\"\n$include \"parts.qci\"\n",
+         {"included=modelsrc/pony/compile/head.smd"},
+         {},
+         "$cd"},
+        {"no_tail_matches_takes_the_qc_folder",
+         "$cd \"D:\\elsewhere\"\n$body b \"x\"\n",
+         {"b=modelsrc/pony/compile/x.smd"},
+         {},
+         "$cd \"D:\\elsewhere\" is not here; used /"},
+        {"pushd_and_popd_nest",
+         "$cd \"..\"\n$pushd \"anims\"\n$pushd \"run\"\n$sequence fast fast\n$popd\n$sequence idle idle\n$popd\n"
+         "$body body body\n$popd\n",
+         {"body=modelsrc/pony/compile/../Body.SMD"},
+         {"fast=modelsrc/pony/compile/../Anims/Run/fast.smd", "idle=modelsrc/pony/compile/../Anims/idle.smd"},
+         ""},
+        {"variables_are_put_in",
+         "$definevariable where \"../anims\"\n$definevariable kind run\n$sequence a \"$where$/$kind$/fast\"\n"
+         "$sequence b \"$nothing$\"\n",
+         {},
+         {"a=modelsrc/pony/compile/../Anims/Run/fast.smd", "b=modelsrc/pony/compile/$nothing$.smd"},
+         ""},
+    };
+    auto model = std::make_unique<QcModel>();
+    for (const auto& c : cases) {
+        const std::string path = pony + "compile/" + c.name + ".qc";
+        std::ofstream(path) << c.text;
+        ASSERT_TRUE(ReadQcFile(path.c_str(), model.get())) << c.name;
+        EXPECT_EQ(Files(model->references, model->referenceCount, tree), c.references) << c.name;
+        EXPECT_EQ(Files(model->animations, model->animationCount, tree), c.animations) << c.name;
+        EXPECT_EQ(std::string(model->movedFolder).substr(0, std::strlen(c.moved)), c.moved) << c.name;
+        EXPECT_EQ(model->movedFolderCount > 0, c.moved[0] != '\0') << c.name;
+    }
+}
+
+TEST(QcFile, origin_and_up_axis_place_the_model)
+{
+    const std::string path = WriteScratchFile("placed.qc", "$upaxis Y\n$origin 1 2 3 90\n$body b \"ref\"\n");
+    auto model = std::make_unique<QcModel>();
+    ASSERT_TRUE(ReadQcFile(path.c_str(), model.get()));
+    EXPECT_EQ(model->upAxis, 'Y');
+    const D3DXMATRIX placement = QcModelPlacement(*model);
+    // +Y is up: (0, 1, 0) turns to (0, 0, 1), less the origin (-1, -2, -2), a quarter turn
+    // about +Z: (2, -1, -2).
+    D3DXVECTOR3 moved;
+    const D3DXVECTOR3 point(0.0f, 1.0f, 0.0f);
+    D3DXVec3TransformCoord(&moved, &point, &placement);
+    EXPECT_NEAR(moved.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(moved.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(moved.z, -2.0f, 1e-5f);
 }
 
 TEST(QcFile, an_unreadable_qc_file_is_refused_with_its_reason)
