@@ -7,20 +7,41 @@
 #include "app/app.h"
 #include "smd/smd_motion.h"
 
+// Lines for the body groups and the skin family, after the animations.
+static int BodyPartLines(const QcModel* files)
+{
+    return files == nullptr ? 0 : files->bodyGroupCount + (files->skinCount > 1 ? 1 : 0);
+}
+
 int App::ListLineCount() const
 {
     const int animations = model != nullptr ? model->animationCount : 0;
     const QcModel* files = opened.files;
     if (files == nullptr || files->missingCount == 0) {
-        return animations;
+        return animations + BodyPartLines(files);
     }
     const int listed = std::min(files->missingCount, QC_MAX_MISSING);
-    return animations + 1 + listed + (files->missingCount > listed ? 1 : 0);
+    return animations + BodyPartLines(files) + 1 + listed + (files->missingCount > listed ? 1 : 0);
 }
 
 void App::ListLine(int line, char* text, size_t size) const
 {
     const int animations = model != nullptr ? model->animationCount : 0;
+    const int bodyParts = BodyPartLines(opened.files);
+    if (line >= animations && line < animations + bodyParts) {
+        const int group = line - animations;
+        if (group == opened.files->bodyGroupCount) {
+            std::snprintf(text, size, "[SKIN] %d/%d (K)", opened.skin + 1, opened.files->skinCount);
+            return;
+        }
+        char option[SMD_NAME_SIZE];
+        opened.OptionName(group, opened.bodyOption[group], option, sizeof option);
+        std::snprintf(text, size, "%c[BODY] %s: %s (%d/%d; B, Shift+B)", group == opened.selectedGroup ? '>' : ' ',
+                      opened.files->bodyGroups[group].name, option, opened.bodyOption[group] + 1,
+                      opened.files->bodyGroups[group].optionCount);
+        return;
+    }
+    line -= line >= animations ? bodyParts : 0;
     if (line < animations) {
         const SmdAnimation& animation = model->animations[line];
         const int modelNodes = model->meshes[0].nodeCount;

@@ -115,6 +115,13 @@ public:
     void UpdateTitle();
     const char* DataPath(const char* path, char* buffer);
 
+    // Body groups and skins of an opened model (body_groups.cpp).
+    void ChangeBodyGroup(bool nextGroup);
+    void DescribeBodyGroup();
+    void ChangeSkin();
+    bool ChooseSkin(int skin);
+    bool ChooseBodyGroup(const char* choice);
+
     // Window messages and input (window_proc.cpp).
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnKeyDown(HWND window, WPARAM virtualKey, LPARAM lParam);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/data_directory.h"
@@ -136,9 +138,22 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     }
     loaded->textureFolders = textureFolders;
     loaded->textureFolderCount = files->textureFolderCount;
+    int meshOfReference[SMD_MAX_MESHES];
+    std::vector<MeshMaterials> materials;
     for (int r = 0; r < files->referenceCount; ++r) {
+        meshOfReference[r] = -1;
         if (!loaded->LoadReference(graphics.device, files->references[r].path)) {
             AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
+            continue;
+        }
+        meshOfReference[r] = loaded->meshCount - 1;
+        // A model with skins looks its replacement textures up as the reference's own.
+        if (files->skinCount > 1) {
+            MeshMaterials& mesh = materials.emplace_back();
+            mesh.count = loaded->countedMaterials;
+            std::memcpy(mesh.names, loaded->materialNames, sizeof mesh.names);
+            std::memcpy(mesh.lines, loaded->materialLines, sizeof mesh.lines);
+            FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directory);
         }
     }
     loaded->textureFolders = nullptr;
@@ -159,6 +174,9 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     delete model;
     model = loaded;
     opened.Replace(files);
+    std::memcpy(opened.meshOfReference, meshOfReference, sizeof(int) * static_cast<size_t>(files->referenceCount));
+    opened.materials = std::move(materials);
+    opened.ShowOptions(model->meshCount);
     const D3DXMATRIX placement = QcModelPlacement(*files);
     const D3DXMATRIX transform = graphics.modelTransform.ToMatrix();
     D3DXMatrixMultiply(&graphics.worldMatrix, &placement, &transform);

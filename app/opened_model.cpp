@@ -13,6 +13,12 @@ void OpenedModel::Replace(QcModel* newFiles)
     delete files;
     files = newFiles;
     nextFile = 0;
+    for (int& option : bodyOption) {
+        option = 0;
+    }
+    selectedGroup = 0;
+    skin = 0;
+    materials.clear();
 }
 
 float OpenedModel::Fps(int slot) const
@@ -32,6 +38,39 @@ void OpenedModel::PlannedName(int file, char* name, size_t size) const
         return;
     }
     const char* stem = SmdFileName(planned.path);
+    const char* dot = std::strrchr(stem, '.');
+    const int length = dot != nullptr ? static_cast<int>(dot - stem) : static_cast<int>(std::strlen(stem));
+    std::snprintf(name, size, "%.*s", length, stem);
+}
+
+void OpenedModel::ShowOptions(int meshCount)
+{
+    for (int m = 0; m < SMD_MAX_MESHES; ++m) {
+        meshShown[m] = m < meshCount;
+    }
+    if (files == nullptr) {
+        return;
+    }
+    for (int g = 0; g < files->bodyGroupCount; ++g) {
+        const QcBodyGroup& group = files->bodyGroups[g];
+        for (int o = 0; o < group.optionCount; ++o) {
+            const int reference = group.options[o];
+            const int mesh = reference >= 0 ? meshOfReference[reference] : -1;
+            if (mesh >= 0) {
+                meshShown[mesh] = o == bodyOption[g];
+            }
+        }
+    }
+}
+
+void OpenedModel::OptionName(int group, int option, char* name, size_t size) const
+{
+    const int reference = files->bodyGroups[group].options[option];
+    if (reference < 0) {
+        std::snprintf(name, size, "blank");
+        return;
+    }
+    const char* stem = SmdFileName(files->references[reference].path);
     const char* dot = std::strrchr(stem, '.');
     const int length = dot != nullptr ? static_cast<int>(dot - stem) : static_cast<int>(std::strlen(stem));
     std::snprintf(name, size, "%.*s", length, stem);

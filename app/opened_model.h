@@ -5,16 +5,34 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "smd/qc_file.h"
 
 // Key frames per second of an animation whose model source names none.
 #define DEFAULT_ANIMATION_FPS 30.0f
 
+// A mesh's material names and whole lines as its file gave them, and the folder its texture
+// lookup starts in: what a skin change looks its replacement textures up from.
+struct MeshMaterials {
+    int count = 0;
+    char names[SMD_MAX_MATERIALS][SMD_NAME_SIZE] = {};
+    char lines[SMD_MAX_MATERIALS][SMD_NAME_SIZE] = {};
+    char directory[MAX_PATH] = {};
+};
+
 struct OpenedModel {
     QcModel* files = nullptr;  // owned; null for the default character
     int nextFile = 0;          // files->animations from here on are still to load
     int fileOfSlot[SMD_MAX_ANIMATIONS] = {};
+    // Body groups and skins: the mesh of each reference (-1: not loaded), the option shown of
+    // each body group, the group B changes, the skin family, and whether each mesh is drawn.
+    int meshOfReference[SMD_MAX_MESHES] = {};
+    int bodyOption[QC_MAX_BODYGROUPS] = {};
+    int selectedGroup = 0;
+    int skin = 0;
+    bool meshShown[SMD_MAX_MESHES] = {};
+    std::vector<MeshMaterials> materials;  // per mesh, kept only when the model has skins
 
     OpenedModel() = default;
     ~OpenedModel();
@@ -28,6 +46,11 @@ struct OpenedModel {
     float Fps(int slot) const;
     // The name an animation file will have once loaded: its sequence's, else its file's stem.
     void PlannedName(int file, char* name, size_t size) const;
+    // Which meshes are drawn: every mesh that is no option of a body group, and the option
+    // shown of each group.
+    void ShowOptions(int meshCount);
+    // The name of a body group's option: its reference's name stem, or "blank".
+    void OptionName(int group, int option, char* name, size_t size) const;
 };
 
 // The animation a user names among count names: an index counted from 1, the exact name,

@@ -116,6 +116,8 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
         break;
     case VK_OEM_PERIOD: animationControls.StepKeyFrame(model, 1, PlayedFps()); break;
     case VK_OEM_COMMA: animationControls.StepKeyFrame(model, -1, PlayedFps()); break;
+    case 'B': ChangeBodyGroup(GetKeyState(VK_SHIFT) < 0); break;
+    case 'K': ChangeSkin(); break;
     case 'L':
         if (!repeat) {
             listShown = !listShown;

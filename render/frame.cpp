@@ -187,9 +187,9 @@ void App::DrawModel()
                 animationControls.PoseAtTime(&model->animations[played], PlayedFps());
                 model->PoseAnimation(played);
             }
-            model->SkinMeshes();
+            model->SkinMeshes(opened.meshShown);
         }
-        model->DrawMeshes(graphics.device, fillMode, useEffectTextures, effect);
+        model->DrawMeshes(graphics.device, fillMode, useEffectTextures, effect, opened.meshShown);
         return;
     }
     const AnimationStep step = animationControls.NextStep(model, animationSpeed);

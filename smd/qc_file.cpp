@@ -2,6 +2,7 @@
 // block per command, in the file's order.
 #include "smd/qc_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -456,7 +457,7 @@ void ReadSequence(QcState* state, QcText* text)
     }
 }
 
-// $bodygroup name { studio "file" ... blank }: the first studio option is shown.
+// $bodygroup name { studio "file" ... blank }: every option, each studio file a reference.
 void ReadBodyGroup(QcState* state, QcText* text)
 {
     QcToken name;
@@ -464,19 +465,64 @@ void ReadBodyGroup(QcState* state, QcText* text)
     if (!NextToken(text, &name) || IsCommand(name) || !NextToken(text, &token) || !IsBrace(token, '{')) {
         return;
     }
-    bool shown = false;
+    QcModel* model = state->model;
+    QcBodyGroup* group =
+        model->bodyGroupCount < QC_MAX_BODYGROUPS ? &model->bodyGroups[model->bodyGroupCount] : nullptr;
+    if (group != nullptr) {
+        CopyName(group->name, name.text);
+        group->optionCount = 0;
+    }
     int depth = 1;
     while (depth > 0 && NextToken(text, &token)) {
         if (IsBrace(token, '{')) {
             ++depth;
         } else if (IsBrace(token, '}')) {
             --depth;
-        } else if (!shown && depth == 1 && !token.quoted && strcasecmp(token.text, "studio") == 0) {
+        } else if (depth == 1 && !token.quoted && strcasecmp(token.text, "studio") == 0) {
             QcToken file;
             if (NextToken(text, &file) && !IsBrace(file, '{') && !IsBrace(file, '}')) {
+                const int before = model->referenceCount;
                 AddReference(state, name.text, file);
-                shown = true;
+                if (group != nullptr && group->optionCount < QC_MAX_BODYGROUP_OPTIONS) {
+                    group->options[group->optionCount++] = model->referenceCount > before ? before : -1;
+                }
             }
+        } else if (depth == 1 && !token.quoted && strcasecmp(token.text, "blank") == 0) {
+            if (group != nullptr && group->optionCount < QC_MAX_BODYGROUP_OPTIONS) {
+                group->options[group->optionCount++] = -1;
+            }
+        }
+    }
+    if (group != nullptr && group->optionCount > 0) {
+        ++model->bodyGroupCount;
+    }
+}
+
+// $texturegroup name { { "a" "b" } { "a2" "b2" } }: skin families, one row of material names each.
+void ReadTextureGroup(QcState* state, QcText* text)
+{
+    QcToken name;
+    QcToken token;
+    if (!NextToken(text, &name) || IsCommand(name) || !NextToken(text, &token) || !IsBrace(token, '{')) {
+        return;
+    }
+    QcModel* model = state->model;
+    // Only the first texture group is read: a model shows one skin family at a time.
+    const bool keep = model->skinCount == 0;
+    int depth = 1;
+    int column = 0;
+    while (depth > 0 && NextToken(text, &token)) {
+        if (IsBrace(token, '{')) {
+            ++depth;
+            column = 0;
+        } else if (IsBrace(token, '}')) {
+            if (depth == 2 && keep && column > 0 && model->skinCount < QC_MAX_SKINS) {
+                model->skinWidth = model->skinCount == 0 ? column : std::min(model->skinWidth, column);
+                ++model->skinCount;
+            }
+            --depth;
+        } else if (depth == 2 && keep && model->skinCount < QC_MAX_SKINS && column < QC_MAX_SKIN_MATERIALS) {
+            CopyName(model->skins[model->skinCount][column++], token.text);
         }
     }
 }
@@ -495,6 +541,8 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
         }
     } else if (strcasecmp(name, "bodygroup") == 0) {
         ReadBodyGroup(state, text);
+    } else if (strcasecmp(name, "texturegroup") == 0) {
+        ReadTextureGroup(state, text);
     } else if (strcasecmp(name, "sequence") == 0) {
         ReadSequence(state, text);
     } else if (strcasecmp(name, "animation") == 0) {

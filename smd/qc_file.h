@@ -1,6 +1,6 @@
 // QC files: the text that model authors keep beside their SMD files, naming the reference
 // meshes, the animations and where the textures are. Only what the viewer shows is read:
-// bodies, the first option of each body group, sequences and animations with their frame rate
+// bodies, every option of each body group, skin families, sequences and animations with their frame rate
 // and motion flags, folders ($cd, $pushd and $popd too), includes, variables, $origin and
 // $upaxis; every other command and its { } block is skipped. Paths written on Windows are
 // found here too: any case, backslashes, and folders of another machine's tree.
@@ -16,6 +16,10 @@
 #define QC_MAX_FILE_SIZE (16 * 1024 * 1024)
 #define QC_MAX_PUSHD 16
 #define QC_MAX_VARIABLES 64
+#define QC_MAX_BODYGROUPS 16
+#define QC_MAX_BODYGROUP_OPTIONS 16
+#define QC_MAX_SKINS 16
+#define QC_MAX_SKIN_MATERIALS 32
 
 // One file a QC names: the name it gives (a body's or a sequence's) and its path, relative to
 // the working directory (or absolute), with '/' separators and the .smd extension.
@@ -32,6 +36,14 @@ struct QcMissing {
     char reason[64];
 };
 
+// A $bodygroup: its options in order, each a reference (an index into references) or blank
+// (-1). One option of each group is shown at a time, the first at the start.
+struct QcBodyGroup {
+    char name[SMD_NAME_SIZE];
+    int optionCount;
+    int options[QC_MAX_BODYGROUP_OPTIONS];
+};
+
 struct QcModel {
     int referenceCount;
     QcFile references[SMD_MAX_MESHES];
@@ -46,6 +58,13 @@ struct QcModel {
     // the QC's own tree instead: how many, and what the first one says.
     int movedFolderCount;
     char movedFolder[2 * MAX_PATH];
+    int bodyGroupCount;
+    QcBodyGroup bodyGroups[QC_MAX_BODYGROUPS];
+    // $texturegroup: skin families, each a row of material names; row 0 names the materials
+    // that the other rows replace, column by column.
+    int skinCount;
+    int skinWidth;
+    char skins[QC_MAX_SKINS][QC_MAX_SKIN_MATERIALS][SMD_NAME_SIZE];
     // $origin (a translation and a turn about the up axis, in degrees) and $upaxis ('X', 'Y' or
     // 'Z'; 0 when the QC names none).
     float origin[3];

@@ -220,10 +220,11 @@ struct SmdModel {
     // The parts of AnimateAndDraw, for a caller that poses and skins once and draws the same
     // pose in several passes. PoseAnimation poses every mesh between the animation's
     // currentFrame and nextFrame at its blend (valid key frames); DrawMeshes draws what the
-    // vertex buffers hold.
+    // vertex buffers hold. shown, when given, says per mesh whether it is skinned and drawn.
     void PoseAnimation(int animationIndex);
-    void SkinMeshes();
-    void DrawMeshes(IDirect3DDevice9* device, int fillMode, unsigned char useEffectTextures, ID3DXEffect* effect);
+    void SkinMeshes(const bool* shown = nullptr);
+    void DrawMeshes(IDirect3DDevice9* device, int fillMode, unsigned char useEffectTextures, ID3DXEffect* effect,
+                    const bool* shown = nullptr);
     void DrawMesh(int mesh, IDirect3DDevice9* device, int fillMode, unsigned char useEffectTextures,
                   ID3DXEffect* effect);
     // Takes the last loaded animation out again: its slot is empty as before it loaded.

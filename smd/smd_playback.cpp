@@ -87,20 +87,20 @@ void SmdModel::PoseAnimation(int animationIndex)
     }
 }
 
-void SmdModel::SkinMeshes()
+void SmdModel::SkinMeshes(const bool* shown)
 {
     for (int m = 0; m < meshCount; ++m) {
-        if (meshes[m].vertexBuffer != nullptr) {
+        if (meshes[m].vertexBuffer != nullptr && (shown == nullptr || shown[m])) {
             meshes[m].Skin();
         }
     }
 }
 
 void SmdModel::DrawMeshes(IDirect3DDevice9* drawDevice, int fillMode, unsigned char useEffectTextures,
-                          ID3DXEffect* effect)
+                          ID3DXEffect* effect, const bool* shown)
 {
     for (int m = 0; m < meshCount; ++m) {
-        if (meshes[m].vertexBuffer != nullptr) {
+        if (meshes[m].vertexBuffer != nullptr && (shown == nullptr || shown[m])) {
             DrawMesh(m, drawDevice, fillMode, useEffectTextures, effect);
         }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,12 +18,14 @@ namespace {
 
 // A box standing on the root node: width 0.5, depth 0.3 and height 1 times size (the
 // model's +Z is the world's up). Node 1 holds the upper half.
-std::string BoxReference(float size)
+std::string BoxReference(float size, float shiftX = 0.0f)
 {
     const float x = size * 0.25f;
     const float y = size * 0.15f;
-    const float corners[8][3] = {{-x, -y, 0},    {x, -y, 0},    {-x, y, 0},    {x, y, 0},
-                                 {-x, -y, size}, {x, -y, size}, {-x, y, size}, {x, y, size}};
+    const float l = shiftX - x;
+    const float r = shiftX + x;
+    const float corners[8][3] = {{l, -y, 0},    {r, -y, 0},    {l, y, 0},    {r, y, 0},
+                                 {l, -y, size}, {r, -y, size}, {l, y, size}, {r, y, size}};
     const int faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                               {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 3, 7}, {1, 7, 5}};
     char line[160];
@@ -174,6 +177,55 @@ TEST(UserModelPicture, an_lx_run_stays_in_place_where_the_same_run_without_it_mo
             EXPECT_GT(std::abs(middle.left - start.left), 20) << name;
             EXPECT_GT(std::abs(late.left - middle.left), 20) << name;
         }
+    }
+}
+
+// Pixels of the picture below the text rows whose colour leans clearly to red, and to green.
+std::pair<int, int> RedAndGreen(const std::string& png)
+{
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    std::pair<int, int> count{0, 0};
+    if (pixels == nullptr) {
+        ADD_FAILURE() << "cannot read " << png;
+        return count;
+    }
+    for (int i = 170 * width; i < width * height; ++i) {
+        const int r = pixels[3 * i], g = pixels[3 * i + 1], b = pixels[3 * i + 2];
+        count.first += r > g + 40 && r > b + 40 ? 1 : 0;
+        count.second += g > r + 40 && g > b + 40 ? 1 : 0;
+    }
+    stbi_image_free(pixels);
+    return count;
+}
+
+TEST(UserModelPicture, body_groups_and_skins_choose_what_is_drawn)
+{
+    const std::string folder = ::testing::TempDir() + "glimvar_user_models/";
+    std::filesystem::create_directories(folder);
+    // The box is textured "box.bmp": a red skin and a green one. The lid is a second box,
+    // far to the side, shown only as the second option of its body group.
+    const unsigned char redTexels[4 * 3] = {220, 0, 0, 220, 0, 0, 220, 0, 0, 220, 0, 0};
+    const unsigned char greenTexels[4 * 3] = {0, 220, 0, 0, 220, 0, 0, 220, 0, 0, 220, 0};
+    ASSERT_NE(stbi_write_bmp((folder + "box.bmp").c_str(), 2, 2, 3, redTexels), 0);
+    ASSERT_NE(stbi_write_bmp((folder + "box_green.bmp").c_str(), 2, 2, 3, greenTexels), 0);
+    std::ofstream(folder + "skin_box.smd") << BoxReference(20);
+    std::ofstream(folder + "skin_lid.smd") << BoxReference(20, 60.0f);
+    const std::string qc =
+        "$body body \"skin_box\"\n$bodygroup lid { blank studio \"skin_lid\" }\n"
+        "$texturegroup skins { { \"box.bmp\" } { \"box_green.bmp\" } }\n";
+    const auto plain = RedAndGreen(RenderQc("skins_plain", qc, "--frames 1"));
+    EXPECT_GT(plain.first, 1000);
+    EXPECT_LT(plain.second, 50);
+    const auto green = RedAndGreen(RenderQc("skins_green", qc, "--frames 1 --skin 2"));
+    EXPECT_LT(green.first, 50);
+    EXPECT_GT(green.second, 1000);
+
+    // The lid's group shows "blank" first; chosen by name (or number), the lid is drawn too.
+    const Extent bare = ModelExtent(RenderQc("lid_blank", qc, "--frames 1"));
+    for (const char* choice : {"lid=skin_lid", "LID=2"}) {
+        const Extent withLid = ModelExtent(RenderQc("lid_shown", qc, std::string("--frames 1 --bodygroup ") + choice));
+        EXPECT_GT(withLid.right - withLid.left, 2 * (bare.right - bare.left)) << choice;
     }
 }
 

@@ -42,10 +42,10 @@ TEST(QcFile, snippets_name_the_model_files)
         {"bodies_of_both_engines",
          "$modelname \"x.mdl\"\n$body body \"ref\"\n$model \"head\" \"heads\\head.smd\" {\n flexfile \"a\" { }\n}\n",
          {{"body=ref.smd", "head=heads/head.smd"}, {}, {}, {}}},
-        {"first_studio_of_a_body_group",
+        {"every_studio_of_a_body_group",
          "$bodygroup arms\n{\n  studio \"arms_a\"\n  studio \"arms_b\"\n  blank\n}\n$bodygroup hat { blank studio hat "
          "}\n",
-         {{"arms=arms_a.smd", "hat=hat.smd"}, {}, {}, {}}},
+         {{"arms=arms_a.smd", "arms=arms_b.smd", "hat=hat.smd"}, {}, {}, {}}},
         {"sequence_on_one_line",
          "$sequence \"run\" \"anims/run\" fps 30 loop ACT_RUN 1 { event 1004 5 \"x\" }\n$sequence idle idle.smd fps "
          "15\n",
@@ -161,6 +161,32 @@ TEST(QcFile, windows_paths_case_pushd_and_variables_find_the_files)
         EXPECT_EQ(std::string(model->movedFolder).substr(0, std::strlen(c.moved)), c.moved) << c.name;
         EXPECT_EQ(model->movedFolderCount > 0, c.moved[0] != '\0') << c.name;
     }
+}
+
+TEST(QcFile, body_groups_keep_every_option_and_texture_groups_their_skin_families)
+{
+    const std::string path = WriteScratchFile(
+        "groups.qc",
+        "$body body \"ref\"\n$bodygroup slide { studio \"slide_a\" blank studio \"slide_b\" }\n"
+        "$bodygroup sight { blank }\n$texturegroup skinfamilies\n{\n  { \"red.bmp\" \"eye.bmp\" }\n"
+        "  { \"blue.bmp\" \"eye2.bmp\" }\n  { \"green.bmp\" }\n}\n$texturegroup other { { \"x\" } { \"y\" } }\n");
+    auto model = std::make_unique<QcModel>();
+    ASSERT_TRUE(ReadQcFile(path.c_str(), model.get()));
+    ASSERT_EQ(model->referenceCount, 3);
+    ASSERT_EQ(model->bodyGroupCount, 2);
+    EXPECT_STREQ(model->bodyGroups[0].name, "slide");
+    ASSERT_EQ(model->bodyGroups[0].optionCount, 3);
+    EXPECT_EQ(model->bodyGroups[0].options[0], 1);
+    EXPECT_EQ(model->bodyGroups[0].options[1], -1);
+    EXPECT_EQ(model->bodyGroups[0].options[2], 2);
+    ASSERT_EQ(model->bodyGroups[1].optionCount, 1);
+    EXPECT_EQ(model->bodyGroups[1].options[0], -1);
+    // The first texture group, three families; a short row narrows what is replaced.
+    EXPECT_EQ(model->skinCount, 3);
+    EXPECT_EQ(model->skinWidth, 1);
+    EXPECT_STREQ(model->skins[1][0], "blue.bmp");
+    EXPECT_STREQ(model->skins[1][1], "eye2.bmp");
+    EXPECT_STREQ(model->skins[2][0], "green.bmp");
 }
 
 TEST(QcFile, origin_and_up_axis_place_the_model)

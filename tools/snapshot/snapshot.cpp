@@ -4,7 +4,8 @@
 // viewer, so that pictures of any model can be made without a display.
 //
 //   glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]
-//                    [--fps N] [--time SECONDS] [--key KEY@FRAME ...] [--out FILE.png]
+//                    [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]
+//                    [--key KEY@FRAME ...] [--out FILE.png]
 //                    [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
 //
 // An opened model plays on a fixed clock, so that the same arguments give the same picture on
@@ -43,6 +44,8 @@ struct Options {
     std::string outputPath = "snapshot.png";
     int fps = 30;
     double time = 0.0;
+    std::vector<std::string> bodyGroups;  // NAME=OPTION
+    int skin = 0;
 };
 
 int Usage(const char* problem)
@@ -50,7 +53,8 @@ int Usage(const char* problem)
     std::fprintf(stderr, "glimvar-snapshot: %s\n", problem);
     std::fprintf(stderr,
                  "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
-                 "                        [--fps N] [--time SECONDS] [--key KEY@FRAME ...] [--out FILE.png]\n"
+                 "                        [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]\n"
+                 "                        [--key KEY@FRAME ...] [--out FILE.png]\n"
                  "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
                  "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
                  "  FRAME counts from 1\n");
@@ -123,9 +127,9 @@ int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
     bool afterOptions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool own =
-            !afterOptions && (option == "--data" || option == "--frames" || option == "--size" || option == "--out" ||
-                              option == "--key" || option == "--fps" || option == "--time");
+        const bool own = !afterOptions && (option == "--data" || option == "--frames" || option == "--size" ||
+                                           option == "--out" || option == "--key" || option == "--fps" ||
+                                           option == "--time" || option == "--bodygroup" || option == "--skin");
         if (!afterOptions && (option == "--help" || option == "-h")) {
             Usage("renders one picture of the viewer without a display");
             return 1;
@@ -161,6 +165,13 @@ int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
             if (end == value || *end != '\0' || !(options->time >= 0.0 && options->time <= 1e6)) {
                 return Usage("--time takes seconds from 0");
             }
+        } else if (option == "--bodygroup") {
+            options->bodyGroups.push_back(value);
+        } else if (option == "--skin") {
+            if (!ParsePositive(value, &options->skin)) {
+                return Usage("--skin takes a skin family's number from 1");
+            }
+            --options->skin;
         } else if (option == "--out") {
             options->outputPath = value;
         } else {
@@ -251,6 +262,16 @@ int main(int argc, char** argv)
     app.LoadAllAnimations();
     if (app.commandLine.animation != nullptr && !app.PlayAnimationNamed(app.commandLine.animation)) {
         std::fprintf(stderr, "glimvar-snapshot: the model has no animation %s\n", app.commandLine.animation);
+        return 2;
+    }
+    for (const std::string& choice : options.bodyGroups) {
+        if (!app.ChooseBodyGroup(choice.c_str())) {
+            std::fprintf(stderr, "glimvar-snapshot: the model has no body group option %s\n", choice.c_str());
+            return 2;
+        }
+    }
+    if (options.skin > 0 && !app.ChooseSkin(options.skin)) {
+        std::fprintf(stderr, "glimvar-snapshot: the model has no skin %d\n", options.skin + 1);
         return 2;
     }
     app.clockStep = 1.0 / options.fps;
