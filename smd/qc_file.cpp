@@ -3,11 +3,14 @@
 #include "smd/qc_file.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 #include "platform/win32/win32_platform.h"
@@ -43,7 +46,14 @@ struct QcState {
     QcModel* model;
     char qcFolder[MAX_PATH];  // the main QC file's folder: $cd and texture folders start there
     char cd[MAX_PATH];        // SMD names start here
-    int pushed;               // folders $pushd saved, $popd goes back to
+    // Every file read once an opening: its full path and text (a deque: the text of a file
+    // being read stays where it is while others are added); the files being read, the first
+    // one outermost; how many bytes and files all includes have given so far.
+    std::deque<std::pair<std::string, std::string>> readFiles;
+    std::vector<std::string> includeChain;
+    size_t includedBytes;
+    int includedFiles;
+    int pushed;  // folders $pushd saved, $popd goes back to
     char pushedFolders[QC_MAX_PUSHD][MAX_PATH];
     QcVariables variables;
     // Per animation slot: the name an $animation gave it, and whether a $sequence took it.
@@ -675,16 +685,52 @@ char* ReadWholeFile(const char* path, size_t* length, const char** reason)
     return data;
 }
 
+// The text of a file, read once an opening however often it is included; null with the reason.
+const std::string* FileText(QcState* state, const std::string& fullPath, const char* path, const char** reason)
+{
+    for (const auto& file : state->readFiles) {
+        if (file.first == fullPath) {
+            return &file.second;
+        }
+    }
+    size_t length = 0;
+    char* data = ReadWholeFile(path, &length, reason);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    state->readFiles.emplace_back(fullPath, std::string(data, length));
+    delete[] data;
+    return &state->readFiles.back().second;
+}
+
 bool ReadFile(QcState* state, const char* path, int depth)
 {
-    QcText text{};
+    char fullPath[MAX_PATH];
+    const DWORD fullLength = GetFullPathNameA(path, sizeof fullPath, fullPath, nullptr);
+    const std::string identity = fullLength > 0 && fullLength < sizeof fullPath ? fullPath : path;
+    for (const std::string& reading : state->includeChain) {
+        if (reading == identity) {
+            AddMissingFile(state->model, path, "includes itself");
+            return false;
+        }
+    }
     const char* reason = "";
-    char* data = ReadWholeFile(path, &text.length, &reason);
-    if (data == nullptr) {
+    const std::string* contents = FileText(state, identity, path, &reason);
+    if (contents == nullptr) {
         AddMissingFile(state->model, path, reason);
         return false;
     }
-    text.data = data;
+    // Includes may repeat a file, but not without end: their text together is bounded.
+    if (depth > 0) {
+        state->includedBytes += contents->size();
+        if (++state->includedFiles > QC_MAX_INCLUDES || state->includedBytes > QC_MAX_INCLUDED_BYTES) {
+            AddMissingFile(state->model, path, "the includes hold too much text");
+            return false;
+        }
+    }
+    QcText text{};
+    text.data = contents->data();
+    text.length = contents->size();
     text.variables = &state->variables;
     CopyText(text.folder, sizeof text.folder, path);
     for (char* c = text.folder; *c != '\0'; ++c) {
@@ -702,6 +748,7 @@ bool ReadFile(QcState* state, const char* path, int depth)
         std::memcpy(state->qcFolder, text.folder, sizeof text.folder);
         std::memcpy(state->cd, text.folder, sizeof text.folder);
     }
+    state->includeChain.push_back(identity);
     QcToken token;
     while (NextToken(&text, &token)) {
         if (IsCommand(token)) {
@@ -710,7 +757,7 @@ bool ReadFile(QcState* state, const char* path, int depth)
             SkipBlock(&text);
         }
     }
-    delete[] data;
+    state->includeChain.pop_back();
     return true;
 }
 
@@ -729,12 +776,11 @@ void AddMissingFile(QcModel* model, const char* path, const char* reason)
 bool ReadQcFile(const char* path, QcModel* model)
 {
     std::memset(model, 0, sizeof *model);
-    QcState* state = new (std::nothrow) QcState;
+    QcState* state = new (std::nothrow) QcState();
     if (state == nullptr) {
         AddMissingFile(model, path, "out of memory");
         return false;
     }
-    std::memset(state, 0, sizeof *state);
     state->model = model;
     const bool read = ReadFile(state, path, 0);
     delete state;

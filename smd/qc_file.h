@@ -15,6 +15,9 @@
 #define QC_MAX_INCLUDE_DEPTH 8
 #define QC_MAX_FILE_SIZE (16 * 1024 * 1024)
 #define QC_MAX_PUSHD 16
+// Includes may name a file again, but all of them together give at most this many files and bytes.
+#define QC_MAX_INCLUDES 1024
+#define QC_MAX_INCLUDED_BYTES (64u * 1024 * 1024)
 #define QC_MAX_VARIABLES 64
 #define QC_MAX_BODYGROUPS 16
 #define QC_MAX_BODYGROUP_OPTIONS 16

@@ -226,7 +226,28 @@ TEST(QcFile, sequences_beyond_the_slots_are_counted_as_left_out_and_includes_sto
     EXPECT_EQ(model->animationCount, SMD_MAX_ANIMATIONS);
     EXPECT_GT(model->leftOut, 0);
     ASSERT_GE(model->missingCount, 1);
-    EXPECT_STREQ(model->missing[0].reason, "included too deeply");
+    EXPECT_STREQ(model->missing[0].reason, "includes itself");
+}
+
+TEST(QcFile, includes_that_fan_out_read_each_file_once_and_stop_at_a_bound)
+{
+    // A file that includes another 8 times, which includes a third 8 times, and so on: the
+    // expansion is bounded, each file is read from disk once, and the sequences named before
+    // the bound are kept.
+    const std::string folder = ScratchDirectory() + "fanout/";
+    std::filesystem::create_directories(folder);
+    for (int level = 0; level < 6; ++level) {
+        std::string text = "$sequence s" + std::to_string(level) + " \"a\"\n";
+        for (int copy = 0; copy < 8 && level < 5; ++copy) {
+            text += "$include \"level" + std::to_string(level + 1) + ".qci\"\n";
+        }
+        std::ofstream(folder + "level" + std::to_string(level) + (level == 0 ? ".qc" : ".qci")) << text;
+    }
+    auto model = std::make_unique<QcModel>();
+    ASSERT_TRUE(ReadQcFile((folder + "level0.qc").c_str(), model.get()));
+    EXPECT_EQ(model->animationCount, SMD_MAX_ANIMATIONS);
+    ASSERT_GE(model->missingCount, 1);
+    EXPECT_STREQ(model->missing[0].reason, "the includes hold too much text");
 }
 
 }  // namespace
