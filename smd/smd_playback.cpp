@@ -10,6 +10,16 @@
 
 namespace {
 
+// One row of a matrix as four floats that arithmetic handles at once.
+typedef float Row __attribute__((vector_size(16)));
+
+Row LoadRow(const float* values)
+{
+    Row row;
+    std::memcpy(&row, values, sizeof row);
+    return row;
+}
+
 // Element-wise blend of two matrices: (1 - blend) * a + blend * b.
 void BlendMatrices(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b, float blend)
 {
@@ -235,19 +245,23 @@ bool SmdMesh::Skin()
                 SkinVertex(target, source, &nodes[triangle->bones[k]].world);
                 continue;
             }
-            target->position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-            target->normal = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            // The linked nodes' matrices blended by weight, then one transform: the same as the
+            // weighted sum of the vertex moved by each, since every skinning matrix is affine.
+            // Rows are blended four floats at a time.
+            Row rows[4] = {};
             for (int i = 0; i < vertexLinks->count; ++i) {
-                SmdVertex moved;
-                SkinVertex(&moved, source, &skinMatrices[vertexLinks->bones[i]]);
+                const float* skin = &skinMatrices[vertexLinks->bones[i]]._11;
                 const float weight = vertexLinks->weights[i];
-                target->position.x += weight * moved.position.x;
-                target->position.y += weight * moved.position.y;
-                target->position.z += weight * moved.position.z;
-                target->normal.x += weight * moved.normal.x;
-                target->normal.y += weight * moved.normal.y;
-                target->normal.z += weight * moved.normal.z;
+                for (int r = 0; r < 4; ++r) {
+                    rows[r] += weight * LoadRow(skin + 4 * r);
+                }
             }
+            const D3DXVECTOR3& p = source->position;
+            const D3DXVECTOR3& n = source->normal;
+            const Row position = p.x * rows[0] + p.y * rows[1] + p.z * rows[2] + rows[3];
+            const Row normal = n.x * rows[0] + n.y * rows[1] + n.z * rows[2];
+            target->position = D3DXVECTOR3(position[0], position[1], position[2]);
+            target->normal = D3DXVECTOR3(normal[0], normal[1], normal[2]);
             target->u = source->u;
             target->v = source->v;
         }
