@@ -8,10 +8,13 @@
 #include "platform/win32/win32.h"
 
 const char kViewerUsage[] =
-    "usage: glimvar-toon [--animation NAME|INDEX] [--list] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
+    "usage: glimvar-toon [--animation NAME|INDEX] [--list] [--data DIR] [MODEL.qc | REFERENCE.smd [ANIMATION.smd "
+    "...]]\n"
     "  With no model the default character is shown. --animation names the animation played\n"
     "  first: its index counted from 1, its name, or a part of one name. --list prints the\n"
-    "  model's animations and the files it could not read, and opens no window.\n";
+    "  model's animations and the files it could not read, and opens no window. --data names the\n"
+    "  folder of the viewer's effect, sky cube and shade ramp (else the working directory without\n"
+    "  a model, then beside the executable or under its install prefix).\n";
 
 bool HasExtension(const char* path, const char* extension)
 {
@@ -42,6 +45,14 @@ bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, C
             return false;
         }
         line->animation = argv[++*index];
+        return true;
+    }
+    if (std::strcmp(argument, "--data") == 0) {
+        if (*index + 1 >= argc || argv[*index + 1][0] == '\0') {
+            std::snprintf(error, errorSize, "--data needs a folder");
+            return false;
+        }
+        line->dataDirectory = argv[++*index];
         return true;
     }
     if (std::strcmp(argument, "--list") == 0) {

@@ -14,10 +14,11 @@ struct CommandLine {
     const char* modelPaths[1 + 256] = {};  // a .qc, or a reference .smd and its animations
     const char* animation = nullptr;       // name, or index counted from 1; null: the first
     bool list = false;                     // --list: print what the model holds, open no window
+    const char* dataDirectory = nullptr;   // --data: the viewer's data folder; null: found
 };
 
 // Takes argv[*index] when it is one of the viewer's arguments: --animation with its value,
-// --list, or a model path (everything not starting with '-', and everything after "--"). Returns
+// --list, --data with its value, or a model path (everything not starting with '-', and everything after "--"). Returns
 // false with the reason in error when it is neither or a value is missing; *index is then
 // the last argument taken.
 bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, CommandLine* line, char* error,

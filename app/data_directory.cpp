@@ -23,10 +23,10 @@ static bool HoldsViewerData(const char* directory)
     return true;
 }
 
-void FindDataDirectory(char* directory, size_t size)
+void FindDataDirectory(char* directory, size_t size, bool workingDirectoryFirst)
 {
     directory[0] = '\0';
-    if (HoldsViewerData("")) {
+    if (workingDirectoryFirst && HoldsViewerData("")) {
         return;
     }
     char executable[MAX_PATH];

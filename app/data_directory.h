@@ -5,8 +5,10 @@
 #include <cstddef>
 
 // Writes the directory that holds the data, ending in '/', or "" for the working directory
-// (also when no candidate holds it: start-up then reports what is missing).
-void FindDataDirectory(char* directory, size_t size);
+// (also when no candidate holds it: start-up then reports what is missing). The working
+// directory comes first only when asked: with a model of the user's it is often the model's
+// folder, whose files are no data of the viewer's.
+void FindDataDirectory(char* directory, size_t size, bool workingDirectoryFirst);
 
 // Enters directory (as FindDataDirectory wrote it) and empties it, so that the data files are
 // found by their own relative paths, as the default character's start-up expects. False,

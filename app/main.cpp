@@ -30,7 +30,15 @@ int main(int argc, char** argv)
     }
     // The default character lies in the data directory: the viewer starts there. The user's
     // files stay relative to the working directory, and the data files are found by prefix.
-    FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
+    if (app.commandLine.dataDirectory != nullptr) {
+        std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", app.commandLine.dataDirectory);
+        if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
+            std::fprintf(stderr, "glimvar-toon: no data folder %s\n", app.commandLine.dataDirectory);
+            return 2;
+        }
+    } else {
+        FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory, app.commandLine.modelPathCount == 0);
+    }
     if (app.commandLine.modelPathCount == 0) {
         EnterDataDirectory(app.dataDirectory);
     }

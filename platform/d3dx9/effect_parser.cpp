@@ -703,7 +703,34 @@ private:
             if (code[i] == '\\' && i + 1 < code.size() && (code[i + 1] == '\n' || code[i + 1] == '\r'))
                 return Fail(line, "a backslash ends the line: effect code cannot continue lines");
         }
-        return true;
+        return CheckDepth(code, firstLine);
+    }
+
+    // The GL compiler recurses once per operator of an expression and per level of nesting, on
+    // the process' stack: Mesa's overflows 8 MB at a chain of about 15,000 terms. Statements
+    // and nesting are held far below that, and far above what any shader writes.
+    bool CheckDepth(const std::string& code, int firstLine)
+    {
+        Lexer glsl(code.data(), code.size(), firstLine, true);
+        Token t;
+        size_t statementTokens = 0;
+        size_t depth = 0;
+        for (;;) {
+            if (!glsl.Next(&t)) return Fail(glsl.errorLine, glsl.errorText);
+            if (t.kind == TOKEN_END) return true;
+            const bool symbol = t.kind == TOKEN_SYMBOL;
+            if (symbol && (t.text == "(" || t.text == "[" || t.text == "{")) {
+                if (++depth > kMaxEffectNesting)
+                    return Fail(t.line, "brackets nested more than " + std::to_string(kMaxEffectNesting) + " deep");
+            } else if (symbol && (t.text == ")" || t.text == "]" || t.text == "}") && depth > 0) {
+                --depth;
+            }
+            if (symbol && (t.text == ";" || t.text == "{" || t.text == "}")) {
+                statementTokens = 0;
+            } else if (++statementTokens > kMaxEffectStatementTokens) {
+                return Fail(t.line, "a statement longer than " + std::to_string(kMaxEffectStatementTokens) + " tokens");
+            }
+        }
     }
 
     // Notes each function definition of a code block: its name, line, the number of tokens

@@ -70,6 +70,10 @@ constexpr size_t kMaxEffectShaders = 256;
 constexpr size_t kMaxEffectTechniques = 64;
 constexpr size_t kMaxEffectPasses = 256;  // in all techniques together
 constexpr size_t kMaxEffectParameters = 1024;
+// What one statement of effect code may hold, so that no file can overflow the GL compiler's
+// stack: tokens between two of ';', '{' and '}', and brackets open at once.
+constexpr size_t kMaxEffectStatementTokens = 4096;
+constexpr size_t kMaxEffectNesting = 256;
 
 // Parses size bytes of an effect file. On success fills *out and returns true. On failure
 // returns false, leaves *out unchanged and sets *error to one message

@@ -307,6 +307,16 @@ int LineOf(const std::string& text, const std::string& needle)
 // Counts at their limits load; one more is refused on the line of the one too many. Macro
 // definitions and line continuations, which could make the compiler's text grow without
 // bound, are refused however they are written.
+// "a + a + ... + a" with n terms.
+std::string Terms(int n)
+{
+    std::string text = "a";
+    for (int i = 1; i < n; ++i) {
+        text += " + a";
+    }
+    return text;
+}
+
 TEST(EffectParser, hostile_files_are_refused_at_their_limits)
 {
     const size_t maxPasses = kMaxEffectPasses / kMaxEffectTechniques;
@@ -342,6 +352,17 @@ TEST(EffectParser, hostile_files_are_refused_at_their_limits)
         {"calls doubling twenty times", small + CallChain(20, 2), "float f13(", "more than 131072 tokens"},
         {"calls doubling twelve times", small + CallChain(12, 2), "", ""},
         {"a long chain of single calls", small + CallChain(5000, 1), "", ""},
+        // Mesa's compiler overflows the stack at a chain of about 15,000 terms.
+        {"an expression of 20,000 terms", small + body + "float Sum(float a) {\n return " + Terms(20000) + ";\n}\n}\n",
+         " return a", "a statement longer than 4096 tokens"},
+        {"a global initialiser of 60,000 terms", small + body + "const float s = " + Terms(60000) + ";\n}\n",
+         "const float s", "a statement longer than 4096 tokens"},
+        {"an expression of 2,000 terms", small + body + "float Sum(float a) {\n return " + Terms(2000) + ";\n}\n}\n",
+         "", ""},
+        {"brackets 300 deep",
+         small + body + "float Deep(float a) {\n return " + std::string(300, '(') + "a" + std::string(300, ')') +
+             ";\n}\n}\n",
+         " return (", "brackets nested more than 256 deep"},
     };
     for (const Case& c : cases) {
         EffectDescription effect;

@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     // The data directory as the viewer uses it: the default character is loaded from inside
     // it; the user's model files stay relative to the working directory.
     if (options.dataDirectory.empty()) {
-        FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
+        FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory, app.commandLine.modelPathCount == 0);
     } else {
         std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", options.dataDirectory.c_str());
         if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
