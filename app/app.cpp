@@ -41,8 +41,8 @@ bool App::CreateMainWindow(HINSTANCE instance)
     windowClass.lpszClassName = kWindowTitle;
     RegisterClassA(&windowClass);
 
-    hwnd = CreateWindowExA(0, kWindowTitle, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                           CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr, instance, nullptr);
+    hwnd = CreateWindowExA(0, kWindowTitle, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, width,
+                           height, nullptr, nullptr, instance, nullptr);
     return true;
 }
 
@@ -131,7 +131,7 @@ void App::ReportNotLoaded(const char* what, const char* path, bool goesOn)
 }
 
 // Messages come first; a frame is rendered only when the queue is empty and the window is
-// active. Returns the WM_QUIT code.
+// active and not minimised (a zero client size). Returns the WM_QUIT code.
 int App::MainLoop()
 {
     for (;;) {
@@ -141,7 +141,8 @@ int App::MainLoop()
             }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-        } else if (active) {
+        } else if (active && width > 0 && height > 0) {
+            FollowClientSize();
             RenderFrame();
         } else {
             WaitMessage();

@@ -15,6 +15,10 @@ int main(int argc, char** argv)
         std::fputs(kViewerUsage, stdout);
         return 0;
     }
+    if (read == COMMAND_LINE_VERSION) {
+        std::fputs(kViewerVersion, stdout);
+        return 0;
+    }
     if (read == COMMAND_LINE_ERROR) {
         std::fprintf(stderr, "glimvar-toon: %s (--help shows the usage)\n", error);
         return 2;
@@ -27,9 +31,15 @@ int main(int argc, char** argv)
     }
     // The default character lies in the data directory: the viewer starts there. The user's
     // files stay relative to the working directory, and the data files are found by prefix.
+    // F12 writes where the user started the viewer, not into the data directory.
+    GetCurrentDirectoryA(sizeof app.startDirectory, app.startDirectory);
     FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory);
     if (app.commandLine.modelPathCount == 0) {
         EnterDataDirectory(app.dataDirectory);
+    }
+    if (app.commandLine.width > 0) {
+        app.width = app.commandLine.width;
+        app.height = app.commandLine.height;
     }
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
 }

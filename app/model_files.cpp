@@ -250,9 +250,12 @@ bool App::PlayAnimationNamed(const char* nameOrIndex)
 }
 
 // The start view: the camera in the start frame, where the framing put it (for the default
-// character, the scene's own start view).
+// character, the scene's own start view); the light and the mouse's pivot go back to their
+// framed places.
 void App::FrameModel()
 {
+    graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
+    pivot = framing.centre;
     Camera& camera = graphics.camera;
     camera.right = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);

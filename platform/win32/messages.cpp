@@ -54,6 +54,7 @@ void QueueSdlEvent(const SDL_Event& event)
     case SDL_MOUSEMOTION: windowId = event.motion.windowID; break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
+    case SDL_MOUSEWHEEL: windowId = event.wheel.windowID; break;
     case SDL_WINDOWEVENT: windowId = event.window.windowID; break;
     case SDL_DROPFILE: windowId = event.drop.windowID; break;
     default: return;
@@ -66,6 +67,7 @@ void QueueSdlEvent(const SDL_Event& event)
 
     EventContext context;
     context.keyMods = (uint16_t)SDL_GetModState();
+    if (event.type == SDL_MOUSEWHEEL) SDL_GetMouseState(&context.mouseX, &context.mouseY);
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         // A click that activates a window is usually still held, or its press still queued.
         SDL_Event press;
@@ -75,6 +77,7 @@ void QueueSdlEvent(const SDL_Event& event)
     // The window's extended style says whether it takes dropped files (DragAcceptFiles or
     // WS_EX_ACCEPTFILES at creation).
     window->input.acceptsFiles = (window->exStyle & WS_EX_ACCEPTFILES) != 0;
+    window->input.pixelScale = Win32PixelScale(window->sdlWindow);
     std::vector<MSG> messages;
     TranslateSdlEvent(event, context, &window->input, &messages);
     if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);

@@ -119,7 +119,7 @@ TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
 {
     const D3DXVECTOR3 position = app.graphics.camera.position;
     const D3DVECTOR light = app.graphics.light.Position;
-    for (WPARAM key : {WPARAM('1'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1), WPARAM(VK_NUMPAD0),
+    for (WPARAM key : {WPARAM('2'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1), WPARAM(VK_NUMPAD0),
                        WPARAM(VK_RETURN), WPARAM(VK_F1)}) {
         Key(key);
     }
@@ -185,12 +185,14 @@ TEST_F(WindowProcFixture, right_drag_turns_by_the_movement_since_the_last_positi
     EXPECT_NEAR(app.graphics.camera.look.y, -std::sin(0.1f), kTolerance);
     EXPECT_EQ(app.dragLastY, 100);  // the release leaves the last position as it was
 
-    // A release that never arrives (outside the window) keeps the drag going.
+    // The window losing the focus ends the drag: moving over it afterwards turns nothing.
     Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
     Send(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(10, 30));
     Send(WM_ACTIVATE, WA_INACTIVE);
+    EXPECT_FALSE(app.rightDragging);
+    const D3DXVECTOR3 lookAfterFocus = app.graphics.camera.look;
     Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 50));
-    EXPECT_TRUE(app.rightDragging);
+    EXPECT_EQ(std::memcmp(&lookAfterFocus, &app.graphics.camera.look, sizeof(look)), 0);
 }
 
 TEST_F(WindowProcFixture, activation_size_and_quit)
