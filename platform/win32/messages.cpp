@@ -16,6 +16,15 @@ int quitCode = 0;
 // it leaves in the queue.
 uint64_t postCount = 0;
 uint64_t seenCount = 0;
+// Button presses queued and not yet taken. SDL events wait untranslated behind one, as
+// Windows assigns mouse input to a window only when it is taken: the press's handler may
+// capture the mouse (SetCapture), and the moves and the release that follow it must see that.
+int pendingButtonDowns = 0;
+
+bool IsButtonDown(UINT message)
+{
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
 
 // Key states as the key messages taken so far left them (GetKeyState): 0x80 down, 0x01
 // toggled. Only the thread that takes messages reads and writes them.
@@ -43,6 +52,7 @@ void Enqueue(const MSG& msg)
 {
     queue.push_back(msg);
     ++postCount;
+    if (IsButtonDown(msg.message)) ++pendingButtonDowns;
 }
 // Translates one SDL event for the window it belongs to and queues the result.
 void QueueSdlEvent(const SDL_Event& event)
@@ -60,6 +70,11 @@ void QueueSdlEvent(const SDL_Event& event)
     default: return;
     }
     Win32Window* window = Win32FindWindowBySdlId(windowId);
+    // Mouse events that SDL gives to no window (the pointer has left every window) go to the
+    // window that has the mouse captured, as on Windows.
+    const bool mouseEvent =
+        event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+    if (!window && windowId == 0 && mouseEvent) window = GetCapture();
     if (!window) {
         if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
         return;
@@ -91,7 +106,7 @@ void PumpSdlEvents()
 {
     if (!Win32HasDisplay()) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (pendingButtonDowns == 0 && SDL_PollEvent(&event))
         QueueSdlEvent(event);
 }
 
@@ -116,7 +131,11 @@ bool WaitForMessage()
 
 void Win32DropMessagesFor(HWND hwnd)
 {
-    std::erase_if(queue, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+    std::erase_if(queue, [hwnd](const MSG& msg) {
+        if (msg.hwnd != hwnd) return false;
+        if (IsButtonDown(msg.message)) --pendingButtonDowns;
+        return true;
+    });
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage)
@@ -128,6 +147,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
         if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
         *msg = *it;
         if (removeMessage & PM_REMOVE) {
+            if (IsButtonDown(msg->message)) --pendingButtonDowns;
             queue.erase(it);
             TrackKeyState(*msg);
         }
