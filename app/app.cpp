@@ -78,7 +78,7 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
         std::fprintf(stderr, "glimvar-toon: could not create the sky box buffers\n");
     } else if (FAILED(CreateTexturesAndTarget())) {
         const bool cubeMap = environmentMap == nullptr;
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         ReportNotLoaded(cubeMap ? "the cube map" : "the shade ramp",
                         DataPath(cubeMap ? kCubeMapPath : kShadeRampPath, path), false);
     } else {
@@ -94,7 +94,7 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
     graphics.SetTextColor(0.0f, 1.0f, 1.0f, 1.0f);
     CreateEffect();
     if (effect == nullptr) {
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         ReportNotLoaded("the effect", DataPath(kEffectPath, path), true);
     }
 
@@ -167,7 +167,7 @@ App::~App()
 // The system's title, then the opened model's file name.
 void App::UpdateTitle()
 {
-    char title[sizeof kWindowTitle + 3 + MAX_PATH];
+    char title[sizeof kWindowTitle + 3 + PATH_MAX];
     if (modelFileName[0] != '\0') {
         std::snprintf(title, sizeof title, "%s - %s", kWindowTitle, modelFileName);
     } else {

@@ -56,9 +56,9 @@ public:
     // Beyond the fixed start-up: the model files the user asked for, where the viewer's own
     // data lies, and what the open model needs (model_files.cpp).
     CommandLine commandLine;
-    char dataDirectory[MAX_PATH] = {};   // "" (the working directory) or ending in '/'
+    char dataDirectory[PATH_MAX] = {};   // "" (the working directory) or ending in '/'
     char startDirectory[PATH_MAX] = {};  // where the viewer was started: F12 writes there ("": the working directory)
-    char modelFileName[MAX_PATH] = {};   // shown in the title
+    char modelFileName[PATH_MAX] = {};   // shown in the title
     char statusLine[256] = {};           // why the last open failed, or what it left out (SetStatus)
     // statusLine broken into lines that fit a window statusWidth pixels wide (-1: not yet).
     static const int kStatusLines = 6;

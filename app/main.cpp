@@ -9,7 +9,7 @@
 int main(int argc, char** argv)
 {
     App& app = App::Instance();
-    char error[MAX_PATH + 64];
+    char error[PATH_MAX + 64];
     const int read = ReadCommandLine(argc, argv, &app.commandLine, error, sizeof error);
     if (read == COMMAND_LINE_HELP) {
         std::fputs(kViewerUsage, stdout);

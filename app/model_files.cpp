@@ -72,7 +72,7 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
         return ReadQcFile(paths[0], files);
     }
     std::memset(files, 0, sizeof *files);
-    FormatLine(files->references[0].path, MAX_PATH, "%s", paths[0]);
+    FormatLine(files->references[0].path, sizeof files->references[0].path, "%s", paths[0]);
     files->referenceCount = 1;
     for (int i = 1; i < count; ++i) {
         if (files->animationCount == SMD_MAX_ANIMATIONS) {
@@ -80,7 +80,7 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
             continue;
         }
         QcFile* animation = &files->animations[files->animationCount++];
-        FormatLine(animation->path, MAX_PATH, "%s", paths[i]);
+        FormatLine(animation->path, sizeof animation->path, "%s", paths[i]);
     }
     return true;
 }
@@ -89,7 +89,7 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
 
 const char* App::DataPath(const char* path, char* buffer)
 {
-    return DataFilePath(dataDirectory, path, buffer, MAX_PATH);
+    return DataFilePath(dataDirectory, path, buffer, PATH_MAX);
 }
 
 // The fixed start-up loads: the reference, then Attack, Run and Stun, so that Attack is

@@ -152,9 +152,9 @@ void App::OnDropFiles(HDROP drop)
 {
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) {
-            SetStatus("dropped file path longer than %d characters", MAX_PATH - 1);
+            SetStatus("dropped file path longer than %d characters", PATH_MAX - 1);
             continue;
         }
         DragQueryFileA(drop, i, path, sizeof path);

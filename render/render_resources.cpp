@@ -68,7 +68,7 @@ HRESULT App::CreateSkyIndexBuffer()
 HRESULT App::CreateTexturesAndTarget()
 {
     IDirect3DDevice9* device = graphics.device;
-    char path[MAX_PATH];
+    char path[PATH_MAX];
     if (FAILED(D3DXCreateCubeTextureFromFileA(device, DataPath(kCubeMapPath, path), &environmentMap))) {
         environmentMap = nullptr;
         return E_FAIL;
@@ -117,7 +117,7 @@ HRESULT App::CreateEffect()
     }
 
     ID3DXBuffer* messages = nullptr;
-    char path[MAX_PATH];
+    char path[PATH_MAX];
     if (FAILED(D3DXCreateEffectFromFileA(graphics.device, DataPath(kEffectPath, path), nullptr, nullptr,
                                          D3DXSHADER_DEBUG, nullptr, &effect, &messages))) {
         effect = nullptr;

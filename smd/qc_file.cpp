@@ -13,7 +13,7 @@
 namespace {
 
 struct QcToken {
-    char text[MAX_PATH];
+    char text[QC_PATH_SIZE];
     bool quoted;
     bool cut;  // longer than text holds
 };
@@ -23,14 +23,14 @@ struct QcText {
     const char* data;
     size_t length;
     size_t position;
-    char folder[MAX_PATH];  // the file's folder, "" or ending in '/'
+    char folder[QC_PATH_SIZE];  // the file's folder, "" or ending in '/'
 };
 
 // What the reading of one QC and its includes keeps besides the model.
 struct QcState {
     QcModel* model;
-    char qcFolder[MAX_PATH];  // the main QC file's folder: $cd and texture folders start there
-    char cd[MAX_PATH];        // SMD names start here
+    char qcFolder[QC_PATH_SIZE];  // the main QC file's folder: $cd and texture folders start there
+    char cd[QC_PATH_SIZE];        // SMD names start here
     // Per animation slot: the name an $animation gave it, and whether a $sequence took it.
     char definitions[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
     bool taken[SMD_MAX_ANIMATIONS];
@@ -163,8 +163,8 @@ bool IsAbsolute(const char* path) { return path[0] == '/' || path[0] == '\\'; }
 // extension and addSmd is set. False when the result does not fit.
 bool JoinPath(const char* base, const char* name, bool addSmd, char* out)
 {
-    const int length = std::snprintf(out, MAX_PATH, "%s%s", IsAbsolute(name) ? "" : base, name);
-    if (length < 0 || length >= MAX_PATH) {
+    const int length = std::snprintf(out, QC_PATH_SIZE, "%s%s", IsAbsolute(name) ? "" : base, name);
+    if (length < 0 || length >= QC_PATH_SIZE) {
         return false;
     }
     for (char* c = out; *c != '\0'; ++c) {
@@ -176,7 +176,7 @@ bool JoinPath(const char* base, const char* name, bool addSmd, char* out)
         const char* lastPart = std::strrchr(out, '/');
         lastPart = lastPart != nullptr ? lastPart + 1 : out;
         if (std::strchr(lastPart, '.') == nullptr) {
-            if (length + 4 >= MAX_PATH) {
+            if (length + 4 >= QC_PATH_SIZE) {
                 return false;
             }
             std::memcpy(out + length, ".smd", 5);
@@ -193,7 +193,7 @@ bool JoinFolder(const char* base, const char* name, char* out)
     }
     const size_t length = std::strlen(out);
     if (length > 0 && out[length - 1] != '/') {
-        if (length + 1 >= MAX_PATH) {
+        if (length + 1 >= QC_PATH_SIZE) {
             return false;
         }
         out[length] = '/';
@@ -352,7 +352,7 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             ++model->textureFolderCount;
         }
     } else if (strcasecmp(name, "include") == 0) {
-        char path[MAX_PATH];
+        char path[QC_PATH_SIZE];
         if (NextToken(text, &first) && !IsCommand(first)) {
             if (first.cut || !JoinPath(text->folder, first.text, false, path)) {
                 AddMissingFile(state->model, first.text, "path too long");
