@@ -98,6 +98,10 @@ TEST(Framing, models_of_any_size_and_shape_fill_about_80_percent_centred)
         EXPECT_NEAR(framing.cameraStep / size, 0.05f, 1e-4f) << c.name;
         EXPECT_GT(framing.lightPosition.y, (bounds.minimum.y + bounds.maximum.y) / 2) << c.name;
         EXPECT_LT(framing.lightPosition.z, bounds.minimum.z) << c.name;
+        // The mouse turns the view about the box's middle, straight ahead of the eye.
+        EXPECT_NEAR(framing.centre.x, (bounds.minimum.x + bounds.maximum.x) / 2, 1e-3f * size) << c.name;
+        EXPECT_NEAR(framing.centre.y, framing.cameraPosition.y, 1e-3f * size) << c.name;
+        EXPECT_NEAR(framing.centre.z - framing.distance, framing.cameraPosition.z, 1e-3f * size) << c.name;
     }
 }
 
