@@ -11,6 +11,7 @@
 // or are refused with a reason. Every wait is bounded; the viewer and Xvfb are killed on
 // every path.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 
@@ -171,6 +172,18 @@ class ViewerOnX : public ::testing::Test {
 protected:
     void SetUp() override { Launch({}); }
 
+    // What a passed test left behind goes; a failure keeps its logs and last picture.
+    void TearDown() override
+    {
+        if (HasFailure() || logPrefix.empty()) return;
+        viewer.Kill();
+        std::error_code ignored;
+        std::filesystem::remove_all(workDirectory, ignored);
+        std::filesystem::remove_all(logPrefix + "_drops", ignored);
+        for (const char* log : {"_viewer.log", "_xvfb.log", "_last.png"})
+            std::filesystem::remove(logPrefix + log, ignored);
+    }
+
     // Starts Xvfb and the viewer, with these arguments, and waits for its first frame with the
     // character and the text, of the given size. The working directory holds the default
     // data's folders, or nothing: the viewer then finds its data beside itself.
@@ -178,7 +191,8 @@ protected:
                 int height = 600)
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name;
+        // The process id keeps runs of the same test from other checkouts apart.
+        logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name + "_" + std::to_string(getpid());
         // The viewer's working directory: the default data's folders, and room for the files
         // it writes.
         workDirectory = logPrefix + "_work";
