@@ -462,10 +462,10 @@ TEST_F(ViewerOnX, closing_the_window_exits_with_zero)
     EXPECT_TRUE(ExitsWithZero());
 }
 
-// Made smaller, larger and as large as the screen (as a window manager maximises it), the
-// window shows the held pose at the scale its height gives, centred as before, with the
-// text at the top left and no black block: the back buffer and the off-screen picture
-// follow the window.
+// Made smaller, larger and maximised (marked so and given the whole screen, as a window
+// manager does it), the window shows the held pose at the scale its height gives, centred as
+// before, with the text at the top left and no black block: the back buffer and the
+// off-screen picture follow the window.
 TEST_F(ViewerOnX, the_picture_follows_the_window_size_without_stretching_or_a_black_block)
 {
     x.Focus(window);
@@ -479,7 +479,10 @@ TEST_F(ViewerOnX, the_picture_follows_the_window_size_without_stretching_or_a_bl
     } sizes[] = {{50, 50, 400, 300}, {50, 50, 1000, 700}, {0, 0, 1280, 1024}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
-        x.MoveResize(window, size.x, size.y, size.width, size.height);
+        if (size.width == 1280)
+            x.Maximise(window);
+        else
+            x.MoveResize(window, size.x, size.y, size.width, size.height);
         const double scale = size.height / 600.0;
         const bool shown = WaitForPicture("the held pose at the new size", [&](const Screenshot& now) {
             if (now.width != size.width || now.height != size.height) return false;

@@ -193,6 +193,17 @@ void XSession::MoveResize(Window window, int x, int y, int width, int height)
     XSync(display, False);
 }
 
+void XSession::Maximise(Window window)
+{
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom maximised[2] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                               XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(maximised), 2);
+    const int screen = DefaultScreen(display);
+    MoveResize(window, 0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
 // X reports the wheel as buttons 4 (forward) and 5 (backward), one click per notch.
 void XSession::Wheel(int notches)
 {

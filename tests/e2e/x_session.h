@@ -64,6 +64,10 @@ public:
     // border or a window manager maximising it would.
     void MoveResize(Window window, int x, int y, int width, int height);
 
+    // Maximises the window as a window manager does: marks it maximised (_NET_WM_STATE) and
+    // gives it the whole screen.
+    void Maximise(Window window);
+
     // Turns the wheel by notches: forward (away from the user) when positive.
     void Wheel(int notches);
 
