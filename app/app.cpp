@@ -43,8 +43,8 @@ bool App::CreateMainWindow(HINSTANCE instance)
     windowClass.lpszClassName = kWindowTitle;
     RegisterClassA(&windowClass);
 
-    hwnd = CreateWindowExA(0, kWindowTitle, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                           CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr, instance, nullptr);
+    hwnd = CreateWindowExA(0, kWindowTitle, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, width,
+                           height, nullptr, nullptr, instance, nullptr);
     return true;
 }
 
@@ -80,7 +80,7 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
         std::fprintf(stderr, "glimvar-toon: could not create the sky box buffers\n");
     } else if (FAILED(CreateTexturesAndTarget())) {
         const bool cubeMap = environmentMap == nullptr;
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         ReportNotLoaded(cubeMap ? "the cube map" : "the shade ramp",
                         DataPath(cubeMap ? kCubeMapPath : kShadeRampPath, path), false);
     } else {
@@ -96,7 +96,7 @@ bool App::StartUp(HINSTANCE instance, int showCommand)
     graphics.SetTextColor(0.0f, 1.0f, 1.0f, 1.0f);
     CreateEffect();
     if (effect == nullptr) {
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         ReportNotLoaded("the effect", DataPath(kEffectPath, path), true);
     }
 
@@ -138,8 +138,8 @@ void App::ReportNotLoaded(const char* what, const char* path, bool goesOn)
 }
 
 // Messages come first; a frame is rendered only when the queue is empty and the window is
-// active, and an opened model's remaining animations load a few at a time after it. Returns
-// the WM_QUIT code.
+// active and not minimised (a zero client size), and an opened model's remaining animations
+// load a few at a time after it. Returns the WM_QUIT code.
 int App::MainLoop()
 {
     for (;;) {
@@ -149,7 +149,8 @@ int App::MainLoop()
             }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-        } else if (active) {
+        } else if (active && width > 0 && height > 0) {
+            FollowClientSize();
             RenderFrame();
             LoadPendingAnimations(kLoadingMillisecondsPerFrame);
         } else {
@@ -175,7 +176,7 @@ App::~App()
 // The system's title, then the opened model's file name.
 void App::UpdateTitle()
 {
-    char title[sizeof kWindowTitle + 3 + MAX_PATH];
+    char title[sizeof kWindowTitle + 3 + PATH_MAX];
     if (modelFileName[0] != '\0') {
         std::snprintf(title, sizeof title, "%s - %s", kWindowTitle, modelFileName);
     } else {

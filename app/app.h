@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <climits>
 
 #include "app/command_line.h"
 #include "graphics/framing.h"
@@ -51,15 +52,16 @@ public:
     static const int kMaxStartUpNotes = 5;
     char startUpNotes[kMaxStartUpNotes][256] = {};
     int startUpNoteCount = 0;
-    char noticeText[192] = {};  // a passing message of the on-screen text ("" for none)
-    DWORD noticeTime = 0;       // timeGetTime() when it was given
+    char noticeText[PATH_MAX + 192] = {};  // a passing message of the on-screen text ("" for none)
+    DWORD noticeTime = 0;                  // timeGetTime() when it was given
 
     // Beyond the fixed start-up: the model files the user asked for, where the viewer's own
     // data lies, and what the open model needs (model_files.cpp).
     CommandLine commandLine;
-    char dataDirectory[MAX_PATH] = {};  // "" (the working directory) or ending in '/'
-    char modelFileName[MAX_PATH] = {};  // shown in the title
-    char statusLine[256] = {};          // why the last open failed, or what it left out (SetStatus)
+    char dataDirectory[PATH_MAX] = {};   // "" (the working directory) or ending in '/'
+    char startDirectory[PATH_MAX] = {};  // where the viewer was started: F12 writes there ("": the working directory)
+    char modelFileName[PATH_MAX] = {};   // shown in the title
+    char statusLine[256] = {};           // why the last open failed, or what it left out (SetStatus)
     // statusLine broken into lines that fit a window statusWidth pixels wide (-1: not yet).
     static const int kStatusLines = 6;
     int statusLineCount = 0;
@@ -77,6 +79,13 @@ public:
     DWORD lastFrameTime = 0;  // timeGetTime() of the last rendered frame (real clock)
     bool clockStarted = false;
     bool modelPosed = false;  // real time: this frame's pose is skinned, the passes only draw
+    // The model-viewer mouse (mouse_camera.cpp): left-drag orbits about the pivot, middle-drag
+    // or Shift+left-drag pans, the wheel zooms toward the pivot.
+    D3DXVECTOR3 pivot = framing.centre;  // follows pans; framing the model puts it back
+    bool leftDragging = false;
+    bool middleDragging = false;
+    bool leftDragPans = false;  // the left drag began with Shift held
+    int wheelRemainder = 0;     // wheel movement short of a notch
 
     App() = default;
     ~App();
@@ -127,7 +136,18 @@ public:
     void OnKeyDown(HWND window, WPARAM virtualKey, LPARAM lParam);
     LRESULT OnCommand();
     bool OnSize(int newWidth, int newHeight);
+    // The back buffer, the off-screen target and the projection take the client size
+    // (client_size.cpp).
+    void FollowClientSize();
     void OnDropFiles(HDROP drop);
+
+    // The model-viewer mouse and the preset views (mouse_camera.cpp).
+    void StartDrag(HWND window, UINT message, WPARAM keyFlags, int x, int y);
+    void EndDrag(UINT message, int x, int y);
+    void EndAllDrags();
+    void DragAboutPivot(int x, int y);
+    void OnMouseWheel(int delta);
+    void ShowPresetView(WPARAM key);
 
     // On-screen text and frame rate (hud.cpp).
     void DrawHud();
@@ -151,6 +171,8 @@ public:
     HRESULT CreateSkyVertexBuffer();
     HRESULT CreateSkyIndexBuffer();
     HRESULT CreateTexturesAndTarget();
+    void CreateRenderTarget();
+    void ReleaseRenderTarget();
     HRESULT CreateEffect();
     void ReleaseRenderResources();
 

@@ -2,19 +2,69 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "platform/win32/win32.h"
 
 const char kViewerUsage[] =
-    "usage: glimvar-toon [--animation NAME|INDEX] [--list] [--data DIR] [MODEL.qc | REFERENCE.smd [ANIMATION.smd "
-    "...]]\n"
-    "  With no model the default character is shown. --animation names the animation played\n"
-    "  first: its index counted from 1, its name, or a part of one name. --list prints the\n"
-    "  model's animations and the files it could not read, and opens no window. --data names the\n"
-    "  folder of the viewer's effect, sky cube and shade ramp (else the working directory without\n"
-    "  a model, then beside the executable or under its install prefix).\n";
+    "usage: glimvar-toon [--size WxH] [--animation NAME|INDEX] [--data DIR] [MODEL.qc | REFERENCE.smd\n"
+    "                    [ANIMATION.smd ...]]\n"
+    "       glimvar-toon --list [--animation NAME|INDEX] MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]\n"
+    "       glimvar-toon --help | --version\n"
+    "\n"
+    "  With no model the default character is shown. A .qc file, or a reference .smd with any\n"
+    "  number of animation .smd files, opens that model instead.\n"
+    "  --animation NAME|INDEX  the animation played first: its index counted from 1, its name,\n"
+    "                          or a part of one name\n"
+    "  --size WxH              the window's client size at the start (default 800x600)\n"
+    "  --data DIR              the folder of the viewer's effect, sky cube and shade ramp\n"
+    "  --list                  print the model's animations and the files it could not read,\n"
+    "                          open no window\n"
+    "\n"
+    "Mouse:\n"
+    "  left drag               turn the view around the model's centre\n"
+    "  middle or Shift+left    move the view across\n"
+    "  wheel                   zoom toward the model's centre\n"
+    "  right drag              turn the camera where it stands\n"
+    "Keys:\n"
+    "  W/S A/D R/F             walk, strafe, rise      Q/E  roll\n"
+    "  keypad 4/6 5/8 7/9      move the light along x, y, z\n"
+    "  1 3 7                   front, side, top view   Home  frame the model and the light again\n"
+    "  Space                   wireframe / solid       Tab, Shift+Tab, PgDn, PgUp  next / previous animation\n"
+    "  P                       pause                   . ,  next / previous key frame while paused\n"
+    "  + -                     double / halve the playback speed\n"
+    "  B, Shift+B              next option of the body group, next body group   K  next skin\n"
+    "  L                       list the animations and the files not loaded\n"
+    "  F12                     save the picture        Esc  quit\n"
+    "\n"
+    "Files:\n"
+    "  The effect, sky cube, shade ramp and default character come from Shaders/, Textures/ and\n"
+    "  Model/ in the working directory (without a model of the user's), else beside the executable\n"
+    "  (run/) or under its install prefix (share/glimvar-toon/), or from --data. F12 writes\n"
+    "  glimvar-DATE-TIME.png into the directory the viewer was started from; when that takes no\n"
+    "  file, into XDG_PICTURES_DIR (environment or ~/.config/user-dirs.dirs), else the home folder.\n";
+
+const char kViewerVersion[] = "glimvar-toon 1.0\n";
+
+bool ReadSize(const char* text, int* width, int* height)
+{
+    char* end = nullptr;
+    const long parsedWidth = std::strtol(text, &end, 10);
+    if (end == text || *end != 'x') {
+        return false;
+    }
+    const char* heightText = end + 1;
+    const long parsedHeight = std::strtol(heightText, &end, 10);
+    if (end == heightText || *end != '\0' || parsedWidth < 1 || parsedWidth > 8192 || parsedHeight < 1 ||
+        parsedHeight > 8192) {
+        return false;
+    }
+    *width = static_cast<int>(parsedWidth);
+    *height = static_cast<int>(parsedHeight);
+    return true;
+}
 
 bool HasExtension(const char* path, const char* extension)
 {
@@ -90,6 +140,17 @@ int ReadCommandLine(int argc, char** argv, CommandLine* line, char* error, size_
     for (int i = 1; i < argc; ++i) {
         if (!afterOptions && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) {
             return COMMAND_LINE_HELP;
+        }
+        if (!afterOptions && std::strcmp(argv[i], "--version") == 0) {
+            return COMMAND_LINE_VERSION;
+        }
+        if (!afterOptions && std::strcmp(argv[i], "--size") == 0) {
+            if (i + 1 >= argc || !ReadSize(argv[i + 1], &line->width, &line->height)) {
+                std::snprintf(error, errorSize, "--size takes WIDTHxHEIGHT, each from 1 to 8192");
+                return COMMAND_LINE_ERROR;
+            }
+            ++i;
+            continue;
         }
         if (!TakeViewerArgument(argc, argv, &i, &afterOptions, line, error, errorSize)) {
             return COMMAND_LINE_ERROR;

@@ -8,6 +8,7 @@
 #define COMMAND_LINE_RUN 0
 #define COMMAND_LINE_HELP 1
 #define COMMAND_LINE_ERROR 2
+#define COMMAND_LINE_VERSION 3
 
 struct CommandLine {
     int modelPathCount = 0;
@@ -15,6 +16,8 @@ struct CommandLine {
     const char* animation = nullptr;       // name, or index counted from 1; null: the first
     bool list = false;                     // --list: print what the model holds, open no window
     const char* dataDirectory = nullptr;   // --data: the viewer's data folder; null: found
+    int width = 0;                         // --size: the client size to start with; 0: 800 by 600
+    int height = 0;
 };
 
 // Takes argv[*index] when it is one of the viewer's arguments: --animation with its value,
@@ -27,11 +30,15 @@ bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, C
 // Checks the model paths: each names an existing regular file, and a .qc comes alone.
 bool CheckModelPaths(const CommandLine& line, char* error, size_t errorSize);
 
-// The whole command line of glimvar-toon: COMMAND_LINE_RUN, COMMAND_LINE_HELP (--help) or
-// COMMAND_LINE_ERROR with the reason in error.
+// The whole command line of glimvar-toon: COMMAND_LINE_RUN, COMMAND_LINE_HELP (--help),
+// COMMAND_LINE_VERSION (--version) or COMMAND_LINE_ERROR with the reason in error.
 int ReadCommandLine(int argc, char** argv, CommandLine* line, char* error, size_t errorSize);
 
 // Whether path ends in extension (".qc", any case).
 bool HasExtension(const char* path, const char* extension);
 
+// WIDTHxHEIGHT, each from 1 to 8192.
+bool ReadSize(const char* text, int* width, int* height);
+
 extern const char kViewerUsage[];
+extern const char kViewerVersion[];

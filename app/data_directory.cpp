@@ -1,6 +1,7 @@
 // Finding the viewer's data directory.
 #include "app/data_directory.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +15,7 @@ static const char* const kBesideExecutable[] = {"run/", "../share/glimvar-toon/"
 // Whether directory ("" or ending in '/') holds the effect, the sky cube and the shade ramp.
 static bool HoldsViewerData(const char* directory)
 {
-    char path[MAX_PATH];
+    char path[PATH_MAX];
     for (const char* file : kDataFiles) {
         if (GetFileAttributesA(DataFilePath(directory, file, path, sizeof path)) != FILE_ATTRIBUTE_NORMAL) {
             return false;
@@ -29,7 +30,7 @@ void FindDataDirectory(char* directory, size_t size, bool workingDirectoryFirst)
     if (workingDirectoryFirst && HoldsViewerData("")) {
         return;
     }
-    char executable[MAX_PATH];
+    char executable[PATH_MAX];
     const DWORD length = GetModuleFileNameA(nullptr, executable, sizeof executable);
     if (length == 0 || length >= sizeof executable) {
         return;
@@ -40,7 +41,7 @@ void FindDataDirectory(char* directory, size_t size, bool workingDirectoryFirst)
     }
     separator[1] = '\0';
     for (const char* candidate : kBesideExecutable) {
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         const int written = std::snprintf(path, sizeof path, "%s%s", executable, candidate);
         if (written > 0 && static_cast<size_t>(written) < size && HoldsViewerData(path)) {
             std::memcpy(directory, path, static_cast<size_t>(written) + 1);

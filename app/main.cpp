@@ -9,10 +9,14 @@
 int main(int argc, char** argv)
 {
     App& app = App::Instance();
-    char error[MAX_PATH + 64];
+    char error[PATH_MAX + 64];
     const int read = ReadCommandLine(argc, argv, &app.commandLine, error, sizeof error);
     if (read == COMMAND_LINE_HELP) {
         std::fputs(kViewerUsage, stdout);
+        return 0;
+    }
+    if (read == COMMAND_LINE_VERSION) {
+        std::fputs(kViewerVersion, stdout);
         return 0;
     }
     if (read == COMMAND_LINE_ERROR) {
@@ -30,6 +34,8 @@ int main(int argc, char** argv)
     }
     // The default character lies in the data directory: the viewer starts there. The user's
     // files stay relative to the working directory, and the data files are found by prefix.
+    // F12 writes where the user started the viewer, not into the data directory.
+    GetCurrentDirectoryA(sizeof app.startDirectory, app.startDirectory);
     if (app.commandLine.dataDirectory != nullptr) {
         std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", app.commandLine.dataDirectory);
         if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
@@ -41,6 +47,10 @@ int main(int argc, char** argv)
     }
     if (app.commandLine.modelPathCount == 0) {
         EnterDataDirectory(app.dataDirectory);
+    }
+    if (app.commandLine.width > 0) {
+        app.width = app.commandLine.width;
+        app.height = app.commandLine.height;
     }
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
 }

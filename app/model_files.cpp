@@ -77,7 +77,7 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
         return ReadQcFile(paths[0], files);
     }
     std::memset(files, 0, sizeof *files);
-    FormatLine(files->references[0].path, MAX_PATH, "%s", paths[0]);
+    FormatLine(files->references[0].path, sizeof files->references[0].path, "%s", paths[0]);
     files->referenceCount = 1;
     for (int i = 1; i < count; ++i) {
         if (files->animationCount == SMD_MAX_ANIMATIONS) {
@@ -85,7 +85,7 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
             continue;
         }
         QcFile* animation = &files->animations[files->animationCount++];
-        FormatLine(animation->path, MAX_PATH, "%s", paths[i]);
+        FormatLine(animation->path, sizeof animation->path, "%s", paths[i]);
     }
     return true;
 }
@@ -94,7 +94,7 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
 
 const char* App::DataPath(const char* path, char* buffer)
 {
-    return DataFilePath(dataDirectory, path, buffer, MAX_PATH);
+    return DataFilePath(dataDirectory, path, buffer, PATH_MAX);
 }
 
 // The fixed start-up loads: the reference, then Attack, Run and Stun, so that Attack is
@@ -418,17 +418,19 @@ bool App::PlayAnimationNamed(const char* nameOrIndex)
     return true;
 }
 
-// The start view: the camera in the start frame, where the framing put it. An opened model is
-// framed over the animation played; the default character keeps the scene's own start view.
+// The start view: the camera in the start frame, where the framing put it; the light and the
+// mouse's pivot go back to their framed places. An opened model is framed over the animation
+// played; the default character keeps the scene's own start view.
 void App::FrameModel()
 {
     if (opened.files != nullptr) {
         const int played = model->animationCount > 0 ? animationControls.animationIndex : -1;
         framing =
             FrameBounds(AnimatedBounds(*model, played, graphics.worldMatrix), kFieldOfView, graphics.AspectRatio());
-        graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
         graphics.SetProjection(framing.nearPlane, framing.farPlane);
     }
+    graphics.light.SetPosition(framing.lightPosition.x, framing.lightPosition.y, framing.lightPosition.z);
+    pivot = framing.centre;
     Camera& camera = graphics.camera;
     camera.right = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
     camera.up = D3DXVECTOR3(0.0f, 1.0f, 0.0f);

@@ -1,32 +1,41 @@
-// Screenshots: the presented frame written as glimvar-<date>-<time>.png into the working
-// directory, or into $XDG_PICTURES_DIR when the working directory takes no file; the
-// on-screen text says where it went, or why it could not be written.
+// Screenshots: the presented frame written as glimvar-<date>-<time>.png into the directory
+// the viewer was started from; when that takes no file, into the pictures folder, else the
+// home folder. Never into the data folder the viewer works in. The on-screen text gives the
+// file's full path, or why none could be written.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/app.h"
+#include "app/pictures_folder.h"
 #include "graphics/safe_release.h"
 
-// Writes the back buffer (between frames, the frame last presented) to the first free
-// name of the folder: glimvar-<date>-<time>.png, then -2, -3, ... within the same second.
+// Names tried per folder within one second: glimvar-<date>-<time>.png, then -2 to -99.
+static const int kCopiesPerSecond = 99;
+
+// Writes the back buffer (between frames, the frame last presented) as a new file of the
+// folder: the first of its names that nothing carries yet (the file system says so as the
+// file is made; nothing is read or replaced). E_FAIL when the folder takes no file,
+// HRESULT_FROM_WIN32(ERROR_FILE_EXISTS) when every name is taken, D3DERR_INVALIDCALL when
+// the frame cannot be read back.
 static HRESULT WriteScreenshot(IDirect3DSurface9* surface, const char* folder, const char* stamp, char* path,
                                size_t pathSize)
 {
-    for (int copy = 1; copy < 100; ++copy) {
+    HRESULT result = E_FAIL;
+    for (int copy = 1; copy <= kCopiesPerSecond; ++copy) {
         const int length = copy == 1 ? std::snprintf(path, pathSize, "%s/glimvar-%s.png", folder, stamp)
                                      : std::snprintf(path, pathSize, "%s/glimvar-%s-%d.png", folder, stamp, copy);
         // A path cut short would name another file.
         if (length < 0 || static_cast<size_t>(length) >= pathSize) {
             return E_FAIL;
         }
-        FILE* existing = std::fopen(path, "rb");
-        if (existing == nullptr) {
-            return D3DXSaveSurfaceToFileA(path, D3DXIFF_PNG, surface, nullptr, nullptr);
+        result = D3DXSaveSurfaceToFileA(path, D3DXIFF_PNG, surface, nullptr, nullptr);
+        if (result != HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)) {
+            return result;
         }
-        std::fclose(existing);
     }
-    return E_FAIL;
+    return result;
 }
 
 bool App::SaveScreenshot()
@@ -40,24 +49,42 @@ bool App::SaveScreenshot()
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
 
-    char path[1024];
-    const char* pictures = std::getenv("XDG_PICTURES_DIR");
-    const bool havePictures = pictures != nullptr && pictures[0] != '\0';
-    HRESULT result = WriteScreenshot(backBuffer, ".", stamp, path, sizeof path);
-    if (result == E_FAIL && havePictures) {
-        result = WriteScreenshot(backBuffer, pictures, stamp, path, sizeof path);
+    // The start directory, the pictures folder, the home folder: the first that takes the file.
+    char startFolder[PATH_MAX];
+    if (startDirectory[0] != '\0') {
+        std::snprintf(startFolder, sizeof startFolder, "%s", startDirectory);
+    } else {
+        const DWORD length = GetCurrentDirectoryA(sizeof startFolder, startFolder);
+        if (length == 0 || length >= sizeof startFolder) {
+            std::snprintf(startFolder, sizeof startFolder, ".");
+        }
+    }
+    char pictures[PATH_MAX];
+    FindPicturesFolder(pictures, sizeof pictures);
+    const char* home = std::getenv("HOME");
+    const char* folders[] = {startFolder, pictures, home != nullptr ? home : ""};
+
+    char path[PATH_MAX];
+    HRESULT result = E_FAIL;
+    for (const char* folder : folders) {
+        if (folder[0] == '\0') {
+            continue;
+        }
+        result = WriteScreenshot(backBuffer, folder, stamp, path, sizeof path);
+        if (SUCCEEDED(result) || result == D3DERR_INVALIDCALL) {
+            break;
+        }
     }
     SafeRelease(backBuffer);
 
     char text[sizeof noticeText];
     if (SUCCEEDED(result)) {
-        // A path too long for the line is shown cut short.
-        std::snprintf(text, sizeof text, "[F12] saved %.160s", path);
-    } else if (result == E_FAIL) {
-        std::snprintf(text, sizeof text, "[F12] cannot write a PNG file in the working directory %s",
-                      havePictures ? "nor in XDG_PICTURES_DIR" : "(XDG_PICTURES_DIR is not set)");
-    } else {
+        std::snprintf(text, sizeof text, "[F12] saved %s", path);
+    } else if (result == D3DERR_INVALIDCALL) {
         std::snprintf(text, sizeof text, "[F12] the frame cannot be read back");
+    } else {
+        std::snprintf(text, sizeof text, "[F12] cannot write a PNG file in %s, the pictures folder or the home folder",
+                      startFolder);
     }
     ShowNotice(text);
     return SUCCEEDED(result);

@@ -1,6 +1,6 @@
 // The window procedure: life-cycle messages, activation, client size, keyboard commands
-// (camera, light, wireframe, animation controls, screenshot) and the right-button drag that
-// turns the camera.
+// (camera, light, wireframe, animation controls, screenshot, preset views), the right-button
+// drag that turns the camera, and the model-viewer mouse (mouse_camera.cpp).
 #include "app/app.h"
 
 #include <cstdio>
@@ -10,28 +10,40 @@ static const float kMouseTurnScale = 0.005f;  // radians per pixel
 
 LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const int x = LOWORD(lParam);
-    const int y = HIWORD(lParam);
+    // Signed: a drag holds the mouse captured and may report points outside the window.
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
 
     switch (message) {
     case WM_CREATE:
     case WM_ACTIVATEAPP:
-    case WM_INITMENU:
-    case WM_MOUSEWHEEL: return 0;
+    case WM_INITMENU: return 0;
+    case WM_MOUSEWHEEL: OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_ACTIVATE: active = LOWORD(wParam) != 0; return 0;
+    case WM_ACTIVATE:
+        active = LOWORD(wParam) != 0;
+        if (!active) {
+            EndAllDrags();
+        }
+        return 0;
     case WM_KEYDOWN: OnKeyDown(window, wParam, lParam); return 0;
     case WM_COMMAND: return OnCommand();
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN: StartDrag(window, message, wParam, x, y); return 0;
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP: EndDrag(message, x, y); return 0;
     case WM_RBUTTONDOWN:
         if (!rightDragging) {
             dragLastX = x;
             dragLastY = y;
         }
         rightDragging = true;
+        SetCapture(window);
         return 0;
     case WM_MOUSEMOVE:
+        DragAboutPivot(x, y);
         if (rightDragging) {
             graphics.camera.Yaw(static_cast<float>(x - dragLastX) * kMouseTurnScale);
             graphics.camera.Pitch(static_cast<float>(y - dragLastY) * kMouseTurnScale);
@@ -47,6 +59,7 @@ LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             graphics.camera.Pitch(static_cast<float>(y - dragLastY) * kMouseTurnScale);
             graphics.RebuildView();
         }
+        EndDrag(message, x, y);
         return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -100,6 +113,9 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
         graphics.RebuildView();
         break;
     case VK_HOME: FrameModel(); break;
+    case '1':
+    case '3':
+    case '7': ShowPresetView(virtualKey); break;
     case VK_NUMPAD4: light.x -= framing.lightStep; break;
     case VK_NUMPAD6: light.x += framing.lightStep; break;
     case VK_NUMPAD5: light.y -= framing.lightStep; break;
@@ -145,9 +161,9 @@ void App::OnDropFiles(HDROP drop)
     const bool asAnimation = GetKeyState(VK_SHIFT) < 0;
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        char path[MAX_PATH];
+        char path[PATH_MAX];
         if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) {
-            SetStatus("dropped file path longer than %d characters", MAX_PATH - 1);
+            SetStatus("dropped file path longer than %d characters", PATH_MAX - 1);
             continue;
         }
         DragQueryFileA(drop, i, path, sizeof path);

@@ -221,6 +221,8 @@ Framing FrameBounds(const ModelBounds& bounds, float fieldOfView, float aspect)
     framing.lightPosition = D3DXVECTOR3(centre.x + 2.0f * radius, centre.y + 2.0f * radius, centre.z - 2.0f * radius);
     framing.cameraStep = extent * kCameraStepPerSize;
     framing.lightStep = extent * kLightStepPerSize;
+    framing.centre = centre;
+    framing.distance = distance;
     // Room to walk away to ten times the distance; the near plane keeps the depth ratio of
     // the default scene (1 to 5000).
     framing.farPlane = 10.0f * (distance + radius);

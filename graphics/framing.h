@@ -22,6 +22,10 @@ struct Framing {
     float lightStep = 100.0f;                                          // light move per key press
     float nearPlane = 1.0f;
     float farPlane = 5000.0f;
+    // The point the start view looks at, the model's middle, and the eye's distance from it:
+    // the mouse turns the view about it and the preset views look at it from that distance.
+    D3DXVECTOR3 centre = D3DXVECTOR3(0.0f, 100.0f, 116.0f);
+    float distance = 316.0f;
 };
 
 // Share of the picture's height or width that a framed model fills.

@@ -44,6 +44,29 @@ void Light::SetPosition(float x, float y, float z)
     Direction = {-unit.x, -unit.y, -unit.z};
 }
 
+// The back buffer of the given size in the desktop's format, with a 24-bit depth and 8-bit
+// stencil buffer, presented at once.
+static D3DPRESENT_PARAMETERS PresentParameters(int width, int height)
+{
+    D3DPRESENT_PARAMETERS presentParameters;
+    std::memset(&presentParameters, 0, sizeof(presentParameters));
+    presentParameters.BackBufferWidth = static_cast<UINT>(width);
+    presentParameters.BackBufferHeight = static_cast<UINT>(height);
+    presentParameters.BackBufferFormat = D3DFMT_UNKNOWN;
+    presentParameters.BackBufferCount = 0;
+    presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+    presentParameters.MultiSampleQuality = 0;
+    presentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    presentParameters.hDeviceWindow = nullptr;
+    presentParameters.Windowed = TRUE;
+    presentParameters.EnableAutoDepthStencil = TRUE;
+    presentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    presentParameters.Flags = 0;
+    presentParameters.FullScreen_RefreshRateInHz = 0;
+    presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return presentParameters;
+}
+
 BYTE ColorComponentToByte(float component)
 {
     if (component >= 1.0f) {
@@ -68,22 +91,7 @@ HRESULT GraphicsContext::Create(HWND window, int backBufferWidth, int backBuffer
         return E_FAIL;
     }
 
-    D3DPRESENT_PARAMETERS presentParameters;
-    std::memset(&presentParameters, 0, sizeof(presentParameters));
-    presentParameters.BackBufferWidth = static_cast<UINT>(width);
-    presentParameters.BackBufferHeight = static_cast<UINT>(height);
-    presentParameters.BackBufferFormat = D3DFMT_UNKNOWN;
-    presentParameters.BackBufferCount = 0;
-    presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
-    presentParameters.MultiSampleQuality = 0;
-    presentParameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    presentParameters.hDeviceWindow = nullptr;
-    presentParameters.Windowed = TRUE;
-    presentParameters.EnableAutoDepthStencil = TRUE;
-    presentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-    presentParameters.Flags = 0;
-    presentParameters.FullScreen_RefreshRateInHz = 0;
-    presentParameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS presentParameters = PresentParameters(width, height);
 
     // A failed capability query leaves the caps zeroed: software vertex processing.
     D3DCAPS9 caps;
@@ -132,7 +140,12 @@ void GraphicsContext::SetUpScene()
     worldMatrix = modelTransform.ToMatrix();
     viewMatrix = camera.BuildViewMatrix();
     SetProjection(start.nearPlane, start.farPlane);
+    SetDeviceStates();
+}
 
+// The viewport over the whole back buffer, and the render and sampler states of the scene.
+void GraphicsContext::SetDeviceStates()
+{
     const D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
     device->SetViewport(&viewport);
 
@@ -146,6 +159,18 @@ void GraphicsContext::SetUpScene()
     device->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+}
+
+HRESULT GraphicsContext::Resize(int backBufferWidth, int backBufferHeight)
+{
+    D3DPRESENT_PARAMETERS presentParameters = PresentParameters(backBufferWidth, backBufferHeight);
+    if (device == nullptr || FAILED(device->Reset(&presentParameters))) {
+        return E_FAIL;
+    }
+    width = backBufferWidth;
+    height = backBufferHeight;
+    SetDeviceStates();
+    return S_OK;
 }
 
 void GraphicsContext::RebuildView() { viewMatrix = camera.BuildViewMatrix(); }

@@ -56,6 +56,10 @@ public:
 
     HRESULT Create(HWND window, int backBufferWidth, int backBufferHeight, int fontHeight);
     void SetUpScene();
+    void SetDeviceStates();
+    // A back buffer of the new size (the device is reset, the scene's device states set
+    // again); the matrices and the camera stay. E_FAIL keeps the old size.
+    HRESULT Resize(int backBufferWidth, int backBufferHeight);
     // Width over height of the back buffer (1 for a zero height), and the perspective of
     // kFieldOfView over that aspect with the given depth range.
     float AspectRatio() const;

@@ -68,7 +68,7 @@ HRESULT App::CreateSkyIndexBuffer()
 HRESULT App::CreateTexturesAndTarget()
 {
     IDirect3DDevice9* device = graphics.device;
-    char path[MAX_PATH];
+    char path[PATH_MAX];
     if (FAILED(D3DXCreateCubeTextureFromFileA(device, DataPath(kCubeMapPath, path), &environmentMap))) {
         environmentMap = nullptr;
         return E_FAIL;
@@ -77,6 +77,15 @@ HRESULT App::CreateTexturesAndTarget()
         shadeMap = nullptr;
         return E_FAIL;
     }
+    CreateRenderTarget();
+    return S_OK;
+}
+
+// The off-screen target at the client size: depth surface, colour texture and its level 0.
+// An object that cannot be made stays null.
+void App::CreateRenderTarget()
+{
+    IDirect3DDevice9* device = graphics.device;
     const UINT targetWidth = static_cast<UINT>(width);
     const UINT targetHeight = static_cast<UINT>(height);
     if (FAILED(device->CreateDepthStencilSurface(targetWidth, targetHeight, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE,
@@ -90,7 +99,6 @@ HRESULT App::CreateTexturesAndTarget()
     if (renderTargetTexture == nullptr || FAILED(renderTargetTexture->GetSurfaceLevel(0, &renderTargetSurface))) {
         renderTargetSurface = nullptr;
     }
-    return S_OK;
 }
 
 // A failed effect is tolerated: frames then show the clear colour and the text only.
@@ -109,7 +117,7 @@ HRESULT App::CreateEffect()
     }
 
     ID3DXBuffer* messages = nullptr;
-    char path[MAX_PATH];
+    char path[PATH_MAX];
     if (FAILED(D3DXCreateEffectFromFileA(graphics.device, DataPath(kEffectPath, path), nullptr, nullptr,
                                          D3DXSHADER_DEBUG, nullptr, &effect, &messages))) {
         effect = nullptr;
@@ -129,6 +137,11 @@ void App::ReleaseRenderResources()
     SafeRelease(skyVertexBuffer);
     SafeRelease(environmentMap);
     SafeRelease(shadeMap);
+    ReleaseRenderTarget();
+}
+
+void App::ReleaseRenderTarget()
+{
     SafeRelease(renderTargetDepth);
     SafeRelease(renderTargetSurface);
     SafeRelease(renderTargetTexture);

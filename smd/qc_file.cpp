@@ -20,7 +20,7 @@
 namespace {
 
 struct QcToken {
-    char text[MAX_PATH];
+    char text[QC_PATH_SIZE];
     bool quoted;
     bool cut;  // longer than text holds
 };
@@ -29,7 +29,7 @@ struct QcToken {
 struct QcVariables {
     int count;
     char names[QC_MAX_VARIABLES][SMD_NAME_SIZE];
-    char values[QC_MAX_VARIABLES][MAX_PATH];
+    char values[QC_MAX_VARIABLES][QC_PATH_SIZE];
 };
 
 // One file's text being read.
@@ -37,15 +37,15 @@ struct QcText {
     const char* data;
     size_t length;
     size_t position;
-    char folder[MAX_PATH];  // the file's folder, "" or ending in '/'
+    char folder[QC_PATH_SIZE];  // the file's folder, "" or ending in '/'
     const QcVariables* variables;
 };
 
 // What the reading of one QC and its includes keeps besides the model.
 struct QcState {
     QcModel* model;
-    char qcFolder[MAX_PATH];  // the main QC file's folder: $cd and texture folders start there
-    char cd[MAX_PATH];        // SMD names start here
+    char qcFolder[QC_PATH_SIZE];  // the main QC file's folder: $cd and texture folders start there
+    char cd[QC_PATH_SIZE];        // SMD names start here
     // Every file read once an opening: its full path and text (a deque: the text of a file
     // being read stays where it is while others are added); the files being read, the first
     // one outermost; how many bytes and files all includes have given so far.
@@ -54,7 +54,7 @@ struct QcState {
     size_t includedBytes;
     int includedFiles;
     int pushed;  // folders $pushd saved, $popd goes back to
-    char pushedFolders[QC_MAX_PUSHD][MAX_PATH];
+    char pushedFolders[QC_MAX_PUSHD][QC_PATH_SIZE];
     QcVariables variables;
     // Per animation slot: the name an $animation gave it, and whether a $sequence took it.
     char definitions[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
@@ -220,8 +220,8 @@ bool IsAbsolute(const char* path) { return path[0] == '/' || path[0] == '\\'; }
 // extension and addSmd is set. False when the result does not fit.
 bool JoinPath(const char* base, const char* name, bool addSmd, char* out)
 {
-    const int length = std::snprintf(out, MAX_PATH, "%s%s", IsAbsolute(name) ? "" : base, name);
-    if (length < 0 || length >= MAX_PATH) {
+    const int length = std::snprintf(out, QC_PATH_SIZE, "%s%s", IsAbsolute(name) ? "" : base, name);
+    if (length < 0 || length >= QC_PATH_SIZE) {
         return false;
     }
     for (char* c = out; *c != '\0'; ++c) {
@@ -233,7 +233,7 @@ bool JoinPath(const char* base, const char* name, bool addSmd, char* out)
         const char* lastPart = std::strrchr(out, '/');
         lastPart = lastPart != nullptr ? lastPart + 1 : out;
         if (std::strchr(lastPart, '.') == nullptr) {
-            if (length + 4 >= MAX_PATH) {
+            if (length + 4 >= QC_PATH_SIZE) {
                 return false;
             }
             std::memcpy(out + length, ".smd", 5);
@@ -250,7 +250,7 @@ bool JoinFolder(const char* base, const char* name, char* out)
     }
     const size_t length = std::strlen(out);
     if (length > 0 && out[length - 1] != '/') {
-        if (length + 1 >= MAX_PATH) {
+        if (length + 1 >= QC_PATH_SIZE) {
             return false;
         }
         out[length] = '/';
@@ -272,9 +272,9 @@ void CopyName(char* name, const char* text) { CopyText(name, SMD_NAME_SIZE, text
 // A file the QC names that is missing as written is looked for by case, part by part.
 void FindByCase(char* path)
 {
-    char found[MAX_PATH];
+    char found[QC_PATH_SIZE];
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && FindPathIgnoringCase(path, found, sizeof found)) {
-        CopyText(path, MAX_PATH, found);
+        CopyText(path, QC_PATH_SIZE, found);
     }
 }
 
@@ -292,10 +292,10 @@ bool ReadFolder(QcState* state, const char* command, const QcToken& written, con
     if (out[0] == '\0' || IsDirectory(out)) {
         return true;
     }
-    char bare[MAX_PATH];
+    char bare[QC_PATH_SIZE];
     CopyText(bare, sizeof bare, out);
     bare[std::strlen(bare) - 1] = '\0';
-    char found[MAX_PATH];
+    char found[QC_PATH_SIZE];
     if (FindPathIgnoringCase(bare, found, sizeof found - 1) && IsDirectory(found)) {
         const size_t length = std::strlen(found);
         std::memcpy(out, found, length);
@@ -314,7 +314,7 @@ bool ReadFolder(QcState* state, const char* command, const QcToken& written, con
         std::snprintf(model->movedFolder, sizeof model->movedFolder, "%.16s \"%.240s\" is not here; used %.240s",
                       command, written.text, found[0] != '\0' ? found : "./");
     }
-    CopyText(out, MAX_PATH, found);
+    CopyText(out, QC_PATH_SIZE, found);
     return true;
 }
 
@@ -568,16 +568,16 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             }
         }
     } else if (strcasecmp(name, "cd") == 0) {
-        char folder[MAX_PATH];
+        char folder[QC_PATH_SIZE];
         if (NextToken(text, &first) && !IsCommand(first) &&
             ReadFolder(state, command.text, first, state->qcFolder, true, folder)) {
             CopyText(state->cd, sizeof state->cd, folder);
         }
     } else if (strcasecmp(name, "pushd") == 0) {
-        char folder[MAX_PATH];
+        char folder[QC_PATH_SIZE];
         if (NextToken(text, &first) && !IsCommand(first) && state->pushed < QC_MAX_PUSHD &&
             ReadFolder(state, command.text, first, state->cd, false, folder)) {
-            CopyText(state->pushedFolders[state->pushed++], MAX_PATH, state->cd);
+            CopyText(state->pushedFolders[state->pushed++], QC_PATH_SIZE, state->cd);
             CopyText(state->cd, sizeof state->cd, folder);
         }
     } else if (strcasecmp(name, "popd") == 0) {
@@ -604,7 +604,7 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             }
             if (slot < QC_MAX_VARIABLES) {
                 CopyName(variables->names[slot], first.text);
-                CopyText(variables->values[slot], MAX_PATH, second.text);
+                CopyText(variables->values[slot], QC_PATH_SIZE, second.text);
                 variables->count = slot == variables->count ? slot + 1 : variables->count;
             }
         }
@@ -633,7 +633,7 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             }
         }
     } else if (strcasecmp(name, "include") == 0) {
-        char path[MAX_PATH];
+        char path[QC_PATH_SIZE];
         if (NextToken(text, &first) && !IsCommand(first)) {
             const bool fits = !first.cut && JoinPath(text->folder, first.text, false, path);
             if (fits) {
@@ -705,7 +705,7 @@ const std::string* FileText(QcState* state, const std::string& fullPath, const c
 
 bool ReadFile(QcState* state, const char* path, int depth)
 {
-    char fullPath[MAX_PATH];
+    char fullPath[QC_PATH_SIZE];
     const DWORD fullLength = GetFullPathNameA(path, sizeof fullPath, fullPath, nullptr);
     const std::string identity = fullLength > 0 && fullLength < sizeof fullPath ? fullPath : path;
     for (const std::string& reading : state->includeChain) {

@@ -14,6 +14,7 @@
 #define QC_MAX_MISSING 16
 #define QC_MAX_INCLUDE_DEPTH 8
 #define QC_MAX_FILE_SIZE (16 * 1024 * 1024)
+#define QC_PATH_SIZE SMD_PATH_SIZE  // any path the system takes
 #define QC_MAX_PUSHD 16
 // Includes may name a file again, but all of them together give at most this many files and bytes.
 #define QC_MAX_INCLUDES 1024
@@ -28,14 +29,14 @@
 // the working directory (or absolute), with '/' separators and the .smd extension.
 struct QcFile {
     char name[SMD_NAME_SIZE];
-    char path[MAX_PATH];
+    char path[QC_PATH_SIZE];
     float fps;        // a sequence's or animation's key frames per second; 0 when the QC names none
     unsigned motion;  // SMD_MOTION_* axes whose linear motion is removed (flags LX, LY, LZ)
 };
 
 // A file that could not be read, with the reason.
 struct QcMissing {
-    char path[MAX_PATH];
+    char path[QC_PATH_SIZE];
     char reason[64];
 };
 
@@ -53,7 +54,7 @@ struct QcModel {
     int animationCount;
     QcFile animations[SMD_MAX_ANIMATIONS];
     int textureFolderCount;
-    char textureFolders[QC_MAX_TEXTURE_FOLDERS][MAX_PATH];  // each ending in '/'
+    char textureFolders[QC_MAX_TEXTURE_FOLDERS][QC_PATH_SIZE];  // each ending in '/'
     int missingCount;
     QcMissing missing[QC_MAX_MISSING];
     int leftOut;  // files named beyond the slots above, or with paths too long to keep

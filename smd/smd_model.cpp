@@ -191,6 +191,7 @@ SmdModel::SmdModel()
       materialNames(),
       materialLines(),
       directory(),
+      directoryPath(),
       meshCount(0),
       meshes(new SmdMesh[SMD_MAX_MESHES]),
       animationCount(0),

@@ -2,6 +2,8 @@
 // animation files, and the buffers the reader works in.
 #pragma once
 
+#include <climits>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -15,7 +17,8 @@
 #define SMD_MAX_MATERIALS 128
 #define SMD_NAME_SIZE 80        // names and words: 79 characters and the terminating zero
 #define SMD_LINE_SIZE 256       // a line: 255 characters, line break included, and the zero
-#define SMD_DIRECTORY_SIZE 128  // reference file path: 127 characters
+#define SMD_DIRECTORY_SIZE 128  // directory prefix as stored: 127 characters
+#define SMD_PATH_SIZE PATH_MAX  // any path: the system's limit, terminating zero included
 #define SMD_REASON_SIZE 128
 #define SMD_MAX_LINKS 4  // weight links kept per vertex, the largest
 
@@ -184,7 +187,8 @@ struct SmdModel {
     int countedTriangles;
     char materialNames[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
     char materialLines[SMD_MAX_MATERIALS][SMD_NAME_SIZE];  // whole material lines holding spaces
-    char directory[SMD_DIRECTORY_SIZE];
+    char directory[SMD_DIRECTORY_SIZE];                    // the prefix when it fits, else empty
+    char directoryPath[SMD_PATH_SIZE];                     // the whole prefix, where textures are looked up
     int meshCount;
     SmdMesh* meshes;  // SMD_MAX_MESHES, owned
     int animationCount;

@@ -272,9 +272,8 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
     diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
     device = device_;
     const size_t pathLength = std::strlen(path);
-    if (pathLength >= SMD_DIRECTORY_SIZE) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "path longer than %d characters",
-                      SMD_DIRECTORY_SIZE - 1);
+    if (pathLength >= SMD_PATH_SIZE) {
+        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "path longer than %d characters", SMD_PATH_SIZE - 1);
         return false;
     }
     // The directory prefix keeps everything up to the last backslash, else the last slash.
@@ -283,8 +282,13 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
         separator = std::strrchr(path, '/');
     }
     const size_t prefixLength = separator != nullptr ? static_cast<size_t>(separator - path) + 1 : 0;
-    std::memcpy(directory, path, prefixLength);
-    directory[prefixLength] = '\0';
+    std::memcpy(directoryPath, path, prefixLength);
+    directoryPath[prefixLength] = '\0';
+    if (prefixLength < SMD_DIRECTORY_SIZE) {
+        std::memcpy(directory, directoryPath, prefixLength + 1);
+    } else {
+        directory[0] = '\0';
+    }
     if (meshCount >= SMD_MAX_MESHES) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d mesh slots are in use", SMD_MAX_MESHES);
         return false;
@@ -526,7 +530,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
         return SMD_PARSE_MALFORMED;
     }
 
-    loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directory,
+    loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
                          model.textureFolders, model.textureFolderCount, model.materialNames, model.materialLines);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(

@@ -264,7 +264,8 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     textureCount = count;
 
     DirectoryFiles files;
-    char normalPaths[SMD_MAX_MATERIALS][SMD_TEXTURE_PATH_SIZE];
+    std::vector<std::string> normalPaths(static_cast<size_t>(count));
+    char normal[SMD_TEXTURE_PATH_SIZE];
     unsigned long long spent = 0;
     bool allLoaded = true;
     for (int k = 0; k < count; ++k) {
@@ -274,7 +275,7 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
         }
         if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
             textureFiles[k][0] = '\0';
-            normalPaths[k][0] = '\0';
+            normalPaths[k].clear();
             textureRules[k] = static_cast<unsigned char>(rule);
             allLoaded = false;
             continue;
@@ -284,10 +285,11 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
             textureRules[k] = static_cast<unsigned char>(rule);
             continue;
         }
-        NormalisePath(textureFiles[k], normalPaths[k]);
+        NormalisePath(textureFiles[k], normal);
+        normalPaths[k] = normal;
         int same = -1;
         for (int j = 0; j < k && same < 0; ++j) {
-            if (std::strcmp(normalPaths[j], normalPaths[k]) == 0) {
+            if (normalPaths[j] == normalPaths[k]) {
                 same = j;
             }
         }

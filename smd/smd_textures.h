@@ -26,7 +26,7 @@
 #define SMD_MISSING_TEXTURE_COLOR 0xFFC0C0C0u
 
 // Room for a found file's path: the directory, a material name, a replaced extension.
-#define SMD_TEXTURE_PATH_SIZE 224
+#define SMD_TEXTURE_PATH_SIZE SMD_PATH_SIZE
 
 // What a rule value says, for tools: "found as given", "found by case (whole line)", ...
 const char* SmdTextureRuleText(int rule);

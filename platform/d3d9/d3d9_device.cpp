@@ -38,21 +38,9 @@ HRESULT Device::Create(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* para
 
 HRESULT Device::Initialize(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* parameters)
 {
-    UINT width = parameters->BackBufferWidth;
-    UINT height = parameters->BackBufferHeight;
-    if (width == 0 || height == 0) {
-        RECT client = {};
-        if (window != nullptr && GetClientRect(window, &client)) {
-            if (width == 0) {
-                width = static_cast<UINT>(std::max<LONG>(client.right - client.left, 0));
-            }
-            if (height == 0) {
-                height = static_cast<UINT>(std::max<LONG>(client.bottom - client.top, 0));
-            }
-        }
-        width = std::max(width, 1u);
-        height = std::max(height, 1u);
-    }
+    UINT width = 0;
+    UINT height = 0;
+    BackBufferSize(window, *parameters, &width, &height);
     D3DFORMAT format = parameters->BackBufferFormat;
     if (format == D3DFMT_UNKNOWN) {
         format = D3DFMT_X8R8G8B8;
@@ -105,6 +93,25 @@ HRESULT Device::Initialize(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* 
     viewport = D3DVIEWPORT9{0, 0, width, height, 0.0f, 1.0f};
     SetDefaultStates(autoDepth);
     return D3D_OK;
+}
+
+void Device::BackBufferSize(HWND window, const D3DPRESENT_PARAMETERS& parameters, UINT* width, UINT* height)
+{
+    *width = parameters.BackBufferWidth;
+    *height = parameters.BackBufferHeight;
+    if (*width == 0 || *height == 0) {
+        RECT client = {};
+        if (window != nullptr && GetClientRect(window, &client)) {
+            if (*width == 0) {
+                *width = static_cast<UINT>(std::max<LONG>(client.right - client.left, 0));
+            }
+            if (*height == 0) {
+                *height = static_cast<UINT>(std::max<LONG>(client.bottom - client.top, 0));
+            }
+        }
+        *width = std::max(*width, 1u);
+        *height = std::max(*height, 1u);
+    }
 }
 
 HRESULT Device::InitializeGl(HWND window, const D3DPRESENT_PARAMETERS& parameters)
@@ -303,6 +310,52 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     context->Swap();
     dirty |= kDirtyTargets | kDirtyRaster | kDirtyBlend;
+    return D3D_OK;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
+{
+    if (pPresentationParameters == nullptr || inScene) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DPRESENT_PARAMETERS& parameters = *pPresentationParameters;
+    UINT width = 0;
+    UINT height = 0;
+    BackBufferSize(presentParameters.hDeviceWindow, parameters, &width, &height);
+    const bool autoDepth = parameters.EnableAutoDepthStencil != FALSE;
+    const bool sameFormat = parameters.BackBufferFormat == D3DFMT_UNKNOWN ||
+                            parameters.BackBufferFormat == presentParameters.BackBufferFormat;
+    const bool sameDepth =
+        autoDepth == (autoDepthStencil != nullptr) &&
+        (!autoDepth || parameters.AutoDepthStencilFormat == presentParameters.AutoDepthStencilFormat);
+    if (!sameFormat || !sameDepth || width > kMaxTextureSize || height > kMaxTextureSize) {
+        return D3DERR_INVALIDCALL;
+    }
+    FlushBatch();
+    HRESULT result = backBuffer->ResizeRenderbuffer(width, height);
+    if (SUCCEEDED(result) && autoDepthStencil != nullptr) {
+        result = autoDepthStencil->ResizeRenderbuffer(width, height);
+    }
+    if (FAILED(result)) {
+        return result;
+    }
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = presentParameters.BackBufferFormat;
+    parameters.BackBufferCount = std::max(parameters.BackBufferCount, 1u);
+    presentParameters.BackBufferWidth = width;
+    presentParameters.BackBufferHeight = height;
+    presentParameters.PresentationInterval = parameters.PresentationInterval;
+    if (HasGl()) {
+        context->SetSwapInterval(parameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    }
+    // The renderbuffers keep their names with new storage: the framebuffers attach them again.
+    renderTarget = backBuffer;
+    depthStencil = autoDepthStencil;
+    colorAttachment = kUnknownAttachment;
+    depthAttachment = kUnknownAttachment;
+    viewport = D3DVIEWPORT9{0, 0, width, height, 0.0f, 1.0f};
+    SetDefaultStates(autoDepth);
     return D3D_OK;
 }
 

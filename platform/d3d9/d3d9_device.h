@@ -11,9 +11,9 @@
 // What it does NOT do: no fixed-function transform, lighting or texture stages (draws
 // need a driver program, see d3d9_driver.h; LightEnable is only recorded); no alpha test,
 // stencil test, fog, scissor or point sprites (those render states are stored, not
-// applied); one render target; no multisampling; no device loss, Reset or
-// TestCooperativeLevel; no queries; MANAGED/SYSTEMMEM pools behave like DEFAULT;
-// single-threaded.
+// applied); one render target; no multisampling; no device loss or
+// TestCooperativeLevel (Reset changes the back-buffer size only, and keeps every resource);
+// no queries; MANAGED/SYSTEMMEM pools behave like DEFAULT; single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,10 @@ public:
     HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion) override;
+    // A new back-buffer size (0: the window's client size); the format and the automatic
+    // depth-stencil format stay. Render and sampler states return to their defaults, the
+    // back buffer and its depth-stencil surface are bound again and the viewport covers them.
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
 
     HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
     HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
@@ -130,6 +134,8 @@ private:
     Device() : RefCounted("IDirect3DDevice9") {}
     HRESULT Initialize(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* parameters);
     HRESULT InitializeGl(HWND window, const D3DPRESENT_PARAMETERS& parameters);
+    // The back-buffer size that parameters ask for: 0 takes the window's client size.
+    static void BackBufferSize(HWND window, const D3DPRESENT_PARAMETERS& parameters, UINT* width, UINT* height);
     void Destroy() override;
     void SetDefaultStates(bool autoDepth);
 

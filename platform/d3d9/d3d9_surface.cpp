@@ -11,17 +11,38 @@ Surface::Surface(Device* device_, bool implicit_)
     }
 }
 
+namespace {
+
+// The GL format of a renderbuffer surface, or 0 for a format it cannot have.
+GLenum RenderbufferFormat(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: return GL_RGBA8;
+    case D3DFMT_D16: return GL_DEPTH_COMPONENT16;
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8: return GL_DEPTH24_STENCIL8;
+    default: return 0;
+    }
+}
+
+// Gives renderbuffer storage of the size; false when GL cannot.
+bool StoreRenderbuffer(GLuint renderbuffer, GLenum internalFormat, UINT width, UINT height)
+{
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
 HRESULT Surface::CreateRenderbuffer(Device* device, bool implicit, UINT width, UINT height, D3DFORMAT format,
                                     DWORD usage, Surface** surface)
 {
-    GLenum internalFormat = GL_RGBA8;
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: break;
-    case D3DFMT_D16: internalFormat = GL_DEPTH_COMPONENT16; break;
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8: internalFormat = GL_DEPTH24_STENCIL8; break;
-    default: return D3DERR_INVALIDCALL;
+    const GLenum internalFormat = RenderbufferFormat(format);
+    if (internalFormat == 0) {
+        return D3DERR_INVALIDCALL;
     }
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) {
         return D3DERR_INVALIDCALL;
@@ -31,16 +52,25 @@ HRESULT Surface::CreateRenderbuffer(Device* device, bool implicit, UINT width, U
         D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, width, height};
     if (device->MakeCurrent()) {
         glGenRenderbuffers(1, &created->renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, created->renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, static_cast<GLsizei>(width),
-                              static_cast<GLsizei>(height));
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        if (glGetError() != GL_NO_ERROR) {
+        if (!StoreRenderbuffer(created->renderbuffer, internalFormat, width, height)) {
             created->Release();
             return D3DERR_OUTOFVIDEOMEMORY;
         }
     }
     *surface = created;
+    return D3D_OK;
+}
+
+HRESULT Surface::ResizeRenderbuffer(UINT width, UINT height)
+{
+    if (container != nullptr || width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (device->MakeCurrent() && !StoreRenderbuffer(renderbuffer, RenderbufferFormat(desc.Format), width, height)) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    desc.Width = width;
+    desc.Height = height;
     return D3D_OK;
 }
 

@@ -15,6 +15,9 @@ public:
     // surface belongs to the device and holds no reference on it.
     static HRESULT CreateRenderbuffer(Device* device, bool implicit, UINT width, UINT height, D3DFORMAT format,
                                       DWORD usage, Surface** surface);
+    // New storage of another size for a renderbuffer surface (the device's back buffer and
+    // depth-stencil surface on Reset); its contents are undefined afterwards.
+    HRESULT ResizeRenderbuffer(UINT width, UINT height);
     // A level of a 2D texture; holds a reference on the texture while it lives.
     static Surface* CreateTextureLevel(Device* device, Texture2D* texture, UINT level);
 

@@ -1,4 +1,6 @@
-// D3DXSaveSurfaceToFileA: the back buffer as a PNG file, through stb_image_write.
+// D3DXSaveSurfaceToFileA: the back buffer as a new PNG file, through stb_image_write. Unlike
+// D3DX, it never replaces a file: a name that exists gives HRESULT_FROM_WIN32(ERROR_FILE_EXISTS).
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,9 +47,11 @@ HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat
     for (size_t i = 3; i < pixels.size(); i += 4) {
         pixels[i] = 255;
     }
-    FILE* file = Win32OpenFile(pDestFile, "wb");
+    // A new file only: the picture never replaces, follows a link to or blocks on what
+    // already carries the name.
+    FILE* file = Win32OpenFile(pDestFile, "wbx");
     if (file == nullptr) {
-        return E_FAIL;
+        return errno == EEXIST ? HRESULT_FROM_WIN32(ERROR_FILE_EXISTS) : E_FAIL;
     }
     bool written = true;
     WriteTarget target{file, &written};

@@ -32,6 +32,13 @@ bool InsideClientArea(const WindowInputState& window, int x, int y)
     return !window.minimized && x >= 0 && y >= 0 && x < window.clientWidth && y < window.clientHeight;
 }
 
+// Whether a mouse event at (x, y) reaches the window: inside its client area, or anywhere
+// while it has the mouse captured.
+bool ReachesWindow(const WindowInputState& window, int x, int y)
+{
+    return window.captured || InsideClientArea(window, x, y);
+}
+
 MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg = {};
@@ -53,9 +60,14 @@ void TranslateKey(const SDL_KeyboardEvent& key, WindowInputState* window, std::v
     messages->push_back(Message(window->hwnd, message, (WPARAM)virtualKey, KeyLParam(release, key.repeat != 0, alt)));
 }
 
+// A position or size in window units as drawable pixels.
+int ToPixels(const WindowInputState& window, int units) { return static_cast<int>(units * window.pixelScale); }
+
 void TranslateButton(const SDL_MouseButtonEvent& button, const EventContext& context, WindowInputState* window,
                      std::vector<MSG>* messages)
 {
+    const int x = ToPixels(*window, button.x);
+    const int y = ToPixels(*window, button.y);
     bool press = button.type == SDL_MOUSEBUTTONDOWN;
     // The held set follows the physical buttons even when the message itself is dropped.
     if (press)
@@ -70,9 +82,9 @@ void TranslateButton(const SDL_MouseButtonEvent& button, const EventContext& con
     case SDL_BUTTON_MIDDLE: message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
     default: return;
     }
-    if (!InsideClientArea(*window, button.x, button.y)) return;
-    messages->push_back(Message(window->hwnd, message, MouseKeyFlags(window->heldButtons, context.keyMods),
-                                MAKELPARAM(button.x, button.y)));
+    if (!ReachesWindow(*window, x, y)) return;
+    messages->push_back(
+        Message(window->hwnd, message, MouseKeyFlags(window->heldButtons, context.keyMods), MAKELPARAM(x, y)));
 }
 
 void SendSize(WindowInputState* window, WPARAM kind, int width, int height, std::vector<MSG>* messages)
@@ -85,12 +97,14 @@ void TranslateWindowEvent(const SDL_WindowEvent& event, const EventContext& cont
 {
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        bool changed = event.data1 != window->clientWidth || event.data2 != window->clientHeight;
-        window->clientWidth = event.data1;
-        window->clientHeight = event.data2;
+        const int width = ToPixels(*window, event.data1);
+        const int height = ToPixels(*window, event.data2);
+        bool changed = width != window->clientWidth || height != window->clientHeight;
+        window->clientWidth = width;
+        window->clientHeight = height;
         // A minimised window reports its real size when it is restored.
         if (changed && !window->minimized)
-            SendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, event.data1, event.data2, messages);
+            SendSize(window, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, width, height, messages);
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -205,13 +219,28 @@ void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, Wind
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(event.key, window, messages); break;
-    case SDL_MOUSEMOTION:
-        if (!InsideClientArea(*window, event.motion.x, event.motion.y)) break;
-        messages->push_back(Message(window->hwnd, WM_MOUSEMOVE, MouseKeyFlags(event.motion.state, context.keyMods),
-                                    MAKELPARAM(event.motion.x, event.motion.y)));
+    case SDL_MOUSEMOTION: {
+        const int x = ToPixels(*window, event.motion.x);
+        const int y = ToPixels(*window, event.motion.y);
+        if (!ReachesWindow(*window, x, y)) break;
+        messages->push_back(
+            Message(window->hwnd, WM_MOUSEMOVE, MouseKeyFlags(event.motion.state, context.keyMods), MAKELPARAM(x, y)));
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(event.button, context, window, messages); break;
+    case SDL_MOUSEWHEEL: {
+        if (window->minimized) break;
+        int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches == 0) break;
+        // lParam holds screen coordinates on Windows; here the client's, as no screen
+        // position of the window is kept.
+        messages->push_back(
+            Message(window->hwnd, WM_MOUSEWHEEL,
+                    MAKEWPARAM(MouseKeyFlags(window->heldButtons, context.keyMods), notches * WHEEL_DELTA),
+                    MAKELPARAM(ToPixels(*window, context.mouseX), ToPixels(*window, context.mouseY))));
+        break;
+    }
     case SDL_WINDOWEVENT: TranslateWindowEvent(event.window, context, window, messages); break;
     case SDL_DROPFILE:
         if (window->acceptsFiles && event.drop.file)

@@ -16,7 +16,11 @@ struct WindowInputState {
     bool active = false;
     bool minimized = false;
     bool maximized = false;
-    uint32_t heldButtons = 0;   // SDL_BUTTON() mask of the mouse buttons held down
+    uint32_t heldButtons = 0;  // SDL_BUTTON() mask of the mouse buttons held down
+    bool captured = false;     // SetCapture: mouse messages outside the client area too
+    // Drawable pixels per window unit (above 1 on a high-density screen): client sizes and
+    // mouse positions are given in pixels, the resolution the picture is drawn at.
+    float pixelScale = 1.0f;
     bool acceptsFiles = false;  // WS_EX_ACCEPTFILES: dropped files arrive as WM_DROPFILES
 };
 
@@ -24,12 +28,15 @@ struct WindowInputState {
 struct EventContext {
     uint16_t keyMods = 0;       // SDL_Keymod state, for the MK_SHIFT and MK_CONTROL flags
     bool clickPending = false;  // a mouse button is down or waiting: focus came from a click
+    int mouseX = 0;             // the pointer in client coordinates, for the wheel
+    int mouseY = 0;
 };
 
 // Appends to *messages the messages for event (none for events a window does not see) and
 // updates *window. The messages' time is left for the caller; a dropped file's name stays
-// the caller's to free. Mouse events outside the client area are dropped: the
-// window never captures the mouse, so a release outside it is lost, as on Windows.
+// the caller's to free. Mouse events outside the client area are dropped unless the window
+// has captured the mouse (SetCapture); without capture a release outside it is lost, as on
+// Windows. A wheel notch is WHEEL_DELTA, forward positive.
 void TranslateSdlEvent(const SDL_Event& event, const EventContext& context, WindowInputState* window,
                        std::vector<MSG>* messages);
 

@@ -53,7 +53,7 @@ int OpenFlags(const char* mode)
     }
     for (const char* c = mode + 1; *c; ++c) {
         if (*c == '+') flags = (flags & ~O_WRONLY) | O_RDWR;
-        if (*c == 'x') flags |= O_EXCL;
+        if (*c == 'x') flags |= O_EXCL | O_NOFOLLOW;
     }
     return flags;
 }
@@ -77,9 +77,11 @@ int OpenRegularFile(const char* path, int flags)
 {
     if (!path) return FailOpen(EINVAL, "no path given");
     const std::string unixPath = Win32UnixPath(path);
-    // An existing special file is refused before it is opened at all.
+    // An existing special file is refused before it is opened at all. A new file ("x") needs
+    // no look first: the open itself refuses any name that exists, a link or a FIFO included,
+    // without following or opening it.
     struct stat status {};
-    if (stat(unixPath.c_str(), &status) == 0) {
+    if (!(flags & O_EXCL) && stat(unixPath.c_str(), &status) == 0) {
         if (const char* reason = NotRegularReason(status.st_mode))
             return FailOpen(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, reason);
     }

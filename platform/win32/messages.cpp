@@ -16,6 +16,15 @@ int quitCode = 0;
 // it leaves in the queue.
 uint64_t postCount = 0;
 uint64_t seenCount = 0;
+// Button presses queued and not yet taken. SDL events wait untranslated behind one, as
+// Windows assigns mouse input to a window only when it is taken: the press's handler may
+// capture the mouse (SetCapture), and the moves and the release that follow it must see that.
+int pendingButtonDowns = 0;
+
+bool IsButtonDown(UINT message)
+{
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
 
 // Key states as the key messages taken so far left them (GetKeyState): 0x80 down, 0x01
 // toggled. Only the thread that takes messages reads and writes them.
@@ -43,6 +52,7 @@ void Enqueue(const MSG& msg)
 {
     queue.push_back(msg);
     ++postCount;
+    if (IsButtonDown(msg.message)) ++pendingButtonDowns;
 }
 // Translates one SDL event for the window it belongs to and queues the result.
 void QueueSdlEvent(const SDL_Event& event)
@@ -54,11 +64,17 @@ void QueueSdlEvent(const SDL_Event& event)
     case SDL_MOUSEMOTION: windowId = event.motion.windowID; break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
+    case SDL_MOUSEWHEEL: windowId = event.wheel.windowID; break;
     case SDL_WINDOWEVENT: windowId = event.window.windowID; break;
     case SDL_DROPFILE: windowId = event.drop.windowID; break;
     default: return;
     }
     Win32Window* window = Win32FindWindowBySdlId(windowId);
+    // Mouse events that SDL gives to no window (the pointer has left every window) go to the
+    // window that has the mouse captured, as on Windows.
+    const bool mouseEvent =
+        event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+    if (!window && windowId == 0 && mouseEvent) window = GetCapture();
     if (!window) {
         if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
         return;
@@ -66,6 +82,7 @@ void QueueSdlEvent(const SDL_Event& event)
 
     EventContext context;
     context.keyMods = (uint16_t)SDL_GetModState();
+    if (event.type == SDL_MOUSEWHEEL) SDL_GetMouseState(&context.mouseX, &context.mouseY);
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         // A click that activates a window is usually still held, or its press still queued.
         SDL_Event press;
@@ -75,6 +92,7 @@ void QueueSdlEvent(const SDL_Event& event)
     // The window's extended style says whether it takes dropped files (DragAcceptFiles or
     // WS_EX_ACCEPTFILES at creation).
     window->input.acceptsFiles = (window->exStyle & WS_EX_ACCEPTFILES) != 0;
+    window->input.pixelScale = Win32PixelScale(window->sdlWindow);
     std::vector<MSG> messages;
     TranslateSdlEvent(event, context, &window->input, &messages);
     if (event.type == SDL_DROPFILE) SDL_free(event.drop.file);
@@ -88,7 +106,7 @@ void PumpSdlEvents()
 {
     if (!Win32HasDisplay()) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (pendingButtonDowns == 0 && SDL_PollEvent(&event))
         QueueSdlEvent(event);
 }
 
@@ -113,7 +131,11 @@ bool WaitForMessage()
 
 void Win32DropMessagesFor(HWND hwnd)
 {
-    std::erase_if(queue, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+    std::erase_if(queue, [hwnd](const MSG& msg) {
+        if (msg.hwnd != hwnd) return false;
+        if (IsButtonDown(msg.message)) --pendingButtonDowns;
+        return true;
+    });
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage)
@@ -125,6 +147,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
         if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
         *msg = *it;
         if (removeMessage & PM_REMOVE) {
+            if (IsButtonDown(msg->message)) --pendingButtonDowns;
             queue.erase(it);
             TrackKeyState(*msg);
         }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,4 +37,22 @@ DWORD GetFileAttributesA(LPCSTR fileName)
 BOOL SetCurrentDirectoryA(LPCSTR pathName)
 {
     return pathName && chdir(Win32UnixPath(pathName).c_str()) == 0 ? TRUE : FALSE;
+}
+
+// The length without the terminating zero, or, when the buffer is too small, the size it
+// needs; 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
+{
+    char* directory = getcwd(nullptr, 0);
+    if (!directory) return 0;
+    const size_t length = std::strlen(directory);
+    DWORD result = 0;
+    if (length + 1 > bufferLength || !buffer) {
+        result = static_cast<DWORD>(length + 1);
+    } else {
+        std::memcpy(buffer, directory, length + 1);
+        result = static_cast<DWORD>(length);
+    }
+    std::free(directory);
+    return result;
 }

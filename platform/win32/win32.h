@@ -57,6 +57,9 @@ typedef HINSTANCE HMODULE;
 #define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 #define E_INVALIDARG ((HRESULT)0x80070057)
 #define E_NOTIMPL ((HRESULT)0x80004001)
+#define ERROR_FILE_EXISTS 80L
+#define HRESULT_FROM_WIN32(x) \
+    ((HRESULT)(x) <= 0 ? ((HRESULT)(x)) : ((HRESULT)(((x)&0x0000FFFF) | (7 << 16) | 0x80000000)))
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
@@ -65,6 +68,12 @@ typedef HINSTANCE HMODULE;
 #define MAKELONG(a, b) ((LONG)(((WORD)(((UINT_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((UINT_PTR)(b)) & 0xffff))) << 16))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+// Client coordinates of mouse messages, signed: a captured mouse reports points left of or
+// above the client area as negative values.
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+#define GET_WHEEL_DELTA_WPARAM(wp) ((short)HIWORD(wp))
+#define WHEEL_DELTA 120
 #define MAKEINTRESOURCEA(i) ((LPSTR)((UINT_PTR)((WORD)(i))))
 
 struct RECT {
@@ -307,6 +316,9 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 DWORD timeGetTime();
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
 
 // Dropped files: WM_DROPFILES carries an HDROP in wParam that the window procedure reads with
 // DragQueryFileA and frees with DragFinish.
@@ -328,3 +340,4 @@ void DragFinish(HDROP drop);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

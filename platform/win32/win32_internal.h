@@ -29,6 +29,9 @@ bool Win32IsWindow(HWND hwnd);
 // The live window whose SDL window has this id, or null.
 Win32Window* Win32FindWindowBySdlId(uint32_t windowId);
 
+// Drawable pixels per window unit of an SDL window (1 where the screen has no higher density).
+float Win32PixelScale(SDL_Window* window);
+
 // Drops every queued message for hwnd (a destroyed window receives nothing more).
 void Win32DropMessagesFor(HWND hwnd);
 

@@ -26,7 +26,8 @@ std::string Win32UnixPath(const char* path);
 
 // fopen for Windows paths, refusing anything that is not a regular file (directory, FIFO,
 // device, socket) without reading from it or blocking on it; "w" truncates only once the
-// file is known to be regular, and the text-mode "t" is dropped. Null, with errno set and
+// file is known to be regular, and the text-mode "t" is dropped. "x" (as in "wbx") makes a
+// new file only: any name that exists, a link included, fails with EEXIST. Null, with errno set and
 // Win32OpenFileError saying why, when the file is not opened.
 FILE* Win32OpenFile(const char* path, const char* mode);
 

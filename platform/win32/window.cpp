@@ -71,9 +71,13 @@ bool MakeVisible(HWND hwnd)
     return true;
 }
 
+// The window that has the mouse captured, or null.
+HWND captureWindow = nullptr;
+
 // Frees the record and its SDL window; the procedure is not called.
 void FreeWindow(HWND hwnd)
 {
+    if (hwnd == captureWindow) ReleaseCapture();
     if (hwnd->sdlWindow) SDL_DestroyWindow(hwnd->sdlWindow);
     Win32DropMessagesFor(hwnd);
     std::erase_if(liveWindows, [hwnd](const std::unique_ptr<Win32Window>& window) { return window.get() == hwnd; });
@@ -81,7 +85,22 @@ void FreeWindow(HWND hwnd)
 
 int ClampSize(int size, int defaultSize) { return size == CW_USEDEFAULT ? defaultSize : std::max(size, 0); }
 
+// A client size in drawable pixels as SDL window units, at least 1.
+int ToWindowUnits(HWND hwnd, int pixels)
+{
+    return std::max(static_cast<int>(static_cast<float>(pixels) / hwnd->input.pixelScale + 0.5f), 1);
+}
+
 }  // namespace
+
+float Win32PixelScale(SDL_Window* window)
+{
+    if (!window) return 1.0f;
+    int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_GL_GetDrawableSize(window, &pixelWidth, &pixelHeight);
+    return width > 0 && pixelWidth > width ? static_cast<float>(pixelWidth) / static_cast<float>(width) : 1.0f;
+}
 
 bool Win32IsWindow(HWND hwnd)
 {
@@ -132,13 +151,18 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         std::string title = Win32TextToUtf8(windowName);
         // A window without a sizing border is not resizable; SDL gives no separate control
         // over the minimise and maximise boxes, which the window manager decides.
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+        // High-density screens draw at the drawable's resolution: sizes are given in pixels.
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         window->sdlWindow =
             SDL_CreateWindow(title.c_str(), x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x,
                              y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y, std::max(window->input.clientWidth, 1),
                              std::max(window->input.clientHeight, 1), flags);
         if (!window->sdlWindow) return nullptr;
+        window->input.pixelScale = Win32PixelScale(window->sdlWindow);
+        if (window->input.pixelScale != 1.0f)
+            SDL_SetWindowSize(window->sdlWindow, ToWindowUnits(window.get(), window->input.clientWidth),
+                              ToWindowUnits(window.get(), window->input.clientHeight));
         if (windowClass->icon && windowClass->icon->picture)
             SDL_SetWindowIcon(window->sdlWindow, windowClass->icon->picture);
         if (windowClass->cursor && windowClass->cursor->cursor) SDL_SetCursor(windowClass->cursor->cursor);
@@ -211,7 +235,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         if (width != input.clientWidth || height != input.clientHeight) {
             input.clientWidth = width;
             input.clientHeight = height;
-            if (hwnd->sdlWindow) SDL_SetWindowSize(hwnd->sdlWindow, std::max(width, 1), std::max(height, 1));
+            if (hwnd->sdlWindow)
+                SDL_SetWindowSize(hwnd->sdlWindow, ToWindowUnits(hwnd, width), ToWindowUnits(hwnd, height));
             // A minimised window keeps the size for when it is restored.
             if (!input.minimized) SendSize(hwnd, input.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
             if (!Win32IsWindow(hwnd)) return TRUE;
@@ -270,3 +295,28 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
     if (hwnd->sdlWindow) SDL_SetWindowTitle(hwnd->sdlWindow, Win32TextToUtf8(text ? text : "").c_str());
     return TRUE;
 }
+
+// While a window has the mouse captured, its mouse messages go on outside its client area
+// (coordinates relative to the client area, negative left of and above it), so that a drag
+// sees the release of its button wherever it happens. No WM_CAPTURECHANGED is sent.
+HWND SetCapture(HWND hwnd)
+{
+    HWND previous = captureWindow;
+    if (!Win32IsWindow(hwnd)) return previous;
+    if (previous && previous != hwnd) previous->input.captured = false;
+    captureWindow = hwnd;
+    hwnd->input.captured = true;
+    if (hwnd->sdlWindow) SDL_CaptureMouse(SDL_TRUE);
+    return previous;
+}
+
+BOOL ReleaseCapture()
+{
+    if (!captureWindow) return TRUE;
+    captureWindow->input.captured = false;
+    if (captureWindow->sdlWindow) SDL_CaptureMouse(SDL_FALSE);
+    captureWindow = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() { return captureWindow; }

@@ -1,9 +1,13 @@
-// F12: the presented frame as a PNG file named by the date and time, in the working
-// directory or, when that takes no file, in $XDG_PICTURES_DIR; the text says where.
+// F12: the presented frame as a new PNG file named by the date and time, in the directory the
+// viewer was started from or, when that takes no file, in the pictures folder, else the home
+// folder; never in the working (data) directory, never over anything that carries the name.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -27,6 +31,8 @@ struct ScreenshotTest : ::testing::Test {
     App app;
     fs::path startDirectory;
     fs::path scratch;
+    // The environment the folders come from, restored afterwards.
+    std::vector<std::pair<std::string, std::string>> savedEnvironment;
 
     void SetUp() override
     {
@@ -40,16 +46,31 @@ struct ScreenshotTest : ::testing::Test {
         scratch =
             fs::path(::testing::TempDir()) / ("glimvar_screenshot_" + std::to_string(static_cast<long>(::getpid())));
         fs::remove_all(scratch);
-        fs::create_directories(scratch / "work");
-        fs::create_directories(scratch / "pictures");
-        fs::current_path(scratch / "work");
+        for (const char* folder : {"start", "data", "pictures", "home", "config"}) {
+            fs::create_directories(scratch / folder);
+        }
+        // The viewer works in its data folder; the user started it elsewhere.
+        fs::current_path(scratch / "data");
+        std::snprintf(app.startDirectory, sizeof app.startDirectory, "%s", (scratch / "start").c_str());
+        for (const char* name : {"XDG_PICTURES_DIR", "XDG_CONFIG_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            savedEnvironment.emplace_back(name, value != nullptr ? value : "");
+        }
         unsetenv("XDG_PICTURES_DIR");
+        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+        setenv("HOME", (scratch / "home").c_str(), 1);
     }
     void TearDown() override
     {
         fs::current_path(startDirectory);
         fs::remove_all(scratch);
-        unsetenv("XDG_PICTURES_DIR");
+        for (const auto& [name, value] : savedEnvironment) {
+            if (value.empty()) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
         app.graphics.device = nullptr;
         if (device != nullptr) {
             device->Release();
@@ -61,12 +82,15 @@ struct ScreenshotTest : ::testing::Test {
 
     void F12(LPARAM lParam = 1) { app.HandleMessage(nullptr, WM_KEYDOWN, VK_F12, lParam); }
 
-    // The screenshot files of a folder, by name.
+    // The screenshot files of a folder (its folders aside), by name.
     static std::vector<std::string> Screenshots(const fs::path& folder)
     {
         static const std::regex name("glimvar-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.png");
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.is_directory()) {
+                continue;
+            }
             const std::string file = entry.path().filename().string();
             EXPECT_TRUE(std::regex_match(file, name)) << file;
             names.push_back(file);
@@ -95,51 +119,112 @@ struct ScreenshotTest : ::testing::Test {
     }
 };
 
-TEST_F(ScreenshotTest, f12_writes_the_presented_frame_into_the_working_directory_and_says_where)
+TEST_F(ScreenshotTest, f12_writes_into_the_start_directory_not_the_data_folder_and_gives_the_full_path)
 {
+    const fs::path start = scratch / "start";
     F12();
-    std::vector<std::string> files = Screenshots(".");
+    std::vector<std::string> files = Screenshots(start);
     ASSERT_EQ(files.size(), 1u);
-    ExpectGreenFrame(files[0]);
-    EXPECT_EQ(std::string(app.noticeText), "[F12] saved ./" + files[0]);
+    ExpectGreenFrame(start / files[0]);
+    EXPECT_EQ(std::string(app.noticeText), "[F12] saved " + (start / files[0]).string());
+    EXPECT_TRUE(fs::is_empty(scratch / "data"));
 
     // A second press never overwrites the first file; a held key writes once.
     F12();
     F12(1 | (1 << 30));
-    files = Screenshots(".");
+    files = Screenshots(start);
     ASSERT_EQ(files.size(), 2u);
-    ExpectGreenFrame(files[1]);
+    ExpectGreenFrame(start / files[1]);
 }
 
-TEST_F(ScreenshotTest, a_working_directory_that_takes_no_file_sends_it_to_the_pictures_folder)
+// The start directory is gone: the pictures folder named by the environment takes the file,
+// else the one the user-dirs file names, else (a pictures folder that takes no file, or none
+// named) the home folder.
+TEST_F(ScreenshotTest, a_start_directory_that_takes_no_file_sends_it_to_the_pictures_folder_else_home)
 {
-    // A working directory that no longer exists: nothing can be created in it.
-    fs::create_directories(scratch / "gone");
-    fs::current_path(scratch / "gone");
-    fs::remove(scratch / "gone");
+    const fs::path pictures = scratch / "pictures";
+    const fs::path home = scratch / "home";
+    fs::create_directories(home / "Bilder");
+    std::ofstream(scratch / "config" / "user-dirs.dirs") << "# written by the desktop\n"
+                                                         << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                         << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const struct {
+        const char* startDirectory;  // relative to scratch
+        const char* picturesVariable;
+        fs::path expectedFolder;
+    } cases[] = {
+        {"gone", "pictures", pictures},
+        {"gone", nullptr, home / "Bilder"},
+        {"gone", "missing", home},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.expectedFolder.string());
+        std::snprintf(app.startDirectory, sizeof app.startDirectory, "%s", (scratch / row.startDirectory).c_str());
+        if (row.picturesVariable != nullptr) {
+            setenv("XDG_PICTURES_DIR", (scratch / row.picturesVariable).c_str(), 1);
+        } else {
+            unsetenv("XDG_PICTURES_DIR");
+        }
+        const size_t before = Screenshots(row.expectedFolder).size();
+        EXPECT_TRUE(app.SaveScreenshot());
+        const std::vector<std::string> files = Screenshots(row.expectedFolder);
+        ASSERT_EQ(files.size(), before + 1);
+        EXPECT_EQ(std::string(app.noticeText).rfind("[F12] saved " + row.expectedFolder.string() + "/", 0), 0u)
+            << app.noticeText;
+    }
 
-    const std::string pictures = (scratch / "pictures").string();
-    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
-    EXPECT_TRUE(app.SaveScreenshot());
-    std::vector<std::string> files = Screenshots(pictures);
-    ASSERT_EQ(files.size(), 1u);
-    ExpectGreenFrame(scratch / "pictures" / files[0]);
-    EXPECT_EQ(std::string(app.noticeText), "[F12] saved " + pictures + "/" + files[0]);
-
-    // Nowhere to write: the text says why and no file appears.
+    // Without a user-dirs file: the home folder.
     unsetenv("XDG_PICTURES_DIR");
+    fs::remove(scratch / "config" / "user-dirs.dirs");
+    EXPECT_TRUE(app.SaveScreenshot());
+    EXPECT_EQ(Screenshots(home).size(), 2u);
+
+    // Nowhere to write: the text says why and no file appears. A folder name too long for a
+    // path is not cut down to another folder's name.
+    setenv("HOME", (scratch / "no-home").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (pictures.string() + "/" + std::string(5000, 'x')).c_str(), 1);
     EXPECT_FALSE(app.SaveScreenshot());
-    EXPECT_EQ(std::string(app.noticeText),
-              "[F12] cannot write a PNG file in the working directory (XDG_PICTURES_DIR is not set)");
-    setenv("XDG_PICTURES_DIR", (scratch / "missing").c_str(), 1);
-    EXPECT_FALSE(app.SaveScreenshot());
-    EXPECT_EQ(std::string(app.noticeText),
-              "[F12] cannot write a PNG file in the working directory nor in "
-              "XDG_PICTURES_DIR");
-    // A folder name too long for a path is not cut down to another folder's name.
-    setenv("XDG_PICTURES_DIR", (pictures + "/" + std::string(1100, 'x')).c_str(), 1);
-    EXPECT_FALSE(app.SaveScreenshot());
+    EXPECT_EQ(std::string(app.noticeText), "[F12] cannot write a PNG file in " + (scratch / "gone").string() +
+                                               ", the pictures folder or the home folder");
     EXPECT_EQ(Screenshots(pictures).size(), 1u);
+}
+
+// What already carries a name is asked of the file system, never opened: a FIFO does not
+// block F12, a link is not followed, a file F12 cannot read is not replaced. The next name
+// is taken instead.
+TEST_F(ScreenshotTest, names_already_taken_by_a_fifo_a_link_or_an_unreadable_file_are_skipped_untouched)
+{
+    const fs::path start = scratch / "start";
+    const fs::path target = scratch / "target.txt";
+    std::ofstream(target) << "kept";
+    // The names are those of the current second: when the second turns meanwhile, again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fs::remove_all(start);
+        fs::create_directories(start);
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+        const std::string base = (start / ("glimvar-" + std::string(stamp))).string();
+        ASSERT_EQ(mkfifo((base + ".png").c_str(), 0644), 0);
+        fs::create_symlink(target, base + "-2.png");
+        std::ofstream(base + "-3.png") << "unreadable";
+        fs::permissions(base + "-3.png", fs::perms::none);
+
+        ASSERT_TRUE(app.SaveScreenshot());
+        if (std::string(app.noticeText) != "[F12] saved " + base + "-4.png") {
+            continue;
+        }
+        ExpectGreenFrame(base + "-4.png");
+        EXPECT_TRUE(fs::is_fifo(base + ".png"));
+        EXPECT_TRUE(fs::is_symlink(base + "-2.png"));
+        EXPECT_EQ(fs::file_size(base + "-3.png"), 10u);
+        std::ifstream kept(target);
+        std::string text;
+        kept >> text;
+        EXPECT_EQ(text, "kept");
+        return;
+    }
+    FAIL() << "F12 never took the fourth name of its second: " << app.noticeText;
 }
 
 TEST_F(ScreenshotTest, only_the_back_buffer_is_saved_and_only_as_png)

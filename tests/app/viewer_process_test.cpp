@@ -63,6 +63,11 @@ TEST(CommandLine, bad_arguments_end_with_code_2_and_one_line_before_any_window)
         {"no/such/reference.smd", "no such file: no/such/reference.smd"},
         {"--animation", "--animation needs"},
         {"/", "not a regular file: /"},
+        {"--size", "--size takes WIDTHxHEIGHT"},
+        {"--size 800", "--size takes WIDTHxHEIGHT"},
+        {"--size 0x600", "--size takes WIDTHxHEIGHT"},
+        {"--size 9000x600", "--size takes WIDTHxHEIGHT"},
+        {"--size 800x600x", "--size takes WIDTHxHEIGHT"},
     };
     for (const auto& c : cases) {
         // A display is named so that only the arguments can stop the viewer.
@@ -71,9 +76,21 @@ TEST(CommandLine, bad_arguments_end_with_code_2_and_one_line_before_any_window)
         EXPECT_NE(run.output.find(c.said), std::string::npos) << c.arguments << ": " << run.output;
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << c.arguments << ": " << run.output;
     }
+}
+
+// --help says what the arguments, keys and mouse do and where the data and the F12 pictures
+// are; --version names the program. Both end at once with code 0.
+TEST(CommandLine, help_and_version_end_with_code_0)
+{
     const ViewerRun help = RunViewer("DISPLAY=:97", "--help");
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.output.find("usage: glimvar-toon"), std::string::npos) << help.output;
+    for (const char* said : {"usage: glimvar-toon", "--size WxH", "--animation", "left drag", "wheel", "right drag",
+                             "Home", "F12", "Shaders/", "XDG_PICTURES_DIR", "started from"}) {
+        EXPECT_NE(help.output.find(said), std::string::npos) << said << " missing from:\n" << help.output;
+    }
+    const ViewerRun version = RunViewer("DISPLAY=:97", "--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("glimvar-toon ", 0), 0u) << version.output;
 }
 
 TEST(CommandLine, list_prints_the_animations_and_missing_files_without_a_display)

@@ -119,7 +119,7 @@ TEST_F(WindowProcFixture, unlisted_keys_change_nothing)
 {
     const D3DXVECTOR3 position = app.graphics.camera.position;
     const D3DVECTOR light = app.graphics.light.Position;
-    for (WPARAM key : {WPARAM('1'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1), WPARAM(VK_NUMPAD0),
+    for (WPARAM key : {WPARAM('2'), WPARAM('Z'), WPARAM(VK_LEFT), WPARAM(VK_UP), WPARAM(VK_NUMPAD1), WPARAM(VK_NUMPAD0),
                        WPARAM(VK_RETURN), WPARAM(VK_F1)}) {
         Key(key);
     }
@@ -185,12 +185,105 @@ TEST_F(WindowProcFixture, right_drag_turns_by_the_movement_since_the_last_positi
     EXPECT_NEAR(app.graphics.camera.look.y, -std::sin(0.1f), kTolerance);
     EXPECT_EQ(app.dragLastY, 100);  // the release leaves the last position as it was
 
-    // A release that never arrives (outside the window) keeps the drag going.
+    // The window losing the focus ends the drag: moving over it afterwards turns nothing.
     Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
     Send(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(10, 30));
     Send(WM_ACTIVATE, WA_INACTIVE);
+    EXPECT_FALSE(app.rightDragging);
+    const D3DXVECTOR3 lookAfterFocus = app.graphics.camera.look;
     Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 50));
-    EXPECT_TRUE(app.rightDragging);
+    EXPECT_EQ(std::memcmp(&lookAfterFocus, &app.graphics.camera.look, sizeof(look)), 0);
+}
+
+// The model-viewer mouse from the default start view: the pivot is the framed centre, 316
+// units ahead of the eye.
+TEST_F(WindowProcFixture, left_drag_orbits_shift_or_middle_drag_pans_and_the_wheel_zooms)
+{
+    const Camera& camera = app.graphics.camera;
+    const D3DXVECTOR3 centre = app.framing.centre;
+    ASSERT_EQ(app.pivot.z, centre.z);
+
+    // 314 pixels right: a quarter turn about the pivot, to the model's side. The release at
+    // the same point adds nothing and lets the mouse go.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    EXPECT_TRUE(app.leftDragging);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(414, 100));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(414, 100));
+    EXPECT_FALSE(app.leftDragging);
+    EXPECT_NEAR(camera.position.x, -316.0f, 0.5f);
+    EXPECT_NEAR(camera.position.z, centre.z, 0.5f);
+    EXPECT_NEAR(camera.look.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(app.graphics.viewMatrix._41, -(camera.right.x * camera.position.x + camera.right.z * camera.position.z),
+                1e-2f);
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(500, 100));
+    EXPECT_NEAR(camera.look.x, 1.0f, 1e-3f) << "a move without the button turned the view";
+
+    // Key 1: the front again. Shift+left and middle drags pan eye and pivot with the pointer:
+    // one pixel is the picture's height at the pivot over 600.
+    Key('1');
+    EXPECT_NEAR(camera.position.z, -200.0f, 1e-3f);
+    const float pixel = 2.0f * 316.0f * std::tan(D3DX_PI / 8) / 600.0f;
+    Send(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(0, 0));
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 0));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(10, 0));
+    EXPECT_NEAR(camera.position.x, -10.0f * pixel, 1e-3f);
+    EXPECT_NEAR(app.pivot.x, -10.0f * pixel, 1e-3f);
+    Send(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(0, 0));
+    Send(WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(0, 20));
+    Send(WM_MBUTTONUP, 0, MAKELPARAM(0, 20));
+    EXPECT_NEAR(camera.position.y, 100.0f + 20.0f * pixel, 1e-3f);
+    EXPECT_NEAR(camera.look.z, 1.0f, 1e-6f);
+
+    // The wheel: a notch forward is a tenth of the distance; half notches add up.
+    Key('1');
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_NEAR(camera.position.z, centre.z - 316.0f * 0.9f, 1e-3f);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)), 0);
+    EXPECT_NEAR(camera.position.z, centre.z - 316.0f * 0.9f, 1e-3f);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 2)), 0);
+    EXPECT_NEAR(camera.position.z, -200.0f, 1e-3f);
+
+    // Losing the focus ends the left drag as it ends the right one.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+    Send(WM_ACTIVATE, WA_INACTIVE);
+    EXPECT_FALSE(app.leftDragging);
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(50, 0));
+    EXPECT_NEAR(camera.look.z, 1.0f, 1e-6f);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(WindowProcFixture, keys_1_3_7_show_front_side_and_top_and_home_puts_the_light_back)
+{
+    const Camera& camera = app.graphics.camera;
+    const struct {
+        WPARAM key;
+        D3DXVECTOR3 position, look;
+    } views[] = {
+        {'3', {316, 100, 116}, {-1, 0, 0}},
+        {'7', {0, 416, 116}, {0, -1, 0}},
+        {'1', {0, 100, -200}, {0, 0, 1}},
+    };
+    for (const auto& view : views) {
+        Key('W');
+        Key(view.key);
+        EXPECT_NEAR(camera.position.x, view.position.x, 1e-3f) << char(view.key);
+        EXPECT_NEAR(camera.position.y, view.position.y, 1e-3f) << char(view.key);
+        EXPECT_NEAR(camera.position.z, view.position.z, 1e-3f) << char(view.key);
+        EXPECT_NEAR(camera.look.x, view.look.x, 1e-6f) << char(view.key);
+        EXPECT_NEAR(camera.look.y, view.look.y, 1e-6f) << char(view.key);
+        EXPECT_NEAR(camera.look.z, view.look.z, 1e-6f) << char(view.key);
+    }
+    // The keypad's 7 stays with the light.
+    Key(VK_NUMPAD7);
+    Key(VK_NUMPAD8);
+    EXPECT_EQ(app.graphics.light.Position.z, -600.0f);
+    app.pivot.x = 40.0f;
+    Key(VK_HOME);
+    EXPECT_EQ(app.graphics.light.Position.x, 500.0f);
+    EXPECT_EQ(app.graphics.light.Position.y, 500.0f);
+    EXPECT_EQ(app.graphics.light.Position.z, -500.0f);
+    EXPECT_EQ(app.pivot.x, 0.0f);
+    EXPECT_NEAR(camera.position.z, -200.0f, 1e-6f);
 }
 
 TEST_F(WindowProcFixture, activation_size_and_quit)

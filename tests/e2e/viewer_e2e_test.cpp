@@ -2,18 +2,22 @@
 // real key and pointer events reach it through the X server (XTest), and pictures of its
 // window show what they did: the camera line of the text after W, the light line after the
 // keypad's 8 (Num Lock off and on), wireframe after SPACE, the view turning with a
-// right-button drag; the animation keys and F12's screenshot. ESC, and in another run the
+// right-button drag that ends where its button is released; the picture following the
+// window's size; a left drag orbiting and the wheel zooming; the animation keys and F12's
+// screenshot, also from an empty directory. ESC, and in another run the
 // window manager's close request, end it with exit code 0. Started with a model named on
 // the command line, the viewer frames it and names it in the title; files dropped onto the
 // window through the X server's drag-and-drop protocol add an animation, replace the model
 // or are refused with a reason. Every wait is bounded; the viewer and Xvfb are killed on
 // every path.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +104,53 @@ double RedCentreX(const Screenshot& shot)
     return count == 0 ? -1 : sum / count;
 }
 
+// The box around the character's red pixels; empty (right < left) without any.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    double Width() const { return right - left + 1; }
+    double Height() const { return bottom - top + 1; }
+    double CentreX() const { return (left + right) / 2.0; }
+    double CentreY() const { return (top + bottom) / 2.0; }
+};
+
+Box RedBox(const Screenshot& shot)
+{
+    Box box;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (!IsRed(shot.At(x, y))) continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+// Whether some size by size square of the picture is black all over: more than an outline.
+bool HasBlackBlock(const Screenshot& shot, int size)
+{
+    // Summed counts of black pixels, one row and column of zeros first.
+    const int w = shot.width + 1;
+    std::vector<int> sums(static_cast<size_t>(w) * (shot.height + 1), 0);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.At(x, y);
+            const int black = p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
+            sums[(y + 1) * w + x + 1] = black + sums[y * w + x + 1] + sums[(y + 1) * w + x] - sums[y * w + x];
+        }
+    }
+    for (int y = size; y <= shot.height; ++y)
+        for (int x = size; x <= shot.width; ++x)
+            if (sums[y * w + x] - sums[(y - size) * w + x] - sums[y * w + x - size] + sums[(y - size) * w + x - size] ==
+                size * size)
+                return true;
+    return false;
+}
+
+bool Near(double actual, double expected, double share) { return std::abs(actual - expected) <= expected * share + 3; }
+
 // The character's area differs: a new frame of the animation has been presented.
 bool CharacterMoved(const Screenshot& before, const Screenshot& after)
 {
@@ -121,20 +172,36 @@ class ViewerOnX : public ::testing::Test {
 protected:
     void SetUp() override { Launch({}); }
 
-    // Starts Xvfb and the viewer, with these arguments, in the default data, and waits for
-    // its first frame with the character and the text.
-    void Launch(const std::vector<std::string>& arguments)
+    // What a passed test left behind goes; a failure keeps its logs and last picture.
+    void TearDown() override
+    {
+        if (HasFailure() || logPrefix.empty()) return;
+        viewer.Kill();
+        std::error_code ignored;
+        std::filesystem::remove_all(workDirectory, ignored);
+        std::filesystem::remove_all(logPrefix + "_drops", ignored);
+        for (const char* log : {"_viewer.log", "_xvfb.log", "_last.png"})
+            std::filesystem::remove(logPrefix + log, ignored);
+    }
+
+    // Starts Xvfb and the viewer, with these arguments, and waits for its first frame with the
+    // character and the text, of the given size. The working directory holds the default
+    // data's folders, or nothing: the viewer then finds its data beside itself.
+    void Launch(const std::vector<std::string>& arguments, bool dataInWorkDirectory = true, int width = 800,
+                int height = 600)
     {
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name;
+        // The process id keeps runs of the same test from other checkouts apart.
+        logPrefix = ::testing::TempDir() + "glimvar_e2e_" + name + "_" + std::to_string(getpid());
         // The viewer's working directory: the default data's folders, and room for the files
         // it writes.
         workDirectory = logPrefix + "_work";
         std::filesystem::remove_all(workDirectory);
         std::filesystem::create_directories(workDirectory);
         for (const char* folder : {"Model", "Shaders", "Textures"})
-            std::filesystem::create_directory_symlink(std::filesystem::path(GLIM_RUN_DIR) / folder,
-                                                      workDirectory / folder);
+            if (dataInWorkDirectory)
+                std::filesystem::create_directory_symlink(std::filesystem::path(GLIM_RUN_DIR) / folder,
+                                                          workDirectory / folder);
         std::string error;
         ASSERT_TRUE(x.Start(1280, 1024, logPrefix + "_xvfb.log", &error)) << error;
         std::vector<std::string> command = {std::string(GLIM_BINARY_DIR) + "/glimvar-toon"};
@@ -155,8 +222,21 @@ protected:
                 return std::count(row.begin(), row.end(), true) > 100 && CountRed(shot) > 10000;
             },
             kStartTimeout));
-        ASSERT_EQ(shot.width, 800);
-        ASSERT_EQ(shot.height, 600);
+        ASSERT_EQ(shot.width, width);
+        ASSERT_EQ(shot.height, height);
+    }
+
+    // Pauses the animation and waits until three pictures in a row are the same.
+    void HoldPose()
+    {
+        x.Tap(XK_p);
+        Screenshot previous;
+        int same = 0;
+        ASSERT_TRUE(WaitForPicture("the pose held", [&](const Screenshot& now) {
+            same = SameBelow(now, previous, 0) ? same + 1 : 0;
+            previous = now;
+            return same >= 2;
+        }));
     }
 
     // Grabs the window until check accepts the picture, the viewer ends or time runs out.
@@ -341,21 +421,28 @@ TEST_F(ViewerOnX, keys_and_a_right_drag_show_in_the_picture_and_esc_exits_with_z
     }));
     EXPECT_EQ(TextRow(shot, kCameraRowTop), cameraBeforeDrag) << "turning moved the camera";
 
-    // A drag whose release happens outside the window goes on: the release never reaches
-    // it, so moving over the client area afterwards, without a button, keeps turning the
-    // view. Press at 300, 20 pixels inside, out, release, back in at 320 and 20 more: the
-    // turns add up to a 40-pixel drag, and the character stays in view.
+    // A drag whose button is released outside the window ends there: moving over the client
+    // area afterwards, without a button, turns nothing. Press at 770, 20 pixels right, out
+    // past the right edge, release there, back in to 790 and 770; then the keypad's 8, whose
+    // light line shows that every move before it has been handled: the character is where
+    // the release left it.
     const double centreAfterDrag = RedCentreX(shot);
-    x.MovePointer(window, 300, 300);
+    x.MovePointer(window, 770, 300);
     x.Button(3, true);
-    x.MovePointer(window, 320, 300);
-    x.MovePointer(window, 900, 300);
+    x.MovePointer(window, 790, 300);
+    x.MovePointer(window, 805, 300);
     x.Button(3, false);
-    x.MovePointer(window, 320, 300);
-    x.MovePointer(window, 340, 300);
-    ASSERT_TRUE(WaitForPicture("the drag going on after a release outside the window", [&](const Screenshot& now) {
-        return CountRed(now) > solidRed / 2 && RedCentreX(now) < centreAfterDrag - 60;
+    ASSERT_TRUE(WaitForPicture("the turn of the drag released outside", [&](const Screenshot& now) {
+        return RedCentreX(now) >= 0 && RedCentreX(now) < centreAfterDrag - 60;
     }));
+    const double centreAfterRelease = RedCentreX(shot);
+    x.MovePointer(window, 790, 300);
+    x.MovePointer(window, 770, 300);
+    const std::vector<bool> lightBefore = TextRow(shot, kLightRowTop);
+    x.Tap(XK_KP_8);
+    ASSERT_TRUE(WaitForPicture("the light line after the keypad's 8",
+                               [&](const Screenshot& now) { return TextRow(now, kLightRowTop) != lightBefore; }));
+    EXPECT_NEAR(RedCentreX(shot), centreAfterRelease, 15) << "the drag went on after its release outside";
 
     x.Tap(XK_Escape);
     EXPECT_TRUE(ExitsWithZero());
@@ -372,6 +459,144 @@ TEST_F(ViewerOnX, animation_keys_and_f12_show_in_the_picture_and_write_the_frame
 TEST_F(ViewerOnX, closing_the_window_exits_with_zero)
 {
     x.SendDeleteWindow(window);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+// Made smaller, larger and maximised (marked so and given the whole screen, as a window
+// manager does it), the window shows the held pose at the scale its height gives, centred as
+// before, with the text at the top left and no black block: the back buffer and the
+// off-screen picture follow the window.
+TEST_F(ViewerOnX, the_picture_follows_the_window_size_without_stretching_or_a_black_block)
+{
+    x.Focus(window);
+    ASSERT_NO_FATAL_FAILURE(HoldPose());
+    const Box start = RedBox(shot);
+    ASSERT_GT(start.Height(), 100);
+    EXPECT_FALSE(HasBlackBlock(shot, 32));
+
+    const struct {
+        int x, y, width, height;
+    } sizes[] = {{50, 50, 400, 300}, {50, 50, 1000, 700}, {0, 0, 1280, 1024}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        if (size.width == 1280)
+            x.Maximise(window);
+        else
+            x.MoveResize(window, size.x, size.y, size.width, size.height);
+        const double scale = size.height / 600.0;
+        const bool shown = WaitForPicture("the held pose at the new size", [&](const Screenshot& now) {
+            if (now.width != size.width || now.height != size.height) return false;
+            const Box box = RedBox(now);
+            const std::vector<bool> text = TextRow(now, kCameraRowTop);
+            return Near(box.Height(), start.Height() * scale, 0.04) && Near(box.Width(), start.Width() * scale, 0.04) &&
+                   Near(box.CentreX(), size.width / 2.0 + (start.CentreX() - 400) * scale, 0.02) &&
+                   Near(box.CentreY(), size.height / 2.0 + (start.CentreY() - 300) * scale, 0.02) &&
+                   std::count(text.begin(), text.end(), true) > 100 && !HasBlackBlock(now, 32);
+        });
+        if (!shown) {
+            const Box box = RedBox(shot);
+            ADD_FAILURE() << "the character's box: " << box.left << "," << box.top << " to " << box.right << ","
+                          << box.bottom << "; at 800x600: " << start.left << "," << start.top << " to " << start.right
+                          << "," << start.bottom << "; black block: " << HasBlackBlock(shot, 32);
+        }
+    }
+    x.Tap(XK_Escape);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+// A left drag across the window turns the view half way around the character: it stays in
+// the middle at its size and shows its other side. Three wheel notches forward bring it
+// closer, still centred.
+TEST_F(ViewerOnX, a_left_drag_turns_the_model_about_its_centre_and_the_wheel_brings_it_closer)
+{
+    x.Focus(window);
+    ASSERT_NO_FATAL_FAILURE(HoldPose());
+    const Screenshot front = shot;
+    const Box start = RedBox(front);
+    const std::vector<bool> cameraAtStart = TextRow(front, kCameraRowTop);
+
+    // 628 pixels at 0.005 radians per pixel: half a turn.
+    x.MovePointer(window, -20, -20);
+    x.MovePointer(window, 86, 400);
+    x.Button(1, true);
+    for (int step = 1; step <= 4; ++step)
+        x.MovePointer(window, 86 + step * 157, 400);
+    x.Button(1, false);
+    ASSERT_TRUE(WaitForPicture("the character turned half way around",
+                               [&](const Screenshot& now) { return TextRow(now, kCameraRowTop) != cameraAtStart; }));
+    // Lit from the front, the character is darker from behind.
+    const auto meanRed = [](const Screenshot& picture) {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int column = 0; column < picture.width; ++column)
+                if (IsRed(picture.At(column, y))) {
+                    sum += picture.At(column, y)[0];
+                    ++count;
+                }
+        return count > 0 ? sum / count : 0.0;
+    };
+    const bool turnedAround = WaitForPicture("the other side, in the middle", [&](const Screenshot& now) {
+        const Box box = RedBox(now);
+        return Near(box.CentreX(), start.CentreX(), 0.05) && Near(box.Height(), start.Height(), 0.3) &&
+               meanRed(now) < meanRed(front) * 0.9;
+    });
+    ASSERT_TRUE(turnedAround) << "box " << RedBox(shot).CentreX() << " " << RedBox(shot).Height() << " at the front "
+                              << start.CentreX() << " " << start.Height() << "; mean red " << meanRed(shot)
+                              << " at the front " << meanRed(front);
+    const Box turned = RedBox(shot);
+
+    x.MovePointer(window, 400, 300);
+    x.Wheel(3);
+    ASSERT_TRUE(WaitForPicture("the character larger after three notches", [&](const Screenshot& now) {
+        const Box box = RedBox(now);
+        return box.Height() > turned.Height() * 1.2 && Near(box.CentreX(), turned.CentreX(), 0.1);
+    }));
+    x.Tap(XK_Escape);
+    EXPECT_TRUE(ExitsWithZero());
+}
+
+// Started from an empty directory at another size: the viewer finds its data beside itself
+// and works in that folder, yet F12 writes into the directory it was started from, a
+// complete picture of the window's size, and nothing into the data folder.
+class ViewerOnXFromAnEmptyDirectory : public ViewerOnX {
+protected:
+    void SetUp() override { Launch({"--size", "640x480"}, false, 640, 480); }
+};
+
+int CountPngFiles(const std::filesystem::path& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().extension() == ".png" ? 1 : 0;
+    return count;
+}
+
+TEST_F(ViewerOnXFromAnEmptyDirectory, f12_writes_into_the_start_directory_not_the_data_folder)
+{
+    const int inDataBefore = CountPngFiles(GLIM_RUN_DIR);
+    x.Focus(window);
+    x.Tap(XK_F12);
+    // The file is complete once it reads as a PNG of the window's size.
+    const auto deadline = std::chrono::steady_clock::now() + kChangeTimeout;
+    int width = 0, height = 0;
+    std::filesystem::path written;
+    while (width == 0 && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : std::filesystem::directory_iterator(workDirectory)) {
+            int channels = 0;
+            unsigned char* pixels = stbi_load(entry.path().c_str(), &width, &height, &channels, 3);
+            if (pixels == nullptr) continue;
+            stbi_image_free(pixels);
+            written = entry.path();
+        }
+        if (width == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(written.empty()) << "no picture in " << workDirectory << ViewerStatus();
+    EXPECT_EQ(written.filename().string().rfind("glimvar-", 0), 0u) << written;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(CountPngFiles(GLIM_RUN_DIR), inDataBefore) << "a picture went into the data folder";
+    x.Tap(XK_Escape);
     EXPECT_TRUE(ExitsWithZero());
 }
 

@@ -187,6 +187,34 @@ void XSession::Button(unsigned int button, bool press)
     XSync(display, False);
 }
 
+void XSession::MoveResize(Window window, int x, int y, int width, int height)
+{
+    XMoveResizeWindow(display, window, x, y, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    XSync(display, False);
+}
+
+void XSession::Maximise(Window window)
+{
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom maximised[2] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                               XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(maximised), 2);
+    const int screen = DefaultScreen(display);
+    MoveResize(window, 0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
+// X reports the wheel as buttons 4 (forward) and 5 (backward), one click per notch.
+void XSession::Wheel(int notches)
+{
+    const unsigned int button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
 void XSession::SendDeleteWindow(Window window)
 {
     XEvent event = {};

@@ -57,8 +57,19 @@ public:
     // Moves the pointer to (x, y) of the window's client area.
     void MovePointer(Window window, int x, int y);
 
-    // Presses or releases a pointer button (1 left, 3 right) where the pointer is.
+    // Presses or releases a pointer button (1 left, 2 middle, 3 right) where the pointer is.
     void Button(unsigned int button, bool press);
+
+    // Moves the window to (x, y) of the screen and gives it the size, as a user dragging its
+    // border or a window manager maximising it would.
+    void MoveResize(Window window, int x, int y, int width, int height);
+
+    // Maximises the window as a window manager does: marks it maximised (_NET_WM_STATE) and
+    // gives it the whole screen.
+    void Maximise(Window window);
+
+    // Turns the wheel by notches: forward (away from the user) when positive.
+    void Wheel(int notches);
 
     // Asks the window to close as a window manager's close button does: a WM_PROTOCOLS
     // client message carrying WM_DELETE_WINDOW.

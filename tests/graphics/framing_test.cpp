@@ -8,6 +8,7 @@
 #include "graphics/framing.h"
 #include "graphics/graphics_context.h"
 #include "smd/smd_model.h"
+#include "tests/support/headless_device.h"
 
 namespace {
 
@@ -97,6 +98,10 @@ TEST(Framing, models_of_any_size_and_shape_fill_about_80_percent_centred)
         EXPECT_NEAR(framing.cameraStep / size, 0.05f, 1e-4f) << c.name;
         EXPECT_GT(framing.lightPosition.y, (bounds.minimum.y + bounds.maximum.y) / 2) << c.name;
         EXPECT_LT(framing.lightPosition.z, bounds.minimum.z) << c.name;
+        // The mouse turns the view about the box's middle, straight ahead of the eye.
+        EXPECT_NEAR(framing.centre.x, (bounds.minimum.x + bounds.maximum.x) / 2, 1e-3f * size) << c.name;
+        EXPECT_NEAR(framing.centre.y, framing.cameraPosition.y, 1e-3f * size) << c.name;
+        EXPECT_NEAR(framing.centre.z - framing.distance, framing.cameraPosition.z, 1e-3f * size) << c.name;
     }
 }
 
@@ -141,3 +146,28 @@ TEST(Framing, linked_vertices_are_bounded_where_they_stand_in_model_space)
 }
 
 }  // namespace
+
+// The default start view looks along +Z through the default character's middle: the mouse
+// turns the view about that point, at the start view's distance.
+TEST(Framing, the_default_centre_is_the_default_characters_middle)
+{
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device)));
+    ModelBounds bounds{};
+    {
+        SmdModel model;  // released before its device
+        EXPECT_TRUE(model.LoadReference(device, GLIM_RUN_DIR "/Model/SMD/Tobble_Red/Ref_Red.smd"));
+        bounds = BindPoseBounds(model, Transform{{0.0f, 0.0f, 100.0f}}.ToMatrix());
+    }
+    device->Release();
+    direct3d->Release();
+    ASSERT_FALSE(bounds.empty);
+
+    const Framing framing;
+    EXPECT_NEAR(framing.centre.x, (bounds.minimum.x + bounds.maximum.x) / 2, 2.0f);
+    EXPECT_NEAR(framing.centre.z, (bounds.minimum.z + bounds.maximum.z) / 2, 2.0f);
+    EXPECT_EQ(framing.centre.x, framing.cameraPosition.x);
+    EXPECT_EQ(framing.centre.y, framing.cameraPosition.y);
+    EXPECT_EQ(framing.centre.z - framing.cameraPosition.z, framing.distance);
+}

@@ -251,3 +251,26 @@ TEST(QcFile, includes_that_fan_out_read_each_file_once_and_stop_at_a_bound)
 }
 
 }  // namespace
+
+// A QC file in a folder whose path is over 300 characters long names its files with their
+// whole paths, its includes and texture folders too.
+TEST(QcFile, a_qc_file_in_a_300_character_path_names_whole_paths)
+{
+    std::string folder = ScratchDirectory() + "qc_long/";
+    for (const char part : {'a', 'b', 'c'}) {
+        folder += std::string(100, part) + "/";
+    }
+    std::filesystem::create_directories(folder + "textures");
+    ASSERT_GT(folder.size(), 300u);
+    std::ofstream(folder + "more.qci") << "$sequence walk \"walk\"\n";
+    std::ofstream(folder + "model.qc") << "$body main \"body\"\n$cdmaterials \"textures\"\n$include \"more.qci\"\n";
+    auto model = std::make_unique<QcModel>();
+    ASSERT_TRUE(ReadQcFile((folder + "model.qc").c_str(), model.get()));
+    ASSERT_EQ(model->referenceCount, 1);
+    EXPECT_EQ(std::string(model->references[0].path), folder + "body.smd");
+    ASSERT_EQ(model->animationCount, 1);
+    EXPECT_EQ(std::string(model->animations[0].path), folder + "walk.smd");
+    ASSERT_EQ(model->textureFolderCount, 1);
+    EXPECT_EQ(std::string(model->textureFolders[0]), folder + "textures/");
+    EXPECT_EQ(model->leftOut, 0);
+}

@@ -206,3 +206,37 @@ TEST(MaterialTextures, texture_folders_are_looked_in_after_the_references_own_by
     EXPECT_NE(nullptr, mesh.textures[1]);  // loaded from the folder, not the grey stand-in
     EXPECT_NE(mesh.textures[3], mesh.textures[1]);
 }
+
+// Paths far beyond the 127 characters the stored directory prefix holds: the reference, its
+// texture and an animation in a folder whose path is over 300 characters long are read and
+// found in full; the stored prefix is left empty rather than cut to another folder's name.
+TEST(MaterialTextures, a_reference_its_texture_and_animation_in_a_300_character_path)
+{
+    std::string directory = FreshDirectory("long");
+    for (const char part : {'a', 'b', 'c'}) {
+        directory += std::string(100, part) + "/";
+    }
+    std::filesystem::create_directories(directory);
+    ASSERT_GT(directory.size(), 300u);
+    Write(directory + "skin.bmp", PixelBmp(1, 2, 3));
+    Write(directory + "walk.smd", "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\n");
+    Write(directory + "body.smd", Reference({"skin.bmp"}));
+
+    NullDevice null;
+    ASSERT_NE(nullptr, null.device);
+    SmdModel model;
+    ASSERT_TRUE(model.LoadReference(null.device, (directory + "body.smd").c_str())) << model.diagnostic.reason;
+    EXPECT_EQ(directory, model.directoryPath);
+    EXPECT_STREQ("", model.directory);
+    const SmdMesh& mesh = model.meshes[0];
+    ASSERT_EQ(1, mesh.textureCount);
+    EXPECT_EQ(SMD_TEXTURE_AS_GIVEN, mesh.textureRules[0]);
+    EXPECT_EQ(directory + "skin.bmp", mesh.textureFiles[0]);
+    EXPECT_TRUE(model.LoadAnimation((directory + "walk.smd").c_str())) << model.diagnostic.reason;
+    EXPECT_EQ(1, model.animationCount);
+
+    // A path beyond the system's limit is refused with its reason.
+    const std::string tooLong = directory + std::string(SMD_PATH_SIZE, 'x') + ".smd";
+    EXPECT_FALSE(model.LoadReference(null.device, tooLong.c_str()));
+    EXPECT_NE(std::string(model.diagnostic.reason).find("path longer than"), std::string::npos);
+}

@@ -191,6 +191,11 @@ public:
         return S_OK;
     }
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return Record("Present()"); }
+    HRESULT Reset(D3DPRESENT_PARAMETERS* p) override
+    {
+        log_->Add("Reset(%u,%u)", p->BackBufferWidth, p->BackBufferHeight);
+        return S_OK;
+    }
     HRESULT SetViewport(const D3DVIEWPORT9* v) override
     {
         viewport = *v;

@@ -226,6 +226,69 @@ TEST(MouseTranslation, events_outside_the_client_area_are_dropped)
     EXPECT_TRUE(Translate(Motion(10, 10, 0), &minimized).empty());
 }
 
+// With the mouse captured (SetCapture) the moves and the release outside the client area
+// arrive, left of and above it as negative client coordinates.
+TEST(MouseTranslation, a_captured_mouse_reports_outside_the_client_area)
+{
+    WindowInputState state = ActiveWindow(800, 600);
+    state.captured = true;
+    const std::vector<MSG> left = Translate(Motion(-30, -40, SDL_BUTTON_LMASK), &state);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(left[0].lParam), -30);
+    EXPECT_EQ(GET_Y_LPARAM(left[0].lParam), -40);
+    const std::vector<MSG> release = Translate(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 900, 700), &state);
+    ASSERT_EQ(release.size(), 1u);
+    EXPECT_EQ(release[0].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(GET_X_LPARAM(release[0].lParam), 900);
+}
+
+// On a high-density screen sizes and positions come in drawable pixels.
+TEST(MouseTranslation, a_pixel_scale_gives_sizes_and_positions_in_drawable_pixels)
+{
+    WindowInputState state = ActiveWindow(1600, 1200);
+    state.pixelScale = 2.0f;
+    const std::vector<MSG> move = Translate(Motion(100, 50, 0), &state);
+    ASSERT_EQ(move.size(), 1u);
+    EXPECT_EQ(move[0].lParam, MAKELPARAM(200, 100));
+    const std::vector<MSG> size = Translate(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 500, 400), &state);
+    ASSERT_EQ(size.size(), 1u);
+    EXPECT_EQ(size[0].lParam, MAKELPARAM(1000, 800));
+    EXPECT_EQ(state.clientWidth, 1000);
+}
+
+TEST(MouseTranslation, wheel_notches_are_wheel_delta_each_forward_positive)
+{
+    const struct {
+        int y;
+        Uint32 direction;
+        int delta;  // 0: no message
+    } rows[] = {{1, SDL_MOUSEWHEEL_NORMAL, 120},
+                {-2, SDL_MOUSEWHEEL_NORMAL, -240},
+                {1, SDL_MOUSEWHEEL_FLIPPED, -120},
+                {0, SDL_MOUSEWHEEL_NORMAL, 0}};
+    for (const auto& row : rows) {
+        WindowInputState state = ActiveWindow();
+        SDL_Event event = {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = row.y;
+        event.wheel.direction = row.direction;
+        EventContext context;
+        context.mouseX = 30;
+        context.mouseY = 40;
+        context.keyMods = KMOD_SHIFT;
+        const std::vector<MSG> messages = Translate(event, &state, context);
+        if (row.delta == 0) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << row.y;
+        EXPECT_EQ(messages[0].message, static_cast<UINT>(WM_MOUSEWHEEL));
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(messages[0].wParam), row.delta);
+        EXPECT_EQ(LOWORD(messages[0].wParam), MK_SHIFT);
+        EXPECT_EQ(messages[0].lParam, MAKELPARAM(30, 40));
+    }
+}
+
 TEST(WindowTranslation, minimise_reports_zero_by_zero_and_restore_the_real_size)
 {
     WindowInputState state = ActiveWindow(800, 600);

@@ -234,6 +234,7 @@ int main(int argc, char** argv)
     }
     // The data directory as the viewer uses it: the default character is loaded from inside
     // it; the user's model files stay relative to the working directory.
+    GetCurrentDirectoryA(sizeof app.startDirectory, app.startDirectory);
     if (options.dataDirectory.empty()) {
         FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory, app.commandLine.modelPathCount == 0);
     } else {
