@@ -799,9 +799,9 @@ bool SmdReader::VertexLineFollows(SmdText* text)
     const SmdText at = *text;
     char word[SMD_NAME_SIZE];
     std::memcpy(word, model.word, sizeof word);
-    const bool follows = ReadLine(text, true) && !text->continuation &&
-                         (model.word[0] == '\0' || (model.word[0] >= '0' && model.word[0] <= '9') ||
-                          model.word[0] == '-');
+    const bool follows =
+        ReadLine(text, true) && !text->continuation &&
+        (model.word[0] == '\0' || (model.word[0] >= '0' && model.word[0] <= '9') || model.word[0] == '-');
     *text = at;
     text->lineCopied = false;  // lineBuffer may hold the line looked at
     std::memcpy(model.word, word, sizeof word);
