@@ -8,10 +8,12 @@
 #include "platform/win32/win32.h"
 
 const char kViewerUsage[] =
-    "usage: glimvar-toon [--animation NAME|INDEX] [--list] [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
+    "usage: glimvar-toon [--animation NAME|INDEX] [--list] [--materials DIR ...]\n"
+    "                    [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
     "  With no model the default character is shown. --animation names the animation played\n"
     "  first: its index counted from 1, its name, or a part of one name. --list prints the\n"
-    "  model's animations and the files it could not read, and opens no window.\n";
+    "  model's animations and the files it could not read, and opens no window. --materials\n"
+    "  adds a folder where Source materials (VMT and VTF files) are looked for.\n";
 
 bool HasExtension(const char* path, const char* extension)
 {
@@ -48,12 +50,31 @@ bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, C
         line->list = true;
         return true;
     }
+    if (std::strcmp(argument, "--materials") == 0) {
+        if (*index + 1 >= argc || argv[*index + 1][0] == '\0') {
+            std::snprintf(error, errorSize, "--materials needs a folder");
+            return false;
+        }
+        if (line->materialRootCount == static_cast<int>(sizeof line->materialRoots / sizeof line->materialRoots[0])) {
+            std::snprintf(error, errorSize, "too many --materials folders (at most %d)", line->materialRootCount);
+            return false;
+        }
+        line->materialRoots[line->materialRootCount++] = argv[++*index];
+        return true;
+    }
     std::snprintf(error, errorSize, "unknown option %s", argument);
     return false;
 }
 
 bool CheckModelPaths(const CommandLine& line, char* error, size_t errorSize)
 {
+    for (int i = 0; i < line.materialRootCount; ++i) {
+        const DWORD attributes = GetFileAttributesA(line.materialRoots[i]);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            std::snprintf(error, errorSize, "--materials: not a folder: %s", line.materialRoots[i]);
+            return false;
+        }
+    }
     for (int i = 0; i < line.modelPathCount; ++i) {
         const char* path = line.modelPaths[i];
         const DWORD attributes = GetFileAttributesA(path);

@@ -16,6 +16,7 @@
 #include "platform/win32/win32_platform.h"
 #include "smd/qc_file.h"
 #include "smd/smd_motion.h"
+#include "smd/source_materials.h"
 
 static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
 static const char* const kAnimationPaths[] = {
@@ -69,6 +70,21 @@ bool HasTriangles(const char* path)
 }
 
 // The files of a model: from a QC file, or a reference and its animations named by path.
+// Where the model's Source materials are looked for: the --materials folders, the materials
+// folders beside the first file and above it, GLIMVAR_MATERIALS; in the QC's $cdmaterials.
+void CollectMaterialSources(const CommandLine& line, const char* firstPath, const QcModel& files,
+                            SmdMaterialSources* sources)
+{
+    std::memset(sources, 0, sizeof *sources);
+    char folder[MAX_PATH];
+    const int length = static_cast<int>(SmdFileName(firstPath) - firstPath);
+    FormatLine(folder, sizeof folder, "%.*s", length, firstPath);
+    SmdFindMaterialRoots(line.materialRoots, line.materialRootCount, folder, sources);
+    for (int f = 0; f < files.materialFolderCount; ++f) {
+        SmdAddMaterialFolder(sources, files.materialFolders[f]);
+    }
+}
+
 bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
 {
     if (count == 1 && HasExtension(paths[0], ".qc")) {
@@ -136,6 +152,11 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     }
     loaded->textureFolders = textureFolders;
     loaded->textureFolderCount = files->textureFolderCount;
+    SmdMaterialSources* sources = new (std::nothrow) SmdMaterialSources;
+    if (sources != nullptr) {
+        CollectMaterialSources(commandLine, paths[0], *files, sources);
+    }
+    loaded->materialSources = sources;
     for (int r = 0; r < files->referenceCount; ++r) {
         if (!loaded->LoadReference(graphics.device, files->references[r].path)) {
             AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
@@ -143,6 +164,8 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     }
     loaded->textureFolders = nullptr;
     loaded->textureFolderCount = 0;
+    loaded->materialSources = nullptr;
+    delete sources;
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
             SetStatus("%s: %s", SmdFileName(files->missing[0].path), files->missing[0].reason);

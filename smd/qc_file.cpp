@@ -411,9 +411,14 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
         }
     } else if (strcasecmp(name, "cdtexture") == 0 || strcasecmp(name, "cdmaterials") == 0) {
         QcModel* model = state->model;
-        if (NextToken(text, &first) && !IsCommand(first) && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
+        const bool named = NextToken(text, &first) && !IsCommand(first);
+        if (named && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
             JoinFolder(state->qcFolder, first.text, model->textureFolders[model->textureFolderCount])) {
             ++model->textureFolderCount;
+        }
+        if (named && !first.cut && strcasecmp(name, "cdmaterials") == 0 &&
+            model->materialFolderCount < QC_MAX_TEXTURE_FOLDERS) {
+            CopyText(model->materialFolders[model->materialFolderCount++], MAX_PATH, first.text);
         }
     } else if (strcasecmp(name, "include") == 0) {
         char path[MAX_PATH];

@@ -6,6 +6,7 @@
 
 #include "render/effect_names.h"
 #include "smd/smd_model.h"
+#include "smd/source_materials.h"
 
 namespace {
 
@@ -114,12 +115,23 @@ void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsig
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
     }
+    // Alpha-tested Source materials cut out texels below one half; the cut-off is set only
+    // where it changes, and left at 0 (nothing cut) after the mesh.
+    float alphaCutoff = 0.0f;
     for (int t = 0; t < mesh->triangleCount; ++t) {
         if (useEffectTextures == 1) {
             const int material = mesh->triangles[t].material;
-            IDirect3DTexture9* texture =
-                material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
+            const bool known = material >= 0 && material < mesh->textureCount;
+            IDirect3DTexture9* texture = known ? mesh->textures[material] : nullptr;
+            const float cutoff =
+                known && mesh->materialModes != nullptr && mesh->materialModes[material] == SMD_MATERIAL_ALPHA_TEST
+                    ? 0.5f
+                    : 0.0f;
             if (effect != nullptr) {
+                if (cutoff != alphaCutoff) {
+                    effect->SetFloat(kParamAlphaCutoff, cutoff);
+                    alphaCutoff = cutoff;
+                }
                 effect->SetTexture(kParamDiffuseMap, texture);
                 effect->CommitChanges();
             }
@@ -127,6 +139,10 @@ void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsig
             drawDevice->SetTexture(0, nullptr);
         }
         drawDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * static_cast<UINT>(t), 1);
+    }
+    if (alphaCutoff != 0.0f) {
+        effect->SetFloat(kParamAlphaCutoff, 0.0f);
+        effect->CommitChanges();
     }
 }
 
