@@ -32,3 +32,4 @@ static const char kParamInverseViewportHeight[] = "fInverseViewportHeight";  // 
 static const char kParamRenderTargetMap[] = "RenderTargetMap";               // texture
 static const char kParamDiffuseMap[] = "DiffuseMap";                         // texture
 static const char kParamAlphaCutoff[] = "fAlphaCutoff";                      // float: texels below it are not drawn
+static const char kParamTranslucent[] = "fTranslucent";  // float: 1 draws the shaded pass with the texture's alpha

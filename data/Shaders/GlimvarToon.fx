@@ -14,7 +14,9 @@
 //       and where one part of the model passes in front of another.
 //
 // An alpha-tested material (fAlphaCutoff above 0) is drawn by P1 to P3 only where the alpha
-// of DiffuseMap reaches the cut-off, so the background shows through what it cuts out.
+// of DiffuseMap reaches the cut-off, so the background shows through what it cuts out. A
+// translucent one (fTranslucent 1) has no closeness and no outline: P3 alone draws it, with
+// the texture's alpha, which the model draw blends over what is behind.
 //
 // Drawn in wireframe, the off-screen picture holds only wires, so every wire would find a
 // "step" beside it. The model passes tell wires from filled triangles (by Corner) and
@@ -32,6 +34,7 @@ uniform vec4 fvLightPosition;
 uniform float fThickness;
 uniform float fTexcoordV;
 uniform float fAlphaCutoff;  // P1-P3 draw no texel of DiffuseMap whose alpha is below it: 0 cuts nothing
+uniform float fTranslucent;  // 1: P1 and P2 draw nothing, P3 writes DiffuseMap's alpha (the frame blends it)
 uniform float fInverseViewportWidth;
 uniform float fInverseViewportHeight;
 uniform samplerCube EnvironmentMap;
@@ -120,7 +123,7 @@ out vec4 outColor;
 
 void main()
 {
-    if (texture(DiffuseMap, texCoord).a < fAlphaCutoff)
+    if (texture(DiffuseMap, texCoord).a < fAlphaCutoff || fTranslucent > 0.0)
         discard;
     // Colour 0 leaves the sky's colour under max blending; alpha takes the nearest.
     outColor = vec4(0.0, 0.0, 0.0, Closeness(viewDepth));
@@ -164,7 +167,7 @@ out vec4 outColor;
 
 void main()
 {
-    if (texture(DiffuseMap, texCoord).a < fAlphaCutoff)
+    if (texture(DiffuseMap, texCoord).a < fAlphaCutoff || fTranslucent > 0.0)
         discard;
     // A wire away from the rim draws no outline.
     bool wire = min(min(fwidth(corner.x), fwidth(corner.y)), fwidth(corner.z)) == 0.0;
@@ -248,9 +251,12 @@ void main()
     if (texel.a < fAlphaCutoff)
         discard;
     vec3 color = shade * texel.rgb;
-    // A wire is outlined on the rim only: the off-screen picture around it is mostly sky.
-    float edge = wire ? Rim(viewPosition, viewNormal) : InnerOutline(Closeness(viewPosition.z));
-    outColor = vec4(mix(color, EdgeColor.rgb, edge), 1.0);
+    // A wire is outlined on the rim only: the off-screen picture around it is mostly sky. A
+    // translucent surface is not in that picture, so it has no inner outline.
+    float edge = 0.0;
+    if (fTranslucent == 0.0)
+        edge = wire ? Rim(viewPosition, viewNormal) : InnerOutline(Closeness(viewPosition.z));
+    outColor = vec4(mix(color, EdgeColor.rgb, edge), fTranslucent > 0.0 ? texel.a : 1.0);
 }
 }
 
