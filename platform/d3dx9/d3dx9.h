@@ -123,7 +123,7 @@ struct D3DXIMAGE_INFO {
     UINT Width;
     UINT Height;
     UINT Depth;
-    UINT MipLevels;  // levels the file holds: 1 but for DDS files
+    UINT MipLevels;  // levels the file holds: 1 but for DDS files and DXT VTF files
     D3DFORMAT Format;
     D3DRESOURCETYPE ResourceType;
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
