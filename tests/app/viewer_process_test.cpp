@@ -63,6 +63,9 @@ TEST(CommandLine, bad_arguments_end_with_code_2_and_one_line_before_any_window)
         {"no/such/reference.smd", "no such file: no/such/reference.smd"},
         {"--animation", "--animation needs"},
         {"/", "not a regular file: /"},
+        {"--materials", "--materials needs a folder"},
+        {"--materials /no/such/folder", "--materials: not a folder: /no/such/folder"},
+        {"--materials /dev/null", "--materials: not a folder: /dev/null"},
     };
     for (const auto& c : cases) {
         // A display is named so that only the arguments can stop the viewer.
