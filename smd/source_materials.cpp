@@ -197,7 +197,7 @@ bool FindBaseTexture(const SmdMaterialSources& sources, int root, const char* ba
                 Report(trace, found, "found");
                 return true;
             }
-            char tried[MAX_PATH];
+            char tried[2 * MAX_PATH];
             std::snprintf(tried, sizeof tried, "%s%s", sources.roots[r], relative);
             Report(trace, tried, "missing");
         }
@@ -280,7 +280,7 @@ bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, 
                 continue;
             }
             if (!FindFile(sources.roots[r], relative, vmt, sizeof vmt)) {
-                char tried[MAX_PATH];
+                char tried[2 * MAX_PATH];
                 std::snprintf(tried, sizeof tried, "%s%s", sources.roots[r], relative);
                 Report(trace, tried, "missing");
                 continue;
