@@ -89,7 +89,8 @@ bool App::ChooseSkin(int skin)
             }
         }
         model->meshes[m].LoadMaterials(graphics.device, materials->count, materials->directory, folders,
-                                       files->textureFolderCount, materials->names, materials->lines);
+                                       files->textureFolderCount, opened.materialSources.get(), materials->names,
+                                       materials->lines);
         delete materials;
     }
     char text[sizeof noticeText];

@@ -9,8 +9,8 @@
 #include "platform/win32/win32.h"
 
 const char kViewerUsage[] =
-    "usage: glimvar-toon [--size WxH] [--animation NAME|INDEX] [--data DIR] [MODEL.qc | REFERENCE.smd\n"
-    "                    [ANIMATION.smd ...]]\n"
+    "usage: glimvar-toon [--size WxH] [--animation NAME|INDEX] [--data DIR] [--materials DIR ...]\n"
+    "                    [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
     "       glimvar-toon --list [--animation NAME|INDEX] MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]\n"
     "       glimvar-toon --help | --version\n"
     "\n"
@@ -20,6 +20,7 @@ const char kViewerUsage[] =
     "                          or a part of one name\n"
     "  --size WxH              the window's client size at the start (default 800x600)\n"
     "  --data DIR              the folder of the viewer's effect, sky cube and shade ramp\n"
+    "  --materials DIR         a folder where Source materials (VMT and VTF files) are looked for\n"
     "  --list                  print the model's animations and the files it could not read,\n"
     "                          open no window\n"
     "\n"
@@ -109,12 +110,31 @@ bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, C
         line->list = true;
         return true;
     }
+    if (std::strcmp(argument, "--materials") == 0) {
+        if (*index + 1 >= argc || argv[*index + 1][0] == '\0') {
+            std::snprintf(error, errorSize, "--materials needs a folder");
+            return false;
+        }
+        if (line->materialRootCount == static_cast<int>(sizeof line->materialRoots / sizeof line->materialRoots[0])) {
+            std::snprintf(error, errorSize, "too many --materials folders (at most %d)", line->materialRootCount);
+            return false;
+        }
+        line->materialRoots[line->materialRootCount++] = argv[++*index];
+        return true;
+    }
     std::snprintf(error, errorSize, "unknown option %s", argument);
     return false;
 }
 
 bool CheckModelPaths(const CommandLine& line, char* error, size_t errorSize)
 {
+    for (int i = 0; i < line.materialRootCount; ++i) {
+        const DWORD attributes = GetFileAttributesA(line.materialRoots[i]);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            std::snprintf(error, errorSize, "--materials: not a folder: %s", line.materialRoots[i]);
+            return false;
+        }
+    }
     for (int i = 0; i < line.modelPathCount; ++i) {
         const char* path = line.modelPaths[i];
         const DWORD attributes = GetFileAttributesA(path);

@@ -18,16 +18,19 @@ struct CommandLine {
     const char* dataDirectory = nullptr;   // --data: the viewer's data folder; null: found
     int width = 0;                         // --size: the client size to start with; 0: 800 by 600
     int height = 0;
+    int materialRootCount = 0;
+    const char* materialRoots[8] = {};  // --materials DIR: Source materials roots, searched first
 };
 
-// Takes argv[*index] when it is one of the viewer's arguments: --animation with its value,
-// --list, --data with its value, or a model path (everything not starting with '-', and everything after "--"). Returns
+// Takes argv[*index] when it is one of the viewer's arguments: --animation, --materials or
+// --data with its value, --list, or a model path (everything not starting with '-', and everything after "--"). Returns
 // false with the reason in error when it is neither or a value is missing; *index is then
 // the last argument taken.
 bool TakeViewerArgument(int argc, char** argv, int* index, bool* afterOptions, CommandLine* line, char* error,
                         size_t errorSize);
 
-// Checks the model paths: each names an existing regular file, and a .qc comes alone.
+// Checks the model paths: each names an existing regular file, and a .qc comes alone; and that
+// each --materials names a folder.
 bool CheckModelPaths(const CommandLine& line, char* error, size_t errorSize);
 
 // The whole command line of glimvar-toon: COMMAND_LINE_RUN, COMMAND_LINE_HELP (--help),

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <strings.h>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "platform/win32/win32_platform.h"
 #include "smd/qc_file.h"
 #include "smd/smd_motion.h"
+#include "smd/source_materials.h"
 
 static const char kReferencePath[] = "Model\\SMD\\Tobble_Red\\Ref_Red.smd";
 static const char* const kAnimationPaths[] = {
@@ -71,6 +73,21 @@ bool HasTriangles(const char* path)
 }
 
 // The files of a model: from a QC file, or a reference and its animations named by path.
+// Where the model's Source materials are looked for: the --materials folders, the materials
+// folders beside the first file and above it, GLIMVAR_MATERIALS; in the QC's $cdmaterials.
+void CollectMaterialSources(const CommandLine& line, const char* firstPath, const QcModel& files,
+                            SmdMaterialSources* sources)
+{
+    std::memset(sources, 0, sizeof *sources);
+    char folder[MAX_PATH];
+    const int length = static_cast<int>(SmdFileName(firstPath) - firstPath);
+    FormatLine(folder, sizeof folder, "%.*s", length, firstPath);
+    SmdFindMaterialRoots(line.materialRoots, line.materialRootCount, folder, sources);
+    for (int f = 0; f < files.materialFolderCount; ++f) {
+        SmdAddMaterialFolder(sources, files.materialFolders[f]);
+    }
+}
+
 bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
 {
     if (count == 1 && HasExtension(paths[0], ".qc")) {
@@ -140,6 +157,11 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     loaded->textureFolderCount = files->textureFolderCount;
     int meshOfReference[SMD_MAX_MESHES];
     std::vector<MeshMaterials> materials;
+    std::unique_ptr<SmdMaterialSources> sources(new (std::nothrow) SmdMaterialSources);
+    if (sources != nullptr) {
+        CollectMaterialSources(commandLine, paths[0], *files, sources.get());
+    }
+    loaded->materialSources = sources.get();
     for (int r = 0; r < files->referenceCount; ++r) {
         meshOfReference[r] = -1;
         if (!loaded->LoadReference(graphics.device, files->references[r].path)) {
@@ -153,11 +175,12 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
             mesh.count = loaded->countedMaterials;
             std::memcpy(mesh.names, loaded->materialNames, sizeof mesh.names);
             std::memcpy(mesh.lines, loaded->materialLines, sizeof mesh.lines);
-            FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directory);
+            FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directoryPath);
         }
     }
     loaded->textureFolders = nullptr;
     loaded->textureFolderCount = 0;
+    loaded->materialSources = nullptr;
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
             SetStatus("%s: %s", SmdFileName(files->missing[0].path), files->missing[0].reason);
@@ -176,6 +199,7 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     opened.Replace(files);
     std::memcpy(opened.meshOfReference, meshOfReference, sizeof(int) * static_cast<size_t>(files->referenceCount));
     opened.materials = std::move(materials);
+    opened.materialSources = std::move(sources);
     opened.ShowOptions(model->meshCount);
     const D3DXMATRIX placement = QcModelPlacement(*files);
     const D3DXMATRIX transform = graphics.modelTransform.ToMatrix();

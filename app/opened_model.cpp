@@ -19,6 +19,7 @@ void OpenedModel::Replace(QcModel* newFiles)
     selectedGroup = 0;
     skin = 0;
     materials.clear();
+    materialSources.reset();
 }
 
 float OpenedModel::Fps(int slot) const

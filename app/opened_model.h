@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "smd/qc_file.h"
+#include "smd/source_materials.h"
 
 // Key frames per second of an animation whose model source names none.
 #define DEFAULT_ANIMATION_FPS 30.0f
@@ -18,7 +20,7 @@ struct MeshMaterials {
     int count = 0;
     char names[SMD_MAX_MATERIALS][SMD_NAME_SIZE] = {};
     char lines[SMD_MAX_MATERIALS][SMD_NAME_SIZE] = {};
-    char directory[MAX_PATH] = {};
+    char directory[SMD_PATH_SIZE] = {};
 };
 
 struct OpenedModel {
@@ -32,7 +34,8 @@ struct OpenedModel {
     int selectedGroup = 0;
     int skin = 0;
     bool meshShown[SMD_MAX_MESHES] = {};
-    std::vector<MeshMaterials> materials;  // per mesh, kept only when the model has skins
+    std::vector<MeshMaterials> materials;                 // per mesh, kept only when the model has skins
+    std::unique_ptr<SmdMaterialSources> materialSources;  // where its Source materials are looked for
 
     OpenedModel() = default;
     ~OpenedModel();

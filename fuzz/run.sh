@@ -12,13 +12,13 @@
 # The effect targets get 5 s an input, the others 20 s.
 #
 #   fuzz/run.sh SECONDS [TARGET ...]
-#   TARGET: smd_reader dds_reader texture_loader effect_parser effect_draw qc_file
+#   TARGET: smd_reader dds_reader vtf_reader texture_loader effect_parser effect_draw qc_file vmt_file
 set -eu
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: fuzz/run.sh SECONDS [TARGET ...]" >&2; exit 2; }
 seconds=$1
 shift
-targets=${*:-"smd_reader dds_reader texture_loader effect_parser effect_draw qc_file"}
+targets=${*:-"smd_reader dds_reader vtf_reader texture_loader effect_parser effect_draw qc_file vmt_file"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGLIM_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -31,3 +31,5 @@ static const char kParamInverseViewportWidth[] = "fInverseViewportWidth";    // 
 static const char kParamInverseViewportHeight[] = "fInverseViewportHeight";  // float
 static const char kParamRenderTargetMap[] = "RenderTargetMap";               // texture
 static const char kParamDiffuseMap[] = "DiffuseMap";                         // texture
+static const char kParamAlphaCutoff[] = "fAlphaCutoff";                      // float: texels below it are not drawn
+static const char kParamTranslucent[] = "fTranslucent";  // float: 1 draws the shaded pass with the texture's alpha

@@ -588,11 +588,16 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
         // Material folders are relative to a materials root, not to the QC: only a rooted one
         // from another machine is looked for in the QC's tree.
         QcModel* model = state->model;
-        if (NextToken(text, &first) && !IsCommand(first) && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
+        const bool named = NextToken(text, &first) && !IsCommand(first);
+        if (named && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
             ReadFolder(state, command.text, first, state->qcFolder,
                        strcasecmp(name, "cdtexture") == 0 || IsRooted(first.text),
                        model->textureFolders[model->textureFolderCount])) {
             ++model->textureFolderCount;
+        }
+        if (named && !first.cut && strcasecmp(name, "cdmaterials") == 0 &&
+            model->materialFolderCount < QC_MAX_TEXTURE_FOLDERS) {
+            CopyText(model->materialFolders[model->materialFolderCount++], QC_PATH_SIZE, first.text);
         }
     } else if (strcasecmp(name, "definevariable") == 0) {
         QcVariables* variables = &state->variables;

@@ -55,6 +55,8 @@ struct QcModel {
     QcFile animations[SMD_MAX_ANIMATIONS];
     int textureFolderCount;
     char textureFolders[QC_MAX_TEXTURE_FOLDERS][QC_PATH_SIZE];  // each ending in '/'
+    int materialFolderCount;
+    char materialFolders[QC_MAX_TEXTURE_FOLDERS][QC_PATH_SIZE];  // $cdmaterials as written, for Source materials
     int missingCount;
     QcMissing missing[QC_MAX_MISSING];
     int leftOut;  // files named beyond the slots above, or with paths too long to keep

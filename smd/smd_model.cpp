@@ -25,6 +25,7 @@ SmdMesh::SmdMesh()
       textures(nullptr),
       textureRules(nullptr),
       textureFiles(nullptr),
+      materialModes(nullptr),
       nodeOrder(nullptr),
       links(nullptr),
       bindInverses(nullptr),
@@ -92,6 +93,7 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(textures, other->textures);
     std::swap(textureRules, other->textureRules);
     std::swap(textureFiles, other->textureFiles);
+    std::swap(materialModes, other->materialModes);
     std::swap(nodeOrder, other->nodeOrder);
     std::swap(links, other->links);
     std::swap(bindInverses, other->bindInverses);
@@ -201,7 +203,8 @@ SmdModel::SmdModel()
       loadTextures(true),
       dialect(),
       textureFolders(nullptr),
-      textureFolderCount(0)
+      textureFolderCount(0),
+      materialSources(nullptr)
 {
 }
 

@@ -98,6 +98,7 @@ struct SmdMesh {
     IDirect3DTexture9** textures;
     unsigned char* textureRules;                  // owned, textureCount: SMD_TEXTURE_*, how each was found
     char (*textureFiles)[SMD_TEXTURE_PATH_SIZE];  // owned, textureCount: the file found, or empty
+    unsigned char* materialModes;                 // owned, textureCount: SMD_MATERIAL_*, from Source materials
     int* nodeOrder;                               // owned: every node index, parents before children
 
     // Weight links, only when some vertex has two or more: links of vertex 3t + k beside
@@ -121,12 +122,13 @@ struct SmdMesh {
     bool AllocateNodes(int count);
     bool AllocateTriangles(int count);
     // Looks up and loads the texture of each material (smd_textures.cpp) in `directory`, then in
-    // each of the folders; `lines` holds each material line's whole trimmed text, or an empty
-    // string when it is the name alone.
+    // each of the folders, then as Source materials in `sources` (when not null); `lines` holds
+    // each material line's whole trimmed text, or an empty string when it is the name alone.
     // With a null device the files are looked up but no texture is loaded: every entry stays empty.
     // True when every material has a texture of its own.
     bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
-                       int folderCount, const char names[][SMD_NAME_SIZE], const char lines[][SMD_NAME_SIZE]);
+                       int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
+                       const char lines[][SMD_NAME_SIZE]);
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
@@ -204,6 +206,9 @@ struct SmdModel {
     // reference's own, as a model source names them; not owned, read by LoadReference.
     const char* const* textureFolders;
     int textureFolderCount;
+    // Where Source materials are looked for when those folders give a material no file; null
+    // for none. Not owned, read by LoadReference.
+    const SmdMaterialSources* materialSources;
 
     SmdModel();
     ~SmdModel();

@@ -7,6 +7,7 @@
 
 #include "render/effect_names.h"
 #include "smd/smd_model.h"
+#include "smd/source_materials.h"
 
 namespace {
 
@@ -116,7 +117,66 @@ void SmdModel::DrawMeshes(IDirect3DDevice9* drawDevice, int fillMode, unsigned c
     }
 }
 
+namespace {
+
+// What Source materials change for their triangles: the effect's alpha cut-off (alpha-tested)
+// or blending by the texture's alpha with no depth written (translucent). Changed only where
+// the mode changes, and put back to the pass's own states when the mesh is drawn.
+class MaterialModeStates {
+public:
+    MaterialModeStates(IDirect3DDevice9* device, ID3DXEffect* effect) : device(device), effect(effect) {}
+    MaterialModeStates(const MaterialModeStates&) = delete;
+    MaterialModeStates& operator=(const MaterialModeStates&) = delete;
+    ~MaterialModeStates()
+    {
+        if (mode != SMD_MATERIAL_OPAQUE) {
+            Set(SMD_MATERIAL_OPAQUE);
+            effect->CommitChanges();
+        }
+    }
+
+    void Set(unsigned char next)
+    {
+        if (next == mode || effect == nullptr) {
+            return;
+        }
+        effect->SetFloat(kParamAlphaCutoff, next == SMD_MATERIAL_ALPHA_TEST ? 0.5f : 0.0f);
+        effect->SetFloat(kParamTranslucent, next == SMD_MATERIAL_TRANSLUCENT ? 1.0f : 0.0f);
+        if (next == SMD_MATERIAL_TRANSLUCENT) {
+            for (int k = 0; k < kStateCount; ++k) {
+                device->GetRenderState(kStates[k], &saved[k]);
+                device->SetRenderState(kStates[k], kTranslucentValues[k]);
+            }
+        } else if (mode == SMD_MATERIAL_TRANSLUCENT) {
+            for (int k = 0; k < kStateCount; ++k) {
+                device->SetRenderState(kStates[k], saved[k]);
+            }
+        }
+        mode = next;
+    }
+
+private:
+    static constexpr int kStateCount = 5;
+    static constexpr D3DRENDERSTATETYPE kStates[kStateCount] = {D3DRS_ALPHABLENDENABLE, D3DRS_BLENDOP, D3DRS_SRCBLEND,
+                                                                D3DRS_DESTBLEND, D3DRS_ZWRITEENABLE};
+    static constexpr DWORD kTranslucentValues[kStateCount] = {TRUE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
+                                                              D3DBLEND_INVSRCALPHA, FALSE};
+    IDirect3DDevice9* device;
+    ID3DXEffect* effect;
+    unsigned char mode = SMD_MATERIAL_OPAQUE;
+    DWORD saved[kStateCount] = {};
+};
+
+unsigned char MaterialMode(const SmdMesh& mesh, int material)
+{
+    return material >= 0 && material < mesh.textureCount && mesh.materialModes != nullptr ? mesh.materialModes[material]
+                                                                                          : SMD_MATERIAL_OPAQUE;
+}
+
+}  // namespace
+
 // One mesh from its vertex buffer, one triangle a draw, each after its material texture.
+// Triangles of translucent Source materials are drawn after the others, over them.
 void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsigned char useEffectTextures,
                         ID3DXEffect* effect)
 {
@@ -125,19 +185,31 @@ void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsig
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
     }
-    for (int t = 0; t < mesh->triangleCount; ++t) {
-        if (useEffectTextures == 1) {
+    bool anyTranslucent = false;
+    for (int k = 0; k < mesh->textureCount && mesh->materialModes != nullptr; ++k) {
+        anyTranslucent = anyTranslucent || mesh->materialModes[k] == SMD_MATERIAL_TRANSLUCENT;
+    }
+    MaterialModeStates states(drawDevice, useEffectTextures == 1 ? effect : nullptr);
+    for (int round = 0; round < (anyTranslucent ? 2 : 1); ++round) {
+        for (int t = 0; t < mesh->triangleCount; ++t) {
             const int material = mesh->triangles[t].material;
-            IDirect3DTexture9* texture =
-                material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
-            if (effect != nullptr) {
-                effect->SetTexture(kParamDiffuseMap, texture);
-                effect->CommitChanges();
+            const unsigned char mode = MaterialMode(*mesh, material);
+            if (anyTranslucent && (mode == SMD_MATERIAL_TRANSLUCENT) != (round == 1)) {
+                continue;
             }
-        } else {
-            drawDevice->SetTexture(0, nullptr);
+            if (useEffectTextures == 1) {
+                IDirect3DTexture9* texture =
+                    material >= 0 && material < mesh->textureCount ? mesh->textures[material] : nullptr;
+                if (effect != nullptr) {
+                    states.Set(mode);
+                    effect->SetTexture(kParamDiffuseMap, texture);
+                    effect->CommitChanges();
+                }
+            } else {
+                drawDevice->SetTexture(0, nullptr);
+            }
+            drawDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * static_cast<UINT>(t), 1);
         }
-        drawDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 3 * static_cast<UINT>(t), 1);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/win32/win32_find_file.h"
 #include "smd/smd_model.h"
+#include "smd/source_materials.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ private:
 // path of the file found to `found` and returns its rule, or SMD_TEXTURE_MISSING.
 // Directories are passed over; other special files are found, so that the loader refuses
 // them with its reason.
-int FindByRules(DirectoryFiles* files, const char* directory, const char* name, char* found)
+int FindByRules(DirectoryFiles* files, const char* directory, const char* name, char* found,
+                const SmdTextureTrace* trace)
 {
     const char* wanted = SmdFileName(name);
     if (wanted[0] == '\0') {
@@ -113,25 +115,52 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
         }
     }
     if (bestRank < 0) {
+        if (trace != nullptr) {
+            char tried[SMD_TEXTURE_PATH_SIZE + SMD_NAME_SIZE];
+            std::snprintf(tried, sizeof tried, "%s%s", searched, wanted);
+            trace->tried(trace->context, tried, "missing in any case and with .bmp, .tga, .png, .jpg or .dds");
+        }
         return SMD_TEXTURE_MISSING;
     }
     if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, names[best].c_str()),
               SMD_TEXTURE_PATH_SIZE)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
+    if (trace != nullptr) {
+        trace->tried(trace->context, found, "found");
+    }
     return bestRank == 0 ? SMD_TEXTURE_AS_GIVEN : bestRank == 1 ? SMD_TEXTURE_BY_CASE : SMD_TEXTURE_BY_EXTENSION;
 }
 
 // Resolves one material: its first word, then its whole line when that is longer.
-int ResolveMaterial(DirectoryFiles* files, const char* directory, const char* name, const char* line, char* found)
+int ResolveMaterial(DirectoryFiles* files, const char* directory, const char* name, const char* line, char* found,
+                    const SmdTextureTrace* trace)
 {
-    const int rule = FindByRules(files, directory, name, found);
+    const int rule = FindByRules(files, directory, name, found, trace);
     if (rule != SMD_TEXTURE_MISSING || line[0] == '\0' || std::strcmp(line, name) == 0) {
         return rule;
     }
-    const int lineRule = FindByRules(files, directory, line, found);
+    const int lineRule = FindByRules(files, directory, line, found, trace);
     return lineRule == SMD_TEXTURE_MISSING || lineRule == SMD_TEXTURE_PATH_TOO_LONG ? rule
                                                                                     : lineRule | SMD_TEXTURE_WHOLE_LINE;
+}
+
+// Today's rules in the reference's directory and then in each folder; only when they find no
+// file, the name as a Source material.
+int FindMaterialTexture(DirectoryFiles* files, const char* directory, const char* const* folders, int folderCount,
+                        const SmdMaterialSources* sources, const char* name, const char* line, char* found,
+                        unsigned char* mode, const SmdTextureTrace* trace)
+{
+    *mode = SMD_MATERIAL_OPAQUE;
+    int rule = ResolveMaterial(files, directory, name, line, found, trace);
+    for (int f = 0; f < folderCount && rule == SMD_TEXTURE_MISSING; ++f) {
+        rule = ResolveMaterial(files, folders[f], name, line, found, trace);
+    }
+    if (rule == SMD_TEXTURE_MISSING && sources != nullptr &&
+        SmdFindSourceMaterial(*sources, name, found, SMD_TEXTURE_PATH_SIZE, mode, trace)) {
+        rule = SMD_TEXTURE_FROM_MATERIAL;
+    }
+    return rule;
 }
 
 // The path with "." parts, repeated separators and "part/.." pairs taken out, so that names
@@ -236,15 +265,25 @@ const char* SmdTextureRuleText(int rule)
     case SMD_TEXTURE_REFUSED: return "refused by the texture loader (damaged, not a regular file, or too large)";
     case SMD_TEXTURE_OVER_BUDGET: return "skipped: the reference's textures would exceed 256 MB";
     case SMD_TEXTURE_PATH_TOO_LONG: return "path too long";
+    case SMD_TEXTURE_FROM_MATERIAL: return "found through its Source material (VMT)";
     default: return "unknown";
     }
+}
+
+int SmdLookUpMaterial(const char* directory, const char* const* folders, int folderCount,
+                      const SmdMaterialSources* sources, const char* name, const char* line, char* found,
+                      unsigned char* mode, const SmdTextureTrace* trace)
+{
+    DirectoryFiles files;
+    return FindMaterialTexture(&files, directory, folders, folderCount, sources, name, line, found, mode, trace);
 }
 
 // Each material is looked up and loaded on its own: a texture that fails leaves the others
 // as they are. With a null device the files are looked up but not loaded, and every entry
 // stays empty.
 bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
-                            int folderCount, const char names[][SMD_NAME_SIZE], const char lines[][SMD_NAME_SIZE])
+                            int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
+                            const char lines[][SMD_NAME_SIZE])
 {
     if (count <= 0 || count > SMD_MAX_MATERIALS) {
         return false;
@@ -257,7 +296,8 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     textures = new (std::nothrow) IDirect3DTexture9*[count]();
     textureRules = new (std::nothrow) unsigned char[count]();  // SMD_TEXTURE_NOT_LOOKED_UP
     textureFiles = new (std::nothrow) char[count][SMD_TEXTURE_PATH_SIZE]();
-    if (textures == nullptr || textureRules == nullptr || textureFiles == nullptr) {
+    materialModes = new (std::nothrow) unsigned char[count]();  // SMD_MATERIAL_OPAQUE
+    if (textures == nullptr || textureRules == nullptr || textureFiles == nullptr || materialModes == nullptr) {
         ReleaseTextures();
         return false;
     }
@@ -269,10 +309,8 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     unsigned long long spent = 0;
     bool allLoaded = true;
     for (int k = 0; k < count; ++k) {
-        int rule = ResolveMaterial(&files, directory, names[k], lines[k], textureFiles[k]);
-        for (int f = 0; f < folderCount && rule == SMD_TEXTURE_MISSING; ++f) {
-            rule = ResolveMaterial(&files, folders[f], names[k], lines[k], textureFiles[k]);
-        }
+        int rule = FindMaterialTexture(&files, directory, folders, folderCount, sources, names[k], lines[k],
+                                       textureFiles[k], &materialModes[k], nullptr);
         if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
             textureFiles[k][0] = '\0';
             normalPaths[k].clear();
@@ -354,5 +392,7 @@ void SmdMesh::ReleaseTextures()
     textureRules = nullptr;
     delete[] textureFiles;
     textureFiles = nullptr;
+    delete[] materialModes;
+    materialModes = nullptr;
     textureCount = 0;
 }

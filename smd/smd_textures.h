@@ -6,7 +6,8 @@
 // How a material's texture file was found, or why the material has no texture of its own.
 // The name is looked up as given, then with a match that ignores case in its directory,
 // then with its extension replaced by (or, after an extension, added) .bmp, .tga, .png,
-// .jpg or .dds; first the material line's first word, then its whole trimmed line.
+// .jpg or .dds; first the material line's first word, then its whole trimmed line. Only when
+// none of that finds a file is the name looked up as a Source material (source_materials.h).
 #define SMD_TEXTURE_NOT_LOOKED_UP 0   // no device to load textures on
 #define SMD_TEXTURE_AS_GIVEN 1        // the name names a file
 #define SMD_TEXTURE_BY_CASE 2         // a file whose name differs only in case
@@ -16,6 +17,7 @@
 #define SMD_TEXTURE_REFUSED 9         // found, but the texture loader refused it
 #define SMD_TEXTURE_OVER_BUDGET 10    // found, but it would exceed the texture budget
 #define SMD_TEXTURE_PATH_TOO_LONG 11  // the path to look up does not fit
+#define SMD_TEXTURE_FROM_MATERIAL 12  // the texture a Source material (VMT) names
 
 // The textures of one reference file may take at most this many bytes (every level of
 // every distinct texture as the device stores it).
@@ -30,3 +32,13 @@
 
 // What a rule value says, for tools: "found as given", "found by case (whole line)", ...
 const char* SmdTextureRuleText(int rule);
+
+struct SmdMaterialSources;
+struct SmdTextureTrace;
+
+// Looks one material up as SmdMesh::LoadMaterials does (`sources` may be null), telling
+// `trace` each path tried and what came of it. Returns the rule and writes the file found
+// (SMD_TEXTURE_PATH_SIZE bytes) and the material's SMD_MATERIAL_* mode.
+int SmdLookUpMaterial(const char* directory, const char* const* folders, int folderCount,
+                      const SmdMaterialSources* sources, const char* name, const char* line, char* found,
+                      unsigned char* mode, const SmdTextureTrace* trace);

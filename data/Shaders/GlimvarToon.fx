@@ -13,6 +13,11 @@
 //       off-screen picture's closeness: the inner part of the outline on the silhouette
 //       and where one part of the model passes in front of another.
 //
+// An alpha-tested material (fAlphaCutoff above 0) is drawn by P1 to P3 only where the alpha
+// of DiffuseMap reaches the cut-off, so the background shows through what it cuts out. A
+// translucent one (fTranslucent 1) has no closeness and no outline: P3 alone draws it, with
+// the texture's alpha, which the model draw blends over what is behind.
+//
 // Drawn in wireframe, the off-screen picture holds only wires, so every wire would find a
 // "step" beside it. The model passes tell wires from filled triangles (by Corner) and
 // then outline only the wires where the surface turns away from the camera, the rim that
@@ -28,6 +33,8 @@ uniform vec4 EdgeColor;
 uniform vec4 fvLightPosition;
 uniform float fThickness;
 uniform float fTexcoordV;
+uniform float fAlphaCutoff;  // P1-P3 draw no texel of DiffuseMap whose alpha is below it: 0 cuts nothing
+uniform float fTranslucent;  // 1: P1 and P2 draw nothing, P3 writes DiffuseMap's alpha (the frame blends it)
 uniform float fInverseViewportWidth;
 uniform float fInverseViewportHeight;
 uniform samplerCube EnvironmentMap;
@@ -97,21 +104,27 @@ void main()
 
 vertex ClosenessVS {
 in vec3 inPosition;
+in vec2 inTexCoord;
 out float viewDepth;
+out vec2 texCoord;
 
 void main()
 {
     gl_Position = matWorldViewProjection * vec4(inPosition, 1.0);
     viewDepth = (matWorldView * vec4(inPosition, 1.0)).z;
+    texCoord = inTexCoord;
 }
 }
 
 fragment ClosenessFS {
 in float viewDepth;
+in vec2 texCoord;
 out vec4 outColor;
 
 void main()
 {
+    if (texture(DiffuseMap, texCoord).a < fAlphaCutoff || fTranslucent > 0.0)
+        discard;
     // Colour 0 leaves the sky's colour under max blending; alpha takes the nearest.
     outColor = vec4(0.0, 0.0, 0.0, Closeness(viewDepth));
 }
@@ -122,13 +135,16 @@ void main()
 vertex OutlineVS {
 in vec3 inPosition;
 in vec3 inNormal;
+in vec2 inTexCoord;
 noperspective out vec3 corner;
 out vec3 viewPosition;
 out vec3 viewNormal;
+out vec2 texCoord;
 
 void main()
 {
     corner = Corner(gl_VertexID);
+    texCoord = inTexCoord;
     viewPosition = (matWorldView * vec4(inPosition, 1.0)).xyz;
     viewNormal = (matWorldView * vec4(inNormal, 0.0)).xyz;
     vec4 clip = matWorldViewProjection * vec4(inPosition, 1.0);
@@ -146,10 +162,13 @@ fragment OutlineFS {
 noperspective in vec3 corner;
 in vec3 viewPosition;
 in vec3 viewNormal;
+in vec2 texCoord;
 out vec4 outColor;
 
 void main()
 {
+    if (texture(DiffuseMap, texCoord).a < fAlphaCutoff || fTranslucent > 0.0)
+        discard;
     // A wire away from the rim draws no outline.
     bool wire = min(min(fwidth(corner.x), fwidth(corner.y)), fwidth(corner.z)) == 0.0;
     if (wire && Rim(viewPosition, viewNormal) == 0.0)
@@ -228,10 +247,16 @@ void main()
     vec3 toLight = normalize(viewLight - viewPosition);
     float lit = clamp(dot(normal, toLight), 0.0, 1.0);
     vec3 shade = texture(shadeMap, vec2(lit, fTexcoordV)).rgb;
-    vec3 color = shade * texture(DiffuseMap, texCoord).rgb;
-    // A wire is outlined on the rim only: the off-screen picture around it is mostly sky.
-    float edge = wire ? Rim(viewPosition, viewNormal) : InnerOutline(Closeness(viewPosition.z));
-    outColor = vec4(mix(color, EdgeColor.rgb, edge), 1.0);
+    vec4 texel = texture(DiffuseMap, texCoord);
+    if (texel.a < fAlphaCutoff)
+        discard;
+    vec3 color = shade * texel.rgb;
+    // A wire is outlined on the rim only: the off-screen picture around it is mostly sky. A
+    // translucent surface is not in that picture, so it has no inner outline.
+    float edge = 0.0;
+    if (fTranslucent == 0.0)
+        edge = wire ? Rim(viewPosition, viewNormal) : InnerOutline(Closeness(viewPosition.z));
+    outColor = vec4(mix(color, EdgeColor.rgb, edge), fTranslucent > 0.0 ? texel.a : 1.0);
 }
 }
 

@@ -94,7 +94,7 @@ typedef ID3DXBuffer* LPD3DXBUFFER;
 // A buffer holding a copy of size bytes (d3dx9_buffer.cpp).
 HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 
-// ---- Texture files (d3dx9_texture.cpp: BMP, TGA, PNG, JPEG; DDS through dds_reader) ----
+// ---- Texture files (d3dx9_texture.cpp: BMP, TGA, PNG, JPEG; DDS through dds_reader; VTF through vtf_reader) ----
 
 // The file could not be read as a texture: missing, undecodable, or of a size or layout
 // that is not supported.
@@ -104,7 +104,9 @@ HRESULT D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 // image is larger than the device's largest texture. Images and uncompressed DDS files become
 // A8R8G8B8 with a full mip chain (levels the DDS file lacks are box-filtered on the CPU);
 // DXT1/3/5 DDS files keep their format and the levels the file holds. A DDS cube map given
-// to D3DXCreateTextureFromFileA yields its +X face. On failure the texture pointer is set to null.
+// to D3DXCreateTextureFromFileA yields its +X face. VTF files yield their first frame and face:
+// DXT1/3/5 with the levels the file holds, every other format A8R8G8B8 with a full chain made
+// from the largest level. On failure the texture pointer is set to null.
 
 HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture);
 
@@ -114,13 +116,14 @@ enum D3DXIMAGE_FILEFORMAT {
     D3DXIFF_TGA = 2,
     D3DXIFF_PNG = 3,
     D3DXIFF_DDS = 4,
+    D3DXIFF_VTF = 0x100,  // beyond the published values: a VTF file (its largest level, first frame and face)
 };
 
 struct D3DXIMAGE_INFO {
     UINT Width;
     UINT Height;
     UINT Depth;
-    UINT MipLevels;  // levels the file holds: 1 but for DDS files
+    UINT MipLevels;  // levels the file holds: 1 but for DDS files and DXT VTF files
     D3DFORMAT Format;
     D3DRESOURCETYPE ResourceType;
     D3DXIMAGE_FILEFORMAT ImageFileFormat;

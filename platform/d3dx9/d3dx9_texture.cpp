@@ -1,5 +1,5 @@
 // D3DXCreateTextureFromFileA and D3DXCreateCubeTextureFromFileA: read the file, decode it
-// (image_file for BMP/TGA/PNG/JPEG, dds_reader for DDS), create a managed texture and fill
+// (image_file for BMP/TGA/PNG/JPEG, dds_reader for DDS, vtf_reader for VTF), create a managed texture and fill
 // every face and level through LockRect, so the driver sees ordinary locked writes.
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/dds_reader.h"
 #include "platform/d3dx9/image_file.h"
+#include "platform/d3dx9/vtf_reader.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -174,6 +175,33 @@ HRESULT CreateTextureFromDds(IDirect3DDevice9* device, std::span<const uint8_t> 
     return FillDdsFace(*texture, 0, levelCount, dds, file);
 }
 
+// A VTF file's block formats keep every level the file holds; the others are converted to
+// A8R8G8B8 from the largest level, and the chain below it is made by halving.
+HRESULT CreateTextureFromVtf(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
+{
+    VtfDescription vtf;
+    if (!ParseVtf(file, &vtf, nullptr)) return D3DXERR_INVALIDDATA;
+    const bool blocks = vtf.loadedFormat != D3DFMT_A8R8G8B8;
+    const UINT levelCount = blocks ? vtf.levelCount : FullMipLevelCount(vtf.width, vtf.height);
+    HRESULT hr = device->CreateTexture(vtf.width, vtf.height, levelCount, 0, vtf.loadedFormat, D3DPOOL_MANAGED, texture,
+                                       nullptr);
+    if (FAILED(hr)) return hr;
+    if (blocks) {
+        for (UINT level = 0; level < levelCount && SUCCEEDED(hr); ++level) {
+            const VtfSurface& surface = vtf.surfaces[level];
+            hr = CopyRows(*texture, 0, level, file.data() + surface.offset, surface.pitch, surface.pitch, surface.rows);
+        }
+        return hr;
+    }
+    D3DLOCKED_RECT locked{};
+    hr = LockLevel(*texture, 0, 0, size_t(vtf.width) * 4, &locked);
+    if (FAILED(hr)) return hr;
+    ConvertVtfRows(vtf, 0, file, static_cast<uint8_t*>(locked.pBits), size_t(locked.Pitch));
+    hr = UnlockSurface(*texture, 0, 0);
+    if (FAILED(hr)) return hr;
+    return FillLowerLevels(*texture, 0, vtf.width, vtf.height, levelCount, nullptr, file);
+}
+
 // The image is decoded before the texture is made, into rows that are not cleared first:
 // a file whose data falls short of its header is refused having touched little memory.
 // The mip chain is then made in the texture itself, so at most one decoded copy of the
@@ -217,8 +245,9 @@ HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, L
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
-    const HRESULT hr = IsDdsFile(bytes) ? CreateTextureFromDds(pDevice, bytes, ppTexture)
-                                        : CreateTextureFromImage(pDevice, bytes, ppTexture);
+    const HRESULT hr = IsDdsFile(bytes)   ? CreateTextureFromDds(pDevice, bytes, ppTexture)
+                       : IsVtfFile(bytes) ? CreateTextureFromVtf(pDevice, bytes, ppTexture)
+                                          : CreateTextureFromImage(pDevice, bytes, ppTexture);
     return Finish(hr, ppTexture);
 }
 
@@ -235,6 +264,16 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
         info = D3DXIMAGE_INFO{dds.width,      dds.height,        1,
                               dds.levelCount, LoadedFormat(dds), dds.isCube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
                               D3DXIFF_DDS};
+    } else if (IsVtfFile(bytes)) {
+        VtfDescription vtf;
+        if (!ParseVtf(bytes, &vtf, nullptr)) return D3DXERR_INVALIDDATA;
+        const bool blocks = vtf.loadedFormat != D3DFMT_A8R8G8B8;
+        info.Width = vtf.width;
+        info.Height = vtf.height;
+        info.MipLevels = blocks ? vtf.levelCount : 1;
+        info.Format = vtf.loadedFormat;
+        info.ResourceType = D3DRTYPE_TEXTURE;
+        info.ImageFileFormat = D3DXIFF_VTF;
     } else {
         if (!ReadImageSize(bytes, &info.Width, &info.Height, nullptr)) return D3DXERR_INVALIDDATA;
         info.MipLevels = 1;

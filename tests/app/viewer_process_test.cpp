@@ -68,6 +68,9 @@ TEST(CommandLine, bad_arguments_end_with_code_2_and_one_line_before_any_window)
         {"--size 0x600", "--size takes WIDTHxHEIGHT"},
         {"--size 9000x600", "--size takes WIDTHxHEIGHT"},
         {"--size 800x600x", "--size takes WIDTHxHEIGHT"},
+        {"--materials", "--materials needs a folder"},
+        {"--materials /no/such/folder", "--materials: not a folder: /no/such/folder"},
+        {"--materials /dev/null", "--materials: not a folder: /dev/null"},
     };
     for (const auto& c : cases) {
         // A display is named so that only the arguments can stop the viewer.

@@ -161,6 +161,50 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
     }
 }
 
+// --textures: each material with every path tried, in the order the viewer tries them, and
+// the file used; a broken VMT says why it was passed over.
+TEST(Smdcheck, textures_lists_every_path_tried_and_the_file_used)
+{
+    const std::string tool = (std::filesystem::path(GLIM_RUN_DIR).parent_path() / "smdcheck").string();
+    if (std::FILE* file = std::fopen(tool.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
+        GTEST_SKIP() << "smdcheck is not built";
+    }
+    const std::string root = ScratchDirectory() + "textures_check/";
+    std::filesystem::create_directories(root + "mats/models/x");
+    std::filesystem::create_directories(root + "src");
+    WriteScratchFile("textures_check/mats/models/x/skin.vmt", "VertexLitGeneric { $basetexture models/x/skin_c }");
+    WriteScratchFile("textures_check/mats/models/x/skin_c.tga", "");
+    WriteScratchFile("textures_check/mats/models/x/broken.vmt", "VertexLitGeneric {");
+    WriteScratchFile("textures_check/src/face.bmp", TinyBmp());
+    const char* materials[3] = {"skin.bmp", "face.bmp", "broken"};
+    WriteScratchFile("textures_check/src/ref.smd", Reference(materials));
+    WriteScratchFile("textures_check/src/model.qc", "$cdmaterials \"models\\x\\\"\n$body body ref.smd\n");
+
+    std::string output;
+    EXPECT_EQ(
+        0, RunCommand("cd '" + root + "src' && " + tool + " --materials ../mats --textures ref.smd model.qc", &output));
+    const std::string expected =
+        "material skin.bmp\n"
+        "    tried skin.bmp: missing in any case and with .bmp, .tga, .png, .jpg or .dds\n"
+        "    tried models/x/skin.bmp: missing in any case and with .bmp, .tga, .png, .jpg or .dds\n"
+        "    tried ../mats/models/x/skin.vmt: found\n"
+        "    tried ../mats/models/x/skin_c.vtf: missing\n"
+        "    tried ../mats/models/x/skin_c.tga: found\n"
+        "  used ../mats/models/x/skin_c.tga (found through its Source material (VMT))\n"
+        "material face.bmp\n"
+        "    tried face.bmp: found\n"
+        "  used face.bmp (found as named)\n"
+        "material broken\n"
+        "    tried broken: missing in any case and with .bmp, .tga, .png, .jpg or .dds\n"
+        "    tried models/x/broken: missing in any case and with .bmp, .tga, .png, .jpg or .dds\n"
+        "    tried ../mats/models/x/broken.vmt: ../mats/models/x/broken.vmt: line 1: the file ends inside a { } "
+        "block\n"
+        "  no texture: missing\n";
+    EXPECT_EQ(output, expected);
+}
+
 // smdcheck starts without the window system: the link leaves SDL, EGL and the font libraries out.
 TEST(Smdcheck, needs_no_window_gl_or_font_library)
 {

@@ -4,6 +4,11 @@
 // Exit code 0 only when every file loads.
 // smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd: the reference's vertices skinned
 // at that key frame of the animation, in the order of the file's vertex lines, and their bounds.
+// smdcheck [--materials DIR ...] --textures REFERENCE.smd [MODEL.qc]: for every material, every
+// path the viewer's texture lookup tries (with the QC's texture folders and Source materials)
+// and the file it uses.
+#include <strings.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +19,9 @@
 #include "graphics/framing.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
+#include "smd/qc_file.h"
 #include "smd/smd_model.h"
+#include "smd/source_materials.h"
 
 namespace {
 
@@ -280,26 +287,96 @@ int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* re
     return status;
 }
 
+bool HasQcExtension(const char* path)
+{
+    const size_t length = std::strlen(path);
+    return length > 3 && strcasecmp(path + length - 3, ".qc") == 0;
+}
+
+void PrintTriedPath(void*, const char* path, const char* outcome) { std::printf("    tried %s: %s\n", path, outcome); }
+
+// --textures: each material looked up as the viewer looks it up for this reference and QC.
+int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qcPath,
+             const std::vector<const char*>& materialRoots)
+{
+    QcModel* qc = new QcModel();
+    if (qcPath != nullptr && !ReadQcFile(qcPath, qc)) {
+        std::printf("%s: %s\n", qcPath, qc->missing[0].reason);
+        delete qc;
+        return 1;
+    }
+    SmdModel* model = new SmdModel();
+    model->loadTextures = false;
+    int status = 1;
+    if (!model->LoadReference(device, referencePath)) {
+        std::printf("%s: refused at line %d: %s\n", referencePath, model->diagnostic.lineNumber,
+                    model->diagnostic.reason);
+    } else {
+        const char* modelPath = qcPath != nullptr ? qcPath : referencePath;
+        const std::string modelFolder(modelPath, static_cast<size_t>(SmdFileName(modelPath) - modelPath));
+        SmdMaterialSources* sources = new SmdMaterialSources();
+        SmdFindMaterialRoots(materialRoots.data(), static_cast<int>(materialRoots.size()), modelFolder.c_str(),
+                             sources);
+        for (int f = 0; f < qc->materialFolderCount; ++f) {
+            SmdAddMaterialFolder(sources, qc->materialFolders[f]);
+        }
+        const char* folders[QC_MAX_TEXTURE_FOLDERS];
+        for (int f = 0; f < qc->textureFolderCount; ++f) {
+            folders[f] = qc->textureFolders[f];
+        }
+        const SmdTextureTrace trace{&PrintTriedPath, nullptr};
+        for (int k = 0; k < model->countedMaterials; ++k) {
+            std::printf("material %s\n", model->materialNames[k]);
+            char found[SMD_TEXTURE_PATH_SIZE] = "";
+            unsigned char mode = SMD_MATERIAL_OPAQUE;
+            const int rule = SmdLookUpMaterial(model->directory, folders, qc->textureFolderCount, sources,
+                                               model->materialNames[k], model->materialLines[k], found, &mode, &trace);
+            if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
+                std::printf("  no texture: %s\n", SmdTextureRuleText(rule));
+            } else {
+                std::printf("  used %s (%s%s)\n", found, SmdTextureRuleText(rule),
+                            mode == SMD_MATERIAL_ALPHA_TEST    ? ", alpha-tested"
+                            : mode == SMD_MATERIAL_TRANSLUCENT ? ", translucent"
+                                                               : "");
+            }
+        }
+        delete sources;
+        status = 0;
+    }
+    delete model;
+    delete qc;
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bool json = false;
+    bool textures = false;
     const char* pose = nullptr;
     std::vector<const char*> files;
+    std::vector<const char*> materialRoots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
         } else if (std::strcmp(argv[i], "--pose") == 0 && i + 1 < argc) {
             pose = argv[++i];
+        } else if (std::strcmp(argv[i], "--textures") == 0) {
+            textures = true;
+        } else if (std::strcmp(argv[i], "--materials") == 0 && i + 1 < argc) {
+            materialRoots.push_back(argv[++i]);
         } else {
             files.push_back(argv[i]);
         }
     }
-    if (files.empty() || (pose != nullptr && files.size() != 1)) {
+    const bool texturesUsage = files.size() == 1 || (files.size() == 2 && HasQcExtension(files[1]));
+    if (files.empty() || (pose != nullptr && (files.size() != 1 || textures)) ||
+        (textures && (json || !texturesUsage)) || (!textures && !materialRoots.empty())) {
         std::fprintf(stderr,
                      "usage: smdcheck [--json] FILE...\n"
-                     "       smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd\n");
+                     "       smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd\n"
+                     "       smdcheck [--materials DIR ...] --textures REFERENCE.smd [MODEL.qc]\n");
         return 2;
     }
     Win32SetMessageBoxObserver(&RecordMessageBox);
@@ -312,8 +389,10 @@ int main(int argc, char** argv)
         }
         return 2;
     }
-    if (pose != nullptr) {
-        const int status = Pose(device, pose, files[0], json);
+    if (pose != nullptr || textures) {
+        const int status = pose != nullptr
+                               ? Pose(device, pose, files[0], json)
+                               : Textures(device, files[0], files.size() == 2 ? files[1] : nullptr, materialRoots);
         device->Release();
         direct3d->Release();
         return status;

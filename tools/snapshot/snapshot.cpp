@@ -5,7 +5,7 @@
 //
 //   glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]
 //                    [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]
-//                    [--key KEY@FRAME ...] [--out FILE.png]
+//                    [--key KEY@FRAME ...] [--out FILE.png] [--materials DIR ...]
 //                    [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
 //
 // An opened model plays on a fixed clock, so that the same arguments give the same picture on
@@ -54,7 +54,7 @@ int Usage(const char* problem)
     std::fprintf(stderr,
                  "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
                  "                        [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]\n"
-                 "                        [--key KEY@FRAME ...] [--out FILE.png]\n"
+                 "                        [--key KEY@FRAME ...] [--out FILE.png] [--materials DIR ...]\n"
                  "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
                  "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
                  "  FRAME counts from 1\n");
@@ -121,7 +121,7 @@ bool ParseSize(const char* text, int* width, int* height)
 }
 
 // Returns 0 when the options are good, else the exit code of a usage error. The model paths
-// and --animation are the viewer's own arguments.
+// --animation and --materials are the viewer's own arguments.
 int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
 {
     bool afterOptions = false;

@@ -1,0 +1,34 @@
+// The VTF reader: its description must stay inside the bytes it was given, and the texture
+// loader must read any file without fault on a NULLREF device.
+#include <cstdlib>
+#include <span>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/vtf_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    IDirect3DDevice9* device = FuzzDevice();
+
+    VtfDescription description;
+    if (ParseVtf(std::span<const uint8_t>(data, size), &description, nullptr)) {
+        for (uint32_t level = 0; level < description.levelCount; ++level) {
+            const VtfSurface& surface = description.surfaces[level];
+            if (surface.offset > size || surface.size > size - surface.offset ||
+                uint64_t(surface.pitch) * surface.rows != surface.size) {
+                std::fprintf(stderr, "fuzz: level %u lies outside the file\n", level);
+                std::abort();
+            }
+        }
+    }
+
+    const std::string path = WriteScratchFile("texture.vtf", data, size);
+    IDirect3DTexture9* texture = nullptr;
+    if (SUCCEEDED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture))) {
+        texture->Release();
+    }
+    D3DXIMAGE_INFO info;
+    D3DXGetImageInfoFromFileA(path.c_str(), &info);
+    return 0;
+}
