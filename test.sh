@@ -43,7 +43,8 @@ run_suite build
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DGLIM_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-clang -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DGLIM_WERROR=ON -DGLIM_SANITIZE=ON -DBUILD_TESTING=ON \
+# Warnings fail the two builds above; instrumentation only adds false ones here.
+cmake -S . -B build-asan -G Ninja -DGLIM_WERROR=OFF -DGLIM_SANITIZE=ON -DBUILD_TESTING=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan -j "$jobs"
 # Any report fails: ASan and UBSan abort the test, LeakSanitizer makes its exit status
