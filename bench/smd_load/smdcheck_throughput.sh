@@ -4,6 +4,7 @@
 # Usage: bench/smd_load/smdcheck_throughput.sh [BUILD_DIR]
 set -eu
 build=${1:-build}
+cmake --build "$build" --target smd_load_bench smdcheck >/dev/null
 data="$build/smd_bench_data"
 "$build/smd_load_bench" --generate "$data"
 python3 - "$build/smdcheck" "$data/large_ref.smd" <<'PY'

@@ -8,8 +8,8 @@
 // window manager's close request, end it with exit code 0. Started with a model named on
 // the command line, the viewer frames it and names it in the title; files dropped onto the
 // window through the X server's drag-and-drop protocol add an animation, replace the model
-// or are refused with a reason. Every wait is bounded; the viewer and Xvfb are killed on
-// every path.
+// or are refused with a reason. Every wait is for what it checks, never for a fixed time,
+// and bounded by a generous limit; the viewer and Xvfb are killed on every path.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +41,10 @@ using std::chrono::seconds;
 const char kTitle[] = "[Quindle] GlimvarToon for HLSL";
 // Start-up loads fonts, textures, the model and compiles the effect on a software renderer.
 const seconds kStartTimeout(90);
-// The viewer renders a few frames per second on a loaded machine, fewer under sanitizers.
-const seconds kChangeTimeout(30);
-const seconds kExitTimeout(30);
+// The viewer renders a few frames per second on a loaded machine, fewer under sanitizers;
+// every wait is for the condition under test, these are only the limits.
+const seconds kChangeTimeout(60);
+const seconds kExitTimeout(60);
 
 // Rows of the on-screen text: the camera position, then the light position.
 const int kCameraRowTop = 30;
@@ -71,6 +72,16 @@ std::vector<bool> TextRow(const Screenshot& shot, int top, int right = -1)
         for (int x = 0; x < (right < 0 ? shot.width : right); ++x)
             mask.push_back(IsCyan(shot.At(x, y)));
     return mask;
+}
+
+// The column just right of the rightmost cyan pixel of one text row: where its text ends.
+int TextEnd(const Screenshot& shot, int top)
+{
+    int end = 0;
+    for (int y = top; y < top + kRowHeight; ++y)
+        for (int x = end; x < shot.width; ++x)
+            if (IsCyan(shot.At(x, y))) end = x + 1;
+    return end;
 }
 
 // The pictures are the same from row top down.
@@ -157,6 +168,30 @@ bool CharacterMoved(const Screenshot& before, const Screenshot& after)
     const size_t start = static_cast<size_t>(kBelowText) * before.width * 3;
     return before.rgb.size() == after.rgb.size() &&
            !std::equal(before.rgb.begin() + start, before.rgb.end(), after.rgb.begin() + start);
+}
+
+// Reads a PNG file into shot; false while the file is missing or not yet complete.
+bool ReadPng(const std::filesystem::path& path, Screenshot* shot)
+{
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    if (pixels == nullptr) return false;
+    shot->width = width;
+    shot->height = height;
+    shot->rgb.assign(pixels, pixels + static_cast<size_t>(width) * height * 3);
+    stbi_image_free(pixels);
+    return true;
+}
+
+// Asks done until it says yes or time runs out.
+bool WaitUntil(const std::function<bool()>& done, seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 // LSAN_OPTIONS for the viewer: the caller's, plus the suppressions of the system libraries'
@@ -283,13 +318,32 @@ protected:
         return false;
     }
 
-    // Grabs the window after the given time.
-    Screenshot GrabAfter(std::chrono::milliseconds wait)
+    // P holds the pose: waits for PAUSED at the end of the animation line, which lengthens it
+    // by more than a frame number's digits can. The picture is left in shot.
+    void Pause()
     {
-        std::this_thread::sleep_for(wait);
-        Screenshot grabbed;
-        EXPECT_TRUE(x.Grab(window, &grabbed));
-        return grabbed;
+        const int playingEnd = TextEnd(shot, kAnimationRowTop);
+        x.Tap(XK_p);
+        ASSERT_TRUE(WaitForPicture("PAUSED in the animation line", [&](const Screenshot& now) {
+            return TextEnd(now, kAnimationRowTop) > playingEnd + 30;
+        }));
+    }
+
+    // With the pose held, frames drawn later keep the pose of held and its animation line.
+    // The keypad's + and - double and halve the speed, which only the animation line shows:
+    // a picture that shows each change was drawn after every key before it, however slowly
+    // the frames come.
+    void ExpectPoseHeld(const Screenshot& held)
+    {
+        const std::vector<bool> line = TextRow(held, kAnimationRowTop);
+        x.Tap(XK_KP_Add);
+        ASSERT_TRUE(WaitForPicture("the doubled speed in the animation line",
+                                   [&](const Screenshot& now) { return TextRow(now, kAnimationRowTop) != line; }));
+        EXPECT_TRUE(SameBelow(held, shot, kBelowText)) << "the held pose moved";
+        x.Tap(XK_KP_Subtract);
+        ASSERT_TRUE(WaitForPicture("the animation line as it was, after the speed went back",
+                                   [&](const Screenshot& now) { return TextRow(now, kAnimationRowTop) == line; }));
+        EXPECT_TRUE(SameBelow(held, shot, kBelowText)) << "the held pose moved";
     }
 
     // Tab plays the next animation (its name changes in the animation line), P holds the
@@ -307,40 +361,39 @@ protected:
         }));
 
         // Paused, the character and the animation line stay as they are.
-        x.Tap(XK_p);
-        const Screenshot paused = GrabAfter(std::chrono::milliseconds(1500));
-        const Screenshot stillPaused = GrabAfter(std::chrono::milliseconds(1500));
-        EXPECT_TRUE(SameBelow(paused, stillPaused, kBelowText)) << "the character moved while paused";
-        EXPECT_EQ(TextRow(paused, kAnimationRowTop), TextRow(stillPaused, kAnimationRowTop));
+        ASSERT_NO_FATAL_FAILURE(Pause());
+        const Screenshot paused = shot;
+        ASSERT_NO_FATAL_FAILURE(ExpectPoseHeld(paused));
 
         // Period moves the held pose to the next key frame, and it stays there.
         x.Tap(XK_period);
         ASSERT_TRUE(WaitForPicture("the next key frame after the period key",
-                                   [&](const Screenshot& now) { return !SameBelow(now, stillPaused, kBelowText); }));
-        const Screenshot stepped = GrabAfter(std::chrono::milliseconds(1500));
-        EXPECT_TRUE(SameBelow(stepped, GrabAfter(std::chrono::milliseconds(1500)), kBelowText));
+                                   [&](const Screenshot& now) { return !SameBelow(now, paused, kBelowText); }));
+        const Screenshot stepped = shot;
+        EXPECT_NE(TextRow(stepped, kAnimationRowTop), TextRow(paused, kAnimationRowTop));
+        ASSERT_NO_FATAL_FAILURE(ExpectPoseHeld(stepped));
 
-        // F12: a notice line appears and the file holds the frame on screen.
+        // F12: a notice line appears, and a complete PNG file that holds the frame on screen.
         x.Tap(XK_F12);
         ASSERT_TRUE(WaitForPicture("the screenshot notice", [&](const Screenshot& now) {
             const std::vector<bool> row = TextRow(now, kNoticeRowTop);
             return std::count(row.begin(), row.end(), true) > 100;
         }));
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(workDirectory))
-            if (entry.path().extension() == ".png") files.push_back(entry.path());
-        ASSERT_EQ(files.size(), 1u);
-        EXPECT_EQ(files[0].filename().string().rfind("glimvar-", 0), 0u) << files[0];
-        int width = 0, height = 0, channels = 0;
-        unsigned char* pixels = stbi_load(files[0].c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << files[0];
         Screenshot written;
-        written.width = width;
-        written.height = height;
-        written.rgb.assign(pixels, pixels + static_cast<size_t>(width) * height * 3);
-        stbi_image_free(pixels);
-        ASSERT_EQ(width, 800);
-        ASSERT_EQ(height, 600);
+        const bool complete = WaitUntil(
+            [&] {
+                files.clear();
+                for (const auto& entry : std::filesystem::directory_iterator(workDirectory))
+                    if (entry.path().extension() == ".png") files.push_back(entry.path());
+                return files.size() == 1 && ReadPng(files[0], &written);
+            },
+            kChangeTimeout);
+        ASSERT_TRUE(complete) << "no complete PNG file in " << workDirectory << " within " << kChangeTimeout.count()
+                              << " s; PNG files there: " << files.size();
+        EXPECT_EQ(files[0].filename().string().rfind("glimvar-", 0), 0u) << files[0];
+        ASSERT_EQ(written.width, 800);
+        ASSERT_EQ(written.height, 600);
         EXPECT_TRUE(SameBelow(written, shot, kBelowNotice)) << "the file is not the frame on screen";
         EXPECT_GT(CountRed(written), 10000);
     }
@@ -674,8 +727,8 @@ TEST_F(ViewerOnXWithModel, dropped_files_add_an_animation_replace_the_model_or_s
     std::filesystem::create_directories(drops);
 
     // Held, the picture stays still, so whatever a refused file changed would show.
-    x.Tap(XK_p);
-    const Screenshot held = GrabAfter(std::chrono::milliseconds(1500));
+    ASSERT_NO_FATAL_FAILURE(Pause());
+    const Screenshot held = shot;
     const std::filesystem::path broken = drops / "broken.smd";
     std::ofstream(broken) << "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0\n";
     ASSERT_NO_FATAL_FAILURE(Drop(broken.string()));

@@ -16,7 +16,11 @@ public:
     };
 
     ULONG AddRef() override { return 1; }
-    ULONG Release() override { return static_cast<ULONG>(++releases), 0; }
+    ULONG Release() override
+    {
+        ++releases;
+        return 0;
+    }
     // Measuring (DT_CALCRECT) gives every byte kByteWidth pixels and records nothing.
     static const int kByteWidth = 10;
     INT DrawTextA(LPD3DXSPRITE, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) override

@@ -35,11 +35,12 @@ long long NumberAfter(const std::string& text, const std::string& label)
     return std::strtoll(text.c_str() + at + label.size(), nullptr, 0);
 }
 
-// Takes and dispatches messages for up to two seconds or until done says so.
+// Takes and dispatches messages until done says so, for up to 30 seconds: a busy machine
+// maps windows and delivers events late.
 template <typename Done>
 void PumpUntil(Done done)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     MSG msg;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
