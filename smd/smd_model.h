@@ -221,6 +221,7 @@ struct SmdModel {
     // sources name references among their animations); no message box: the diagnostic says
     // why a file was refused.
     bool LoadAnimationOrReference(const char* path);
+    FILE* OpenAnimationFile(const char* path);
     int ParseReference(FILE* file);
     int ParseAnimation(FILE* file);
     bool AnimateAndDraw(IDirect3DDevice9* device, int fillMode, int startFrame, int endFrame, float speed,

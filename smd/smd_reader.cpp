@@ -308,17 +308,27 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
-bool SmdModel::LoadAnimation(const char* path)
+// The file of the next animation slot; null, with the reason in the diagnostic, when every slot
+// is taken or the file does not open.
+FILE* SmdModel::OpenAnimationFile(const char* path)
 {
     diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
     if (animationCount >= SMD_MAX_ANIMATIONS) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d animation slots are in use",
                       SMD_MAX_ANIMATIONS);
-        return false;
+        return nullptr;
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
+    }
+    return file;
+}
+
+bool SmdModel::LoadAnimation(const char* path)
+{
+    FILE* file = OpenAnimationFile(path);
+    if (file == nullptr) {
         return false;
     }
     const int result = ParseAnimation(file);
@@ -335,15 +345,8 @@ bool SmdModel::LoadAnimation(const char* path)
 
 bool SmdModel::LoadAnimationOrReference(const char* path)
 {
-    diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
-    if (animationCount >= SMD_MAX_ANIMATIONS) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d animation slots are in use",
-                      SMD_MAX_ANIMATIONS);
-        return false;
-    }
-    FILE* file = Win32OpenFile(path, "rt");
+    FILE* file = OpenAnimationFile(path);
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
     SmdReader reader(this);
