@@ -4,6 +4,8 @@
 // texture its $basetexture names, texel for texel; a texture found by the older rules wins.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,7 +82,8 @@ protected:
         ASSERT_EQ(app.graphics.Create(nullptr, 320, 240, 20), S_OK);
         // Short: a reference's folder may take at most 127 characters.
         static int tests = 0;
-        folder = ::testing::TempDir() + "glim_vmt/" + std::to_string(++tests) + "/";
+        // One folder per process too: ctest runs the tests of this file in parallel processes.
+        folder = ::testing::TempDir() + "glim_vmt_" + std::to_string(getpid()) + "/" + std::to_string(++tests) + "/";
         std::filesystem::remove_all(folder);
     }
     void TearDown() override { unsetenv(SMD_MATERIALS_VARIABLE); }

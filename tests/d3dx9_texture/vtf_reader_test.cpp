@@ -3,6 +3,8 @@
 // face is the one taken in every version, and damaged headers are refused with a reason.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +19,8 @@ namespace {
 
 std::string WriteVtfFile(const char* name, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = ::testing::TempDir() + name;
+    // Named per process: ctest runs the tests of this file in parallel processes.
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file) {

@@ -5,6 +5,8 @@
 // translucent, a half-transparent green is blended with the blue behind it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <stb_image.h>
 
 #include <cstdlib>
@@ -87,7 +89,7 @@ std::vector<uint8_t> GreenVtf(uint8_t leftAlpha, uint8_t rightAlpha)
 
 TEST(SourceMaterialPicture, a_model_is_drawn_with_the_vtf_its_vmt_names)
 {
-    const std::string folder = ::testing::TempDir() + "glimvar_source_picture/";
+    const std::string folder = ::testing::TempDir() + "glimvar_source_picture_" + std::to_string(getpid()) + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "model");
     std::filesystem::create_directories(folder + "game/materials/models/crate");
