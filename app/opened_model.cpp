@@ -36,12 +36,9 @@ void OpenedModel::PlannedName(int file, char* name, size_t size) const
     const QcFile& planned = files->animations[file];
     if (planned.name[0] != '\0') {
         std::snprintf(name, size, "%s", planned.name);
-        return;
+    } else {
+        SmdAnimationName(planned.path, name, size);
     }
-    const char* stem = SmdFileName(planned.path);
-    const char* dot = std::strrchr(stem, '.');
-    const int length = dot != nullptr ? static_cast<int>(dot - stem) : static_cast<int>(std::strlen(stem));
-    std::snprintf(name, size, "%.*s", length, stem);
 }
 
 void OpenedModel::ShowOptions(int meshCount)
@@ -69,12 +66,9 @@ void OpenedModel::OptionName(int group, int option, char* name, size_t size) con
     const int reference = files->bodyGroups[group].options[option];
     if (reference < 0) {
         std::snprintf(name, size, "blank");
-        return;
+    } else {
+        SmdAnimationName(files->references[reference].path, name, size);
     }
-    const char* stem = SmdFileName(files->references[reference].path);
-    const char* dot = std::strrchr(stem, '.');
-    const int length = dot != nullptr ? static_cast<int>(dot - stem) : static_cast<int>(std::strlen(stem));
-    std::snprintf(name, size, "%.*s", length, stem);
 }
 
 namespace {

@@ -47,12 +47,12 @@ struct OpenedModel {
     bool Loading() const { return files != nullptr && nextFile < files->animationCount; }
     // The frame rate of the animation in a store slot.
     float Fps(int slot) const;
-    // The name an animation file will have once loaded: its sequence's, else its file's stem.
+    // The name an animation file will have once loaded: its sequence's, else the reader's.
     void PlannedName(int file, char* name, size_t size) const;
     // Which meshes are drawn: every mesh that is no option of a body group, and the option
     // shown of each group.
     void ShowOptions(int meshCount);
-    // The name of a body group's option: its reference's name stem, or "blank".
+    // The name of a body group's option: its reference's file name without .smd, or "blank".
     void OptionName(int group, int option, char* name, size_t size) const;
 };
 

@@ -1,8 +1,10 @@
 // The model store: construction, destruction and the allocation operations of its records.
 #include "smd/smd_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <new>
 #include <utility>
 
@@ -122,6 +124,18 @@ const char* SmdFileName(const char* path)
         }
     }
     return last;
+}
+
+void SmdAnimationName(const char* path, char* name, size_t size)
+{
+    const char* start = SmdFileName(path);
+    size_t length = std::strlen(start);
+    if (length > 4 && strcasecmp(start + length - 4, ".smd") == 0) {
+        length -= 4;
+    }
+    length = std::min(length, size - 1);
+    std::memcpy(name, start, length);
+    name[length] = '\0';
 }
 
 // ---- SmdAnimation -----------------------------------------------------------------------

@@ -32,6 +32,10 @@
 // The last part of a path: what follows its last slash or backslash.
 const char* SmdFileName(const char* path);
 
+// The name an animation file gets: its file name without a ".smd" extension (any case), cut to
+// size bytes with the terminating zero.
+void SmdAnimationName(const char* path, char* name, size_t size);
+
 // One vertex as it lies in a vertex buffer: the layout of the effect's vertex input.
 struct SmdVertex {
     D3DXVECTOR3 position;

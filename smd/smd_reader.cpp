@@ -80,17 +80,6 @@ bool IsKeyword(const char* word, const char* keyword)
 }
 
 // The animation's name is its file name without the folders and without a ".smd" extension.
-void NameAnimation(SmdAnimation* animation, const char* path)
-{
-    const char* start = SmdFileName(path);
-    size_t length = std::strlen(start);
-    if (length > 4 && IsKeyword(start + length - 4, ".smd")) {
-        length -= 4;
-    }
-    length = std::min(length, sizeof animation->name - 1);
-    std::memcpy(animation->name, start, length);
-    animation->name[length] = '\0';
-}
 
 bool IsSectionOpener(const char* word)
 {
@@ -338,7 +327,7 @@ bool SmdModel::LoadAnimation(const char* path)
     } else if (result == SMD_PARSE_WRONG_KIND) {
         MessageBoxA(nullptr, kNotAnimationText, kErrorCaption, MB_OK);
     } else if (result == SMD_PARSE_LOADED) {
-        NameAnimation(&animations[animationCount - 1], path);
+        SmdAnimationName(path, animations[animationCount - 1].name, SMD_NAME_SIZE);
     }
     return result == SMD_PARSE_LOADED;
 }
@@ -354,7 +343,7 @@ bool SmdModel::LoadAnimationOrReference(const char* path)
     const int result = reader.Parse(file, false);
     std::fclose(file);
     if (result == SMD_PARSE_LOADED) {
-        NameAnimation(&animations[animationCount - 1], path);
+        SmdAnimationName(path, animations[animationCount - 1].name, SMD_NAME_SIZE);
     }
     return result == SMD_PARSE_LOADED;
 }
