@@ -86,6 +86,9 @@ void CollectMaterialSources(const CommandLine& line, const char* firstPath, cons
     for (int f = 0; f < files.materialFolderCount; ++f) {
         SmdAddMaterialFolder(sources, files.materialFolders[f]);
     }
+    static_assert(QC_MAX_RENDER_MODES <= SMD_MAX_RENDER_MODES);
+    sources->renderModeCount = files.renderModeCount;
+    std::memcpy(sources->renderModes, files.renderModes, sizeof files.renderModes);
 }
 
 bool CollectModelFiles(const char* const* paths, int count, QcModel* files)

@@ -33,3 +33,6 @@ static const char kParamRenderTargetMap[] = "RenderTargetMap";               // 
 static const char kParamDiffuseMap[] = "DiffuseMap";                         // texture
 static const char kParamAlphaCutoff[] = "fAlphaCutoff";                      // float: texels below it are not drawn
 static const char kParamTranslucent[] = "fTranslucent";  // float: 1 draws the shaded pass with the texture's alpha
+static const char kParamFullbright[] = "fFullbright";    // float: 1 draws DiffuseMap unlit
+static const char kParamChrome[] = "fChrome";            // float: 1 maps DiffuseMap from the normal on screen
+static const char kParamFlatShade[] = "fFlatShade";      // float: 1 lights the whole surface alike

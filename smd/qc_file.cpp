@@ -630,6 +630,24 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
             std::memcpy(model->origin, values, sizeof model->origin);
             model->originTurn = read == 4 ? values[3] : 0.0f;
         }
+    } else if (strcasecmp(name, "texrendermode") == 0) {
+        // A line cut short leaves the next command to be read.
+        QcModel* model = state->model;
+        size_t before = text->position;
+        if (NextToken(text, &first) && !IsCommand(first)) {
+            before = text->position;
+            const unsigned char mode =
+                NextToken(text, &second) && !IsCommand(second) ? SmdRenderModeByName(second.text) : 0;
+            if (mode != 0 && model->renderModeCount < QC_MAX_RENDER_MODES) {
+                SmdTextureRenderMode* line = &model->renderModes[model->renderModeCount++];
+                CopyName(line->texture, first.text);
+                line->modes = mode;
+            } else if (IsCommand(second)) {
+                text->position = before;
+            }
+        } else if (IsCommand(first)) {
+            text->position = before;
+        }
     } else if (strcasecmp(name, "upaxis") == 0) {
         if (NextToken(text, &first) && !IsCommand(first) && first.text[1] == '\0') {
             const char axis = static_cast<char>(first.text[0] & ~0x20);

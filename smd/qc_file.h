@@ -1,12 +1,13 @@
 // QC files: the text that model authors keep beside their SMD files, naming the reference
 // meshes, the animations and where the textures are. Only what the viewer shows is read:
 // bodies, every option of each body group, skin families, sequences and animations with their frame rate
-// and motion flags, folders ($cd, $pushd and $popd too), includes, variables, $origin and
-// $upaxis; every other command and its { } block is skipped. Paths written on Windows are
+// and motion flags, folders ($cd, $pushd and $popd too), includes, variables, $origin,
+// $upaxis and $texrendermode; every other command and its { } block is skipped. Paths written on Windows are
 // found here too: any case, backslashes, and folders of another machine's tree.
 #pragma once
 
 #include "platform/win32/win32.h"
+#include "smd/material_modes.h"
 #include "smd/smd_model.h"
 #include "smd/smd_motion.h"
 
@@ -24,6 +25,7 @@
 #define QC_MAX_BODYGROUP_OPTIONS 16
 #define QC_MAX_SKINS 16
 #define QC_MAX_SKIN_MATERIALS 32
+#define QC_MAX_RENDER_MODES 64
 
 // One file a QC names: the name it gives (a body's or a sequence's) and its path, relative to
 // the working directory (or absolute), with '/' separators and the .smd extension.
@@ -76,6 +78,9 @@ struct QcModel {
     float origin[3];
     float originTurn;
     char upAxis;
+    // $texrendermode: GoldSrc render modes of textures (SMD_MATERIAL_* flags).
+    int renderModeCount;
+    SmdTextureRenderMode renderModes[QC_MAX_RENDER_MODES];
 };
 
 // The placement a QC's $upaxis and $origin give its model: the model's own axes turned so that

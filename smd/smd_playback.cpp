@@ -119,8 +119,9 @@ void SmdModel::DrawMeshes(IDirect3DDevice9* drawDevice, int fillMode, unsigned c
 
 namespace {
 
-// What Source materials change for their triangles: the effect's alpha cut-off (alpha-tested)
-// or blending by the texture's alpha with no depth written (translucent). Changed only where
+// What a material's mode changes for its triangles: the effect's alpha cut-off (alpha-tested
+// or masked), lighting (fullbright, flat-shaded), texture mapping (chrome), and blending with no
+// depth written, by the texture's alpha (translucent) or by adding (additive). Changed only where
 // the mode changes, and put back to the pass's own states when the mesh is drawn.
 class MaterialModeStates {
 public:
@@ -140,27 +141,43 @@ public:
         if (next == mode || effect == nullptr) {
             return;
         }
-        effect->SetFloat(kParamAlphaCutoff, next == SMD_MATERIAL_ALPHA_TEST ? 0.5f : 0.0f);
-        effect->SetFloat(kParamTranslucent, next == SMD_MATERIAL_TRANSLUCENT ? 1.0f : 0.0f);
-        if (next == SMD_MATERIAL_TRANSLUCENT) {
+        const auto flag = [next](unsigned char flags) { return (next & flags) != 0 ? 1.0f : 0.0f; };
+        effect->SetFloat(kParamAlphaCutoff, 0.5f * flag(SMD_MATERIAL_ALPHA_TEST | SMD_MATERIAL_MASKED));
+        effect->SetFloat(kParamTranslucent, flag(SMD_MATERIAL_BLENDED));
+        effect->SetFloat(kParamFullbright, flag(SMD_MATERIAL_FULLBRIGHT));
+        effect->SetFloat(kParamChrome, flag(SMD_MATERIAL_CHROME));
+        effect->SetFloat(kParamFlatShade, flag(SMD_MATERIAL_FLATSHADE));
+        const Blend from = BlendOf(mode);
+        const Blend to = BlendOf(next);
+        if (from == kNoBlend && to != kNoBlend) {
             for (int k = 0; k < kStateCount; ++k) {
                 device->GetRenderState(kStates[k], &saved[k]);
-                device->SetRenderState(kStates[k], kTranslucentValues[k]);
             }
-        } else if (mode == SMD_MATERIAL_TRANSLUCENT) {
+        }
+        if (to != from) {
             for (int k = 0; k < kStateCount; ++k) {
-                device->SetRenderState(kStates[k], saved[k]);
+                device->SetRenderState(kStates[k], to == kNoBlend ? saved[k] : kBlendValues[to - 1][k]);
             }
         }
         mode = next;
     }
 
 private:
+    enum Blend { kNoBlend, kByAlpha, kAdding };
+    static Blend BlendOf(unsigned char mode)
+    {
+        return (mode & SMD_MATERIAL_ADDITIVE) != 0      ? kAdding
+               : (mode & SMD_MATERIAL_TRANSLUCENT) != 0 ? kByAlpha
+                                                        : kNoBlend;
+    }
+
     static constexpr int kStateCount = 5;
     static constexpr D3DRENDERSTATETYPE kStates[kStateCount] = {D3DRS_ALPHABLENDENABLE, D3DRS_BLENDOP, D3DRS_SRCBLEND,
                                                                 D3DRS_DESTBLEND, D3DRS_ZWRITEENABLE};
-    static constexpr DWORD kTranslucentValues[kStateCount] = {TRUE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
-                                                              D3DBLEND_INVSRCALPHA, FALSE};
+    static constexpr DWORD kBlendValues[2][kStateCount] = {
+        {TRUE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, FALSE},
+        {TRUE, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ONE, FALSE},
+    };
     IDirect3DDevice9* device;
     ID3DXEffect* effect;
     unsigned char mode = SMD_MATERIAL_OPAQUE;
@@ -176,7 +193,7 @@ unsigned char MaterialMode(const SmdMesh& mesh, int material)
 }  // namespace
 
 // One mesh from its vertex buffer, one triangle a draw, each after its material texture.
-// Triangles of translucent Source materials are drawn after the others, over them.
+// Triangles of translucent and additive materials are drawn after the others, over them.
 void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsigned char useEffectTextures,
                         ID3DXEffect* effect)
 {
@@ -185,16 +202,16 @@ void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsig
     if (device != nullptr) {
         device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
     }
-    bool anyTranslucent = false;
+    bool anyBlended = false;
     for (int k = 0; k < mesh->textureCount && mesh->materialModes != nullptr; ++k) {
-        anyTranslucent = anyTranslucent || mesh->materialModes[k] == SMD_MATERIAL_TRANSLUCENT;
+        anyBlended = anyBlended || (mesh->materialModes[k] & SMD_MATERIAL_BLENDED) != 0;
     }
     MaterialModeStates states(drawDevice, useEffectTextures == 1 ? effect : nullptr);
-    for (int round = 0; round < (anyTranslucent ? 2 : 1); ++round) {
+    for (int round = 0; round < (anyBlended ? 2 : 1); ++round) {
         for (int t = 0; t < mesh->triangleCount; ++t) {
             const int material = mesh->triangles[t].material;
             const unsigned char mode = MaterialMode(*mesh, material);
-            if (anyTranslucent && (mode == SMD_MATERIAL_TRANSLUCENT) != (round == 1)) {
+            if (anyBlended && ((mode & SMD_MATERIAL_BLENDED) != 0) != (round == 1)) {
                 continue;
             }
             if (useEffectTextures == 1) {

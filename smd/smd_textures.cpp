@@ -145,8 +145,15 @@ int ResolveMaterial(DirectoryFiles* files, const char* directory, const char* na
                                                                                     : lineRule | SMD_TEXTURE_WHOLE_LINE;
 }
 
+// The GoldSrc render modes of a material: its texture name's flags and the QC's lines for it.
+unsigned char GoldSrcModes(const SmdMaterialSources& sources, const char* name)
+{
+    return SmdTextureNameModes(name) | SmdRenderModesOf(sources.renderModes, sources.renderModeCount, name);
+}
+
 // Today's rules in the reference's directory and then in each folder; only when they find no
-// file, the name as a Source material.
+// file, the name as a Source material. A model opened with sources has the GoldSrc render modes
+// of materials that are no Source material.
 int FindMaterialTexture(DirectoryFiles* files, const char* directory, const char* const* folders, int folderCount,
                         const SmdMaterialSources* sources, const char* name, const char* line, char* found,
                         unsigned char* mode, const SmdTextureTrace* trace)
@@ -159,8 +166,22 @@ int FindMaterialTexture(DirectoryFiles* files, const char* directory, const char
     if (rule == SMD_TEXTURE_MISSING && sources != nullptr &&
         SmdFindSourceMaterial(*sources, name, found, SMD_TEXTURE_PATH_SIZE, mode, trace)) {
         rule = SMD_TEXTURE_FROM_MATERIAL;
+    } else if (sources != nullptr) {
+        *mode = GoldSrcModes(*sources, name);
     }
     return rule;
+}
+
+// A masked texture is loaded without its BMP palette's last colour; other files keep the alpha
+// they have.
+HRESULT LoadTexture(IDirect3DDevice9* device, const char* path, unsigned char modes, IDirect3DTexture9** texture)
+{
+    D3DCOLOR key = 0;
+    if ((modes & SMD_MATERIAL_MASKED) == 0 || !SmdMaskColor(path, &key)) {
+        key = 0;
+    }
+    return D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, key, nullptr, nullptr, texture);
 }
 
 // The path with "." parts, repeated separators and "part/.." pairs taken out, so that names
@@ -327,7 +348,8 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
         normalPaths[k] = normal;
         int same = -1;
         for (int j = 0; j < k && same < 0; ++j) {
-            if (normalPaths[j] == normalPaths[k]) {
+            if (normalPaths[j] == normalPaths[k] &&
+                ((materialModes[j] ^ materialModes[k]) & SMD_MATERIAL_MASKED) == 0) {
                 same = j;
             }
         }
@@ -344,7 +366,7 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
                 rule = SMD_TEXTURE_REFUSED;
             } else if (spent + TextureBytes(info) > SMD_TEXTURE_BUDGET_BYTES) {
                 rule = SMD_TEXTURE_OVER_BUDGET;
-            } else if (FAILED(D3DXCreateTextureFromFileA(device, textureFiles[k], &textures[k]))) {
+            } else if (FAILED(LoadTexture(device, textureFiles[k], materialModes[k], &textures[k]))) {
                 textures[k] = nullptr;
                 rule = SMD_TEXTURE_REFUSED;
             } else {

@@ -6,11 +6,13 @@
 #include <cstddef>
 
 #include "platform/win32/win32.h"
+#include "smd/material_modes.h"
 
 #define SMD_MAX_MATERIAL_ROOTS 16
 #define SMD_MAX_MATERIAL_FOLDERS 8
+#define SMD_MAX_RENDER_MODES 64
 
-// Where materials are looked for.
+// Where materials are looked for, and the render modes a QC gives textures.
 struct SmdMaterialSources {
     int rootCount;
     char roots[SMD_MAX_MATERIAL_ROOTS][MAX_PATH];  // each ending in '/'
@@ -18,12 +20,9 @@ struct SmdMaterialSources {
     // $cdmaterials folders as a model source names them, relative to a root: '/' separators,
     // each ending in '/' (or empty: the root itself).
     char folders[SMD_MAX_MATERIAL_FOLDERS][MAX_PATH];
+    int renderModeCount;
+    SmdTextureRenderMode renderModes[SMD_MAX_RENDER_MODES];  // $texrendermode lines
 };
-
-// How a material's triangles are drawn, from its VMT.
-#define SMD_MATERIAL_OPAQUE 0
-#define SMD_MATERIAL_ALPHA_TEST 1   // texels of alpha below one half are not drawn
-#define SMD_MATERIAL_TRANSLUCENT 2  // blended over what is behind by the texture's alpha
 
 // The environment variable that names materials roots, ':' between several.
 #define SMD_MATERIALS_VARIABLE "GLIMVAR_MATERIALS"
@@ -48,6 +47,6 @@ struct SmdTextureTrace {
 // Looks the material up: name's file name without its extension, as a VMT file in each root's
 // folders; then its $basetexture in the VMT's root and in every other root, as .vtf, .tga or
 // .png; every path component matched in any case. Writes the texture's path (found, `size`
-// bytes) and the material's SMD_MATERIAL_* mode; returns false when none is found.
+// bytes) and the material's SMD_MATERIAL_* flags; returns false when none is found.
 bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, char* found, size_t size,
                            unsigned char* mode, const SmdTextureTrace* trace);

@@ -16,7 +16,10 @@
 // An alpha-tested material (fAlphaCutoff above 0) is drawn by P1 to P3 only where the alpha
 // of DiffuseMap reaches the cut-off, so the background shows through what it cuts out. A
 // translucent one (fTranslucent 1) has no closeness and no outline: P3 alone draws it, with
-// the texture's alpha, which the model draw blends over what is behind.
+// the texture's alpha, which the model draw blends over what is behind (or adds to it). P3
+// draws a fullbright material (fFullbright 1) in DiffuseMap's own colours, a flat-shaded one
+// (fFlatShade 1) at one light level whatever its normals, and maps a chrome one's DiffuseMap
+// (fChrome 1) from the surface's normal as the camera sees it, so it changes with the view.
 //
 // Drawn in wireframe, the off-screen picture holds only wires, so every wire would find a
 // "step" beside it. The model passes tell wires from filled triangles (by Corner) and
@@ -35,6 +38,9 @@ uniform float fThickness;
 uniform float fTexcoordV;
 uniform float fAlphaCutoff;  // P1-P3 draw no texel of DiffuseMap whose alpha is below it: 0 cuts nothing
 uniform float fTranslucent;  // 1: P1 and P2 draw nothing, P3 writes DiffuseMap's alpha (the frame blends it)
+uniform float fFullbright;   // 1: P3 takes no shade from the light
+uniform float fChrome;       // 1: P3 maps DiffuseMap from the normal on screen, not from the texture coordinates
+uniform float fFlatShade;    // 1: P3 lights every point at FlatShadeLight
 uniform float fInverseViewportWidth;
 uniform float fInverseViewportHeight;
 uniform samplerCube EnvironmentMap;
@@ -55,6 +61,9 @@ float Closeness(float viewDepth)
     float originDepth = max(matWorldView[3].z, 1.0);
     return clamp(0.5 - ClosenessScale * (viewDepth - originDepth) / originDepth, 1.0 / 255.0, 1.0);
 }
+
+// Where a flat-shaded surface samples shadeMap (u = N.L).
+const float FlatShadeLight = 0.8;
 
 // Below this |cos| between the surface normal and the direction to the camera, a wire lies
 // on the rim of the model and is outlined.
@@ -245,9 +254,11 @@ void main()
     if (dot(normal, toCamera) < 0.0)
         normal = -normal;
     vec3 toLight = normalize(viewLight - viewPosition);
-    float lit = clamp(dot(normal, toLight), 0.0, 1.0);
-    vec3 shade = texture(shadeMap, vec2(lit, fTexcoordV)).rgb;
-    vec4 texel = texture(DiffuseMap, texCoord);
+    float lit = fFlatShade > 0.0 ? FlatShadeLight : clamp(dot(normal, toLight), 0.0, 1.0);
+    vec3 shade = fFullbright > 0.0 ? vec3(1.0) : texture(shadeMap, vec2(lit, fTexcoordV)).rgb;
+    // Chrome: the sphere of normals facing the camera spread over the texture, up at its top.
+    vec2 chrome = vec2(0.5 + 0.5 * normal.x, 0.5 - 0.5 * normal.y);
+    vec4 texel = texture(DiffuseMap, fChrome > 0.0 ? chrome : texCoord);
     if (texel.a < fAlphaCutoff)
         discard;
     vec3 color = shade * texel.rgb;

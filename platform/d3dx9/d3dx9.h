@@ -133,12 +133,25 @@ struct D3DXIMAGE_INFO {
 // loaders create the texture with: the DDS file's DXT format, else D3DFMT_A8R8G8B8.
 // D3DXERR_INVALIDDATA for a file the loaders would refuse for its header or its size.
 HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
+
+#define D3DX_DEFAULT ((UINT)-1)
+
+struct PALETTEENTRY;
+
+// As D3DXCreateTextureFromFileA, with a colour key: texels of exactly ColorKey (A8R8G8B8,
+// alpha included; 0 for none) become transparent black before the mip chain is made. The key
+// applies to images (BMP, TGA, PNG, JPEG); DDS and VTF files load as they are. Only the
+// defaults are taken for the rest: Width, Height, MipLevels, Filter and MipFilter D3DX_DEFAULT,
+// Usage 0, Format D3DFMT_UNKNOWN, Pool D3DPOOL_MANAGED, and no pSrcInfo or pPalette to fill
+// (else D3DERR_NOTAVAILABLE).
+HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
+                                     UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                     DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                     PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture);
 HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                                        LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
 
 // ---- Surface files (d3dx9_save.cpp) ---------------------------------------------------
-
-struct PALETTEENTRY;
 
 // Writes the device's back buffer, as the last Present left it, to a file. Only PNG is
 // written (other formats: E_NOTIMPL), only the back buffer is read (another surface:

@@ -202,11 +202,22 @@ HRESULT CreateTextureFromVtf(IDirect3DDevice9* device, std::span<const uint8_t> 
     return FillLowerLevels(*texture, 0, vtf.width, vtf.height, levelCount, nullptr, file);
 }
 
+// Texels of exactly the key (B, G, R, A bytes: a D3DCOLOR in memory) become transparent black.
+void ApplyColorKey(uint8_t* texels, size_t count, D3DCOLOR key)
+{
+    for (size_t k = 0; k < count; ++k) {
+        D3DCOLOR texel;
+        std::memcpy(&texel, texels + 4 * k, 4);
+        if (texel == key) std::memset(texels + 4 * k, 0, 4);
+    }
+}
+
 // The image is decoded before the texture is made, into rows that are not cleared first:
 // a file whose data falls short of its header is refused having touched little memory.
 // The mip chain is then made in the texture itself, so at most one decoded copy of the
 // image lives beside the texture.
-HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t> file, IDirect3DTexture9** texture)
+HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t> file, D3DCOLOR colorKey,
+                               IDirect3DTexture9** texture)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -215,6 +226,7 @@ HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
     if (!pixels) return E_OUTOFMEMORY;
     if (!DecodeImageRows(file, width, height, pixels.get(), rowBytes, nullptr)) return D3DXERR_INVALIDDATA;
+    if (colorKey != 0) ApplyColorKey(pixels.get(), size_t(width) * height, colorKey);
     const UINT levelCount = FullMipLevelCount(width, height);
     HRESULT hr =
         device->CreateTexture(width, height, levelCount, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture, nullptr);
@@ -240,14 +252,27 @@ HRESULT Finish(HRESULT hr, Texture** texture)
 
 HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE9* ppTexture)
 {
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+}
+
+HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
+                                     UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                     DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                     PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture)
+{
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
+    const bool defaults = Width == D3DX_DEFAULT && Height == D3DX_DEFAULT && MipLevels == D3DX_DEFAULT && Usage == 0 &&
+                          Format == D3DFMT_UNKNOWN && Pool == D3DPOOL_MANAGED && Filter == D3DX_DEFAULT &&
+                          MipFilter == D3DX_DEFAULT && !pSrcInfo && !pPalette;
+    if (!defaults) return D3DERR_NOTAVAILABLE;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
     const HRESULT hr = IsDdsFile(bytes)   ? CreateTextureFromDds(pDevice, bytes, ppTexture)
                        : IsVtfFile(bytes) ? CreateTextureFromVtf(pDevice, bytes, ppTexture)
-                                          : CreateTextureFromImage(pDevice, bytes, ppTexture);
+                                          : CreateTextureFromImage(pDevice, bytes, ColorKey, ppTexture);
     return Finish(hr, ppTexture);
 }
 

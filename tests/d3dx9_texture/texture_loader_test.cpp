@@ -112,6 +112,36 @@ TEST_F(TextureLoader, image_files_become_managed_argb_textures_with_a_full_box_f
     }
 }
 
+TEST_F(TextureLoader, a_colour_key_clears_its_texels_before_the_chain_is_made_and_other_options_are_refused)
+{
+    // The pattern's second texel is pure green: keyed, it is transparent black on level 0 and
+    // counts as such in level 1's mean of red, it, black and (10, 20, 30).
+    const std::string bmp = Fixture("pattern_4x2.bmp");
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(device, bmp.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF00FF00u,
+                                           nullptr, nullptr, &texture),
+              D3D_OK);
+    const std::vector<uint8_t> top = ReadLevel(texture, 0, 16, 1);
+    EXPECT_EQ(Slice(top, 0, 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Slice(top, 4, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    const std::vector<uint8_t> half = ReadLevel(texture, 1, 8, 1);
+    EXPECT_EQ(half[1], (0 + 0 + 0 + 20 + 2) / 4);
+    EXPECT_EQ(half[3], (255 + 0 + 255 + 255 + 2) / 4);
+    texture->Release();
+
+    // Anything but the defaults is not offered.
+    texture = reinterpret_cast<IDirect3DTexture9*>(0x1);
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(device, bmp.c_str(), 2, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(
+        D3DXCreateTextureFromFileExA(device, bmp.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                     D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+        D3DERR_NOTAVAILABLE);
+}
+
 TEST_F(TextureLoader, windows_paths_with_backslashes_open)
 {
     std::string path = Fixture("ramp_5x3.png");

@@ -320,6 +320,8 @@ int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qc
         for (int f = 0; f < qc->materialFolderCount; ++f) {
             SmdAddMaterialFolder(sources, qc->materialFolders[f]);
         }
+        sources->renderModeCount = qc->renderModeCount;
+        std::memcpy(sources->renderModes, qc->renderModes, sizeof qc->renderModes);
         const char* folders[QC_MAX_TEXTURE_FOLDERS];
         for (int f = 0; f < qc->textureFolderCount; ++f) {
             folders[f] = qc->textureFolders[f];
@@ -334,10 +336,9 @@ int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qc
             if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
                 std::printf("  no texture: %s\n", SmdTextureRuleText(rule));
             } else {
-                std::printf("  used %s (%s%s)\n", found, SmdTextureRuleText(rule),
-                            mode == SMD_MATERIAL_ALPHA_TEST    ? ", alpha-tested"
-                            : mode == SMD_MATERIAL_TRANSLUCENT ? ", translucent"
-                                                               : "");
+                char modes[128];
+                SmdDescribeMaterialModes(mode, modes, sizeof modes);
+                std::printf("  used %s (%s%s)\n", found, SmdTextureRuleText(rule), modes);
             }
         }
         delete sources;

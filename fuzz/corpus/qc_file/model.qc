@@ -15,3 +15,7 @@ $sequence s a
 /* block
  comment */
 $hbox 0 "b" 1 2 3 4 5 6
+$texrendermode "{leaf.bmp" masked
+$texrendermode chrome.bmp chrome
+$texrendermode glow.bmp
+$body b2 "ref2"
