@@ -275,4 +275,22 @@ TEST_F(OpenedModelTest, an_animation_for_another_skeleton_is_named_or_refused)
     }
 }
 
+TEST_F(OpenedModelTest, a_reference_dropped_with_shift_is_added_as_a_pose_and_without_it_replaces_the_model)
+{
+    ASSERT_TRUE(OpenQc("body.qc", "$body body \"body\"\n"));
+    const SmdModel* opened = app.model;
+    const int before = app.model->animationCount;
+    const std::string pose = WriteScratchFile("pose_ref.smd", kReference);
+    ASSERT_TRUE(app.OpenFile(pose.c_str(), true));
+    EXPECT_EQ(app.model, opened);
+    ASSERT_EQ(app.model->animationCount, before + 1);
+    EXPECT_EQ(app.model->animations[before].frameCount, 1);
+    EXPECT_STREQ(app.model->animations[before].name, "pose_ref");
+
+    ASSERT_TRUE(app.OpenFile(pose.c_str()));
+    EXPECT_NE(app.model, opened);
+    EXPECT_EQ(app.model->meshCount, 1);
+    EXPECT_EQ(app.model->animationCount, 0);
+}
+
 }  // namespace
