@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -110,6 +111,28 @@ bool CollectModelFiles(const char* const* paths, int count, QcModel* files)
     return true;
 }
 
+// The most a model opened by the user may store: 2 GB, or a quarter of the machine's memory
+// when that is less.
+long long ModelStorageCeiling()
+{
+    const long long ceiling = 2LL << 30;
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return ceiling;
+    }
+    return std::min(ceiling, static_cast<long long>(status.ullTotalPhys / 4));
+}
+
+// The file's path as GetFullPathNameA makes it absolute, so that two spellings of one file
+// compare equal; the path as given when that fails.
+std::string FullPath(const char* path)
+{
+    char full[SMD_PATH_SIZE];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    return length > 0 && length < sizeof full ? std::string(full) : std::string(path);
+}
+
 }  // namespace
 
 const char* App::DataPath(const char* path, char* buffer)
@@ -152,6 +175,7 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
 
     // Everything loads into a new store: the shown model stays until this one has a mesh.
     SmdModel* loaded = new SmdModel;
+    loaded->budget.ceiling = ModelStorageCeiling();
     const char* textureFolders[QC_MAX_TEXTURE_FOLDERS];
     for (int f = 0; f < files->textureFolderCount; ++f) {
         textureFolders[f] = files->textureFolders[f];
@@ -241,20 +265,30 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
 }
 
 // Loads the next animation file the opened model names: it joins the store unless it is refused
-// or made for another skeleton, and moves in place when the model source asks for it.
+// or made for another skeleton, and moves in place when the model source asks for it. A file
+// named again (with the same motion removed) plays the key frames already loaded.
 bool App::LoadNextAnimation()
 {
     QcModel* files = opened.files;
     const int index = opened.nextFile++;
     const QcFile& file = files->animations[index];
-    if (!model->LoadAnimationOrReference(file.path)) {
-        AddMissingFile(files, file.path, LoadFailure(*model));
-        return false;
-    }
-    char reason[64];
-    if (!CheckSkeleton(SmdFileName(file.path), reason, sizeof reason)) {
-        AddMissingFile(files, file.path, reason);
-        return false;
+    std::string fullPath = FullPath(file.path);
+    const int same = opened.SlotOfFile(fullPath, file.motion, model->animationCount);
+    if (same >= 0) {
+        if (!model->ShareAnimation(same)) {
+            AddMissingFile(files, file.path, "no free animation slot");
+            return false;
+        }
+    } else {
+        if (!model->LoadAnimationOrReference(file.path)) {
+            AddMissingFile(files, file.path, LoadFailure(*model));
+            return false;
+        }
+        char reason[64];
+        if (!CheckSkeleton(SmdFileName(file.path), reason, sizeof reason)) {
+            AddMissingFile(files, file.path, reason);
+            return false;
+        }
     }
     const int slot = model->animationCount - 1;
     SmdAnimation* animation = &model->animations[slot];
@@ -262,11 +296,14 @@ bool App::LoadNextAnimation()
     // named by path keeps the name the reader gives it.
     if (file.name[0] != '\0') {
         std::memcpy(animation->name, file.name, SMD_NAME_SIZE);
+    } else if (same >= 0) {
+        SmdAnimationName(file.path, animation->name, SMD_NAME_SIZE);
     }
-    if (file.motion != 0) {
+    if (file.motion != 0 && same < 0) {
         SmdRemoveLinearMotion(animation, file.motion);
     }
     opened.fileOfSlot[slot] = index;
+    opened.fullPathOfSlot[slot] = std::move(fullPath);
     return true;
 }
 
@@ -389,9 +426,13 @@ bool App::AddAnimation(const char* path, bool referenceAsAnimation)
         SetStatus("%s: open a model before its animations", SmdFileName(path));
         return false;
     }
-    // The model's own animations first, so that the added one comes after them.
+    // The model's own animations first, so that the added one comes after them. What the user
+    // adds to the default character has a budget of its own.
     if (opened.Loading()) {
         LoadAllAnimations();
+    }
+    if (model->budget.ceiling == 0) {
+        model->budget.ceiling = ModelStorageCeiling();
     }
     if (!(referenceAsAnimation ? model->LoadAnimationOrReference(path) : model->LoadAnimation(path))) {
         SetStatus("%s: %s", SmdFileName(path), LoadFailure(*model));
@@ -408,8 +449,9 @@ bool App::AddAnimation(const char* path, bool referenceAsAnimation)
     if (opened.files != nullptr && opened.files->animationCount < SMD_MAX_ANIMATIONS) {
         const int file = opened.files->animationCount++;
         opened.files->animations[file] = QcFile{};
-        FormatLine(opened.files->animations[file].path, MAX_PATH, "%s", path);
+        FormatLine(opened.files->animations[file].path, sizeof opened.files->animations[file].path, "%s", path);
         opened.fileOfSlot[slot] = file;
+        opened.fullPathOfSlot[slot] = FullPath(path);
         opened.nextFile = opened.files->animationCount;
     }
     animationControls.animationIndex = slot;

@@ -22,6 +22,16 @@ void OpenedModel::Replace(QcModel* newFiles)
     materialSources.reset();
 }
 
+int OpenedModel::SlotOfFile(const std::string& fullPath, unsigned motion, int slotCount) const
+{
+    for (int slot = 0; slot < slotCount && files != nullptr; ++slot) {
+        if (fullPathOfSlot[slot] == fullPath && files->animations[fileOfSlot[slot]].motion == motion) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
 float OpenedModel::Fps(int slot) const
 {
     if (files == nullptr || slot < 0 || slot >= SMD_MAX_ANIMATIONS) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "smd/qc_file.h"
@@ -27,6 +28,7 @@ struct OpenedModel {
     QcModel* files = nullptr;  // owned; null for the default character
     int nextFile = 0;          // files->animations from here on are still to load
     int fileOfSlot[SMD_MAX_ANIMATIONS] = {};
+    std::string fullPathOfSlot[SMD_MAX_ANIMATIONS];  // each loaded slot's file, as GetFullPathNameA gives it
     // Body groups and skins: the mesh of each reference (-1: not loaded), the option shown of
     // each body group, the group B changes, the skin family, and whether each mesh is drawn.
     int meshOfReference[SMD_MAX_MESHES] = {};
@@ -45,6 +47,9 @@ struct OpenedModel {
     // Takes files as the model's (the previous ones go).
     void Replace(QcModel* newFiles);
     bool Loading() const { return files != nullptr && nextFile < files->animationCount; }
+    // The first of the first slotCount slots loaded from the file at fullPath with the same
+    // motion removed, or -1.
+    int SlotOfFile(const std::string& fullPath, unsigned motion, int slotCount) const;
     // The frame rate of the animation in a store slot.
     float Fps(int slot) const;
     // The name an animation file will have once loaded: its sequence's, else the reader's.

@@ -141,7 +141,14 @@ void SmdAnimationName(const char* path, char* name, size_t size)
 // ---- SmdAnimation -----------------------------------------------------------------------
 
 SmdAnimation::SmdAnimation()
-    : name(), frameCount(0), nodeCount(0), frames(nullptr), blend(0.0f), currentFrame(0), nextFrame(0)
+    : name(),
+      frameCount(0),
+      nodeCount(0),
+      frames(nullptr),
+      blend(0.0f),
+      currentFrame(0),
+      nextFrame(0),
+      sharesFrames(false)
 {
 }
 
@@ -176,7 +183,9 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
 // Frees every frame array that exists (a failed allocation leaves later entries null).
 void SmdAnimation::ReleaseFrames()
 {
-    if (frames == nullptr) {
+    if (frames == nullptr || sharesFrames) {
+        frames = nullptr;
+        sharesFrames = false;
         return;
     }
     for (int f = 0; f < frameCount; ++f) {
@@ -191,6 +200,7 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(frameCount, other->frameCount);
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
+    std::swap(sharesFrames, other->sharesFrames);
 }
 
 // ---- SmdModel ---------------------------------------------------------------------------
@@ -218,7 +228,8 @@ SmdModel::SmdModel()
       dialect(),
       textureFolders(nullptr),
       textureFolderCount(0),
-      materialSources(nullptr)
+      materialSources(nullptr),
+      budget()
 {
 }
 
@@ -246,4 +257,32 @@ void SmdModel::RemoveLastAnimation()
     animation->blend = 0.0f;
     animation->currentFrame = 0;
     animation->nextFrame = 0;
+}
+
+bool SmdModel::ShareAnimation(int source)
+{
+    if (source < 0 || source >= animationCount || animationCount >= SMD_MAX_ANIMATIONS ||
+        animations[source].frames == nullptr) {
+        return false;
+    }
+    const SmdAnimation& shared = animations[source];
+    SmdAnimation* animation = &animations[animationCount];
+    animation->ReleaseFrames();
+    animation->frames = shared.frames;
+    animation->frameCount = shared.frameCount;
+    animation->nodeCount = shared.nodeCount;
+    animation->sharesFrames = true;
+    std::memcpy(animation->name, shared.name, sizeof animation->name);
+    animation->blend = 0.0f;
+    animation->currentFrame = 0;
+    animation->nextFrame = 0;
+    ++animationCount;
+    return true;
+}
+
+long long SmdStorageBudget::Left(long long fileSize) const
+{
+    const long long allowed =
+        std::min(ceiling, SMD_BUDGET_PER_FILE_BYTE * (fileBytes + fileSize) + SMD_BUDGET_ALLOWANCE);
+    return allowed - storedBytes;
 }

@@ -86,6 +86,7 @@ struct SmdVertexLinks {
 };
 
 struct SmdAnimation;
+struct SmdStorageBudget;
 
 // One loaded reference file.
 struct SmdMesh {
@@ -129,10 +130,11 @@ struct SmdMesh {
     // each of the folders, then as Source materials in `sources` (when not null); `lines` holds
     // each material line's whole trimmed text, or an empty string when it is the name alone.
     // With a null device the files are looked up but no texture is loaded: every entry stays empty.
-    // True when every material has a texture of its own.
+    // Each texture file loaded joins `budget` when one is given, and one it has no room for is
+    // skipped. True when every material has a texture of its own.
     bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                        int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                       const char lines[][SMD_NAME_SIZE]);
+                       const char lines[][SMD_NAME_SIZE], SmdStorageBudget* budget = nullptr);
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
@@ -149,10 +151,11 @@ struct SmdAnimation {
     char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
     int nodeCount;
-    SmdNode** frames;  // owned: frameCount arrays of nodeCount nodes
+    SmdNode** frames;  // owned: frameCount arrays of nodeCount nodes, unless sharesFrames
     float blend;
     int currentFrame;
     int nextFrame;
+    bool sharesFrames;  // frames belong to an earlier slot (a file named again) and go with it
 
     SmdAnimation();
     ~SmdAnimation();
@@ -179,6 +182,20 @@ struct SmdDialect {
     int largestLinkCount;  // weight links on one vertex line, 0 when none
     int sparseBlocks;      // key frames that list only some nodes
     bool mappedIds;        // node IDs other than 0 .. count - 1
+};
+
+// What a store opened by the user may hold in all: the storage its files need (nodes,
+// triangles, key frames, textures) at most SMD_BUDGET_PER_FILE_BYTE times their bytes and an
+// allowance, and never more than a ceiling, however many files or names it has. The default
+// character's store has no budget (ceiling 0).
+#define SMD_BUDGET_PER_FILE_BYTE 4
+#define SMD_BUDGET_ALLOWANCE (64LL << 20)
+struct SmdStorageBudget {
+    long long ceiling;      // 0: no budget
+    long long fileBytes;    // of the files loaded so far
+    long long storedBytes;  // what their storage takes
+    // What the storage of one more file of fileSize bytes may take.
+    long long Left(long long fileSize) const;
 };
 
 // The store.
@@ -213,6 +230,7 @@ struct SmdModel {
     // Where Source materials are looked for when those folders give a material no file; null
     // for none. Not owned, read by LoadReference.
     const SmdMaterialSources* materialSources;
+    SmdStorageBudget budget;
 
     SmdModel();
     ~SmdModel();
@@ -243,4 +261,7 @@ struct SmdModel {
                   ID3DXEffect* effect);
     // Takes the last loaded animation out again: its slot is empty as before it loaded.
     void RemoveLastAnimation();
+    // Adds an animation that plays the key frames of the earlier slot `source` without a copy of
+    // them; false when there is no such slot or no free one.
+    bool ShareAnimation(int source);
 };

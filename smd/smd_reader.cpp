@@ -522,9 +522,11 @@ int SmdReader::ParseReferenceText(SmdText* text)
         return SMD_PARSE_MALFORMED;
     }
 
+    model.budget.fileBytes += static_cast<long long>(text->size);
+    model.budget.storedBytes += storageBytes;
     loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
                          model.textureFolders, model.textureFolderCount, model.materialSources, model.materialNames,
-                         model.materialLines);
+                         model.materialLines, model.budget.ceiling > 0 ? &model.budget : nullptr);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
@@ -559,6 +561,8 @@ int SmdReader::ParseAnimationText(SmdText* text)
     }
     model.animations[model.animationCount].SwapFrames(&loaded);
     ++model.animationCount;
+    model.budget.fileBytes += static_cast<long long>(text->size);
+    model.budget.storedBytes += storageBytes;
     model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
@@ -567,11 +571,18 @@ int SmdReader::ParseAnimationText(SmdText* text)
 // file cannot make the reader ask for much memory before any of its lines is checked.
 bool SmdReader::CheckAllocation(SmdText* text, long long bytes)
 {
+    storageBytes = bytes;
     const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->size) + kAllocationAllowance;
+    char reason[SMD_REASON_SIZE];
+    const long long left = model.budget.Left(static_cast<long long>(text->size));
+    if (bytes <= allowed && model.budget.ceiling > 0 && bytes > left) {
+        std::snprintf(reason, sizeof reason, "needs %lld MB; the model's memory budget leaves %lld MB (of %lld MB)",
+                      (bytes + (1 << 20) - 1) >> 20, std::max(left, 0LL) >> 20, model.budget.ceiling >> 20);
+        return Refuse(text, reason);
+    }
     if (bytes <= allowed) {
         return true;
     }
-    char reason[SMD_REASON_SIZE];
     std::snprintf(reason, sizeof reason,
                   "%d nodes, %d key frames and %d triangles would need %lld MB, more than a file of this size can "
                   "fill",

@@ -95,6 +95,7 @@ private:
 
     SmdModel& model;
     int storedTriangles;                 // pass 2: triangles written so far
+    long long storageBytes = 0;          // what pass 2 allocates, as pass 1 counted it
     std::vector<SmdNodeLine> nodeLines;  // pass 1: every node line in file order
     std::vector<int> nodeIds;            // node IDs ascending: node k of the store has nodeIds[k]
     bool consecutiveIds;                 // the IDs are 0 .. countedNodes - 1, each its own index

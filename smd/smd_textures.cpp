@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/win32_find_file.h"
+#include "platform/win32/win32_platform.h"
 #include "smd/smd_model.h"
 #include "smd/source_materials.h"
 
@@ -172,6 +173,18 @@ int FindMaterialTexture(DirectoryFiles* files, const char* directory, const char
     return rule;
 }
 
+// A file's size, or -1 when it cannot be opened.
+long long FileBytes(const char* path)
+{
+    FILE* file = Win32OpenFile(path, "rb");
+    if (file == nullptr) {
+        return -1;
+    }
+    const long length = _filelength(_fileno(file));
+    std::fclose(file);
+    return length;
+}
+
 // A masked texture is loaded without its BMP palette's last colour; other files keep the alpha
 // they have.
 HRESULT LoadTexture(IDirect3DDevice9* device, const char* path, unsigned char modes, IDirect3DTexture9** texture)
@@ -285,6 +298,7 @@ const char* SmdTextureRuleText(int rule)
     case SMD_TEXTURE_MISSING: return "missing";
     case SMD_TEXTURE_REFUSED: return "refused by the texture loader (damaged, not a regular file, or too large)";
     case SMD_TEXTURE_OVER_BUDGET: return "skipped: the reference's textures would exceed 256 MB";
+    case SMD_TEXTURE_OVER_MODEL_BUDGET: return "skipped: the model's memory budget has no room for it";
     case SMD_TEXTURE_PATH_TOO_LONG: return "path too long";
     case SMD_TEXTURE_FROM_MATERIAL: return "found through its Source material (VMT)";
     default: return "unknown";
@@ -304,7 +318,7 @@ int SmdLookUpMaterial(const char* directory, const char* const* folders, int fol
 // stays empty.
 bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                             int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                            const char lines[][SMD_NAME_SIZE])
+                            const char lines[][SMD_NAME_SIZE], SmdStorageBudget* budget)
 {
     if (count <= 0 || count > SMD_MAX_MATERIALS) {
         return false;
@@ -362,15 +376,22 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
             }
         } else {
             D3DXIMAGE_INFO info;
-            if (FAILED(D3DXGetImageInfoFromFileA(textureFiles[k], &info))) {
+            const long long fileSize = budget != nullptr ? FileBytes(textureFiles[k]) : 0;
+            if (FAILED(D3DXGetImageInfoFromFileA(textureFiles[k], &info)) || fileSize < 0) {
                 rule = SMD_TEXTURE_REFUSED;
             } else if (spent + TextureBytes(info) > SMD_TEXTURE_BUDGET_BYTES) {
                 rule = SMD_TEXTURE_OVER_BUDGET;
+            } else if (budget != nullptr && static_cast<long long>(TextureBytes(info)) > budget->Left(fileSize)) {
+                rule = SMD_TEXTURE_OVER_MODEL_BUDGET;
             } else if (FAILED(LoadTexture(device, textureFiles[k], materialModes[k], &textures[k]))) {
                 textures[k] = nullptr;
                 rule = SMD_TEXTURE_REFUSED;
             } else {
                 spent += TextureBytes(info);
+                if (budget != nullptr) {
+                    budget->fileBytes += fileSize;
+                    budget->storedBytes += static_cast<long long>(TextureBytes(info));
+                }
             }
         }
         textureRules[k] = static_cast<unsigned char>(rule);

@@ -8,16 +8,17 @@
 // then with its extension replaced by (or, after an extension, added) .bmp, .tga, .png,
 // .jpg or .dds; first the material line's first word, then its whole trimmed line. Only when
 // none of that finds a file is the name looked up as a Source material (source_materials.h).
-#define SMD_TEXTURE_NOT_LOOKED_UP 0   // no device to load textures on
-#define SMD_TEXTURE_AS_GIVEN 1        // the name names a file
-#define SMD_TEXTURE_BY_CASE 2         // a file whose name differs only in case
-#define SMD_TEXTURE_BY_EXTENSION 3    // with another extension (case ignored)
-#define SMD_TEXTURE_WHOLE_LINE 4      // added to the above: the whole line, not the first word
-#define SMD_TEXTURE_MISSING 8         // no file by any rule
-#define SMD_TEXTURE_REFUSED 9         // found, but the texture loader refused it
-#define SMD_TEXTURE_OVER_BUDGET 10    // found, but it would exceed the texture budget
-#define SMD_TEXTURE_PATH_TOO_LONG 11  // the path to look up does not fit
-#define SMD_TEXTURE_FROM_MATERIAL 12  // the texture a Source material (VMT) names
+#define SMD_TEXTURE_NOT_LOOKED_UP 0       // no device to load textures on
+#define SMD_TEXTURE_AS_GIVEN 1            // the name names a file
+#define SMD_TEXTURE_BY_CASE 2             // a file whose name differs only in case
+#define SMD_TEXTURE_BY_EXTENSION 3        // with another extension (case ignored)
+#define SMD_TEXTURE_WHOLE_LINE 4          // added to the above: the whole line, not the first word
+#define SMD_TEXTURE_MISSING 8             // no file by any rule
+#define SMD_TEXTURE_REFUSED 9             // found, but the texture loader refused it
+#define SMD_TEXTURE_OVER_BUDGET 10        // found, but it would exceed the texture budget
+#define SMD_TEXTURE_PATH_TOO_LONG 11      // the path to look up does not fit
+#define SMD_TEXTURE_FROM_MATERIAL 12      // the texture a Source material (VMT) names
+#define SMD_TEXTURE_OVER_MODEL_BUDGET 13  // found, but the model's memory budget has no room for it
 
 // The textures of one reference file may take at most this many bytes (every level of
 // every distinct texture as the device stores it).

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_platform.h"
 
@@ -146,6 +148,34 @@ FILE* Win32OpenFile(const char* path, const char* mode)
     return file;
 }
 
+namespace {
+
+// An absolute path with its "." parts and repeated separators taken out and each ".." taking
+// out the part before it (never above the root), as Windows makes full paths. A trailing
+// separator stays.
+std::string CollapsePath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at < path.size()) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string collapsed;
+    for (const std::string& part : parts)
+        collapsed += "/" + part;
+    if (collapsed.empty() || (path.back() == '/' && !parts.empty())) collapsed += "/";
+    return collapsed;
+}
+
+}  // namespace
+
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
 {
     if (!fileName || !*fileName) return 0;
@@ -153,11 +183,9 @@ DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR*
     if (path[0] != '/') {
         char directory[4096];
         if (!getcwd(directory, sizeof directory)) return 0;
-        std::string prefix(directory);
-        if (prefix.back() != '/') prefix += '/';
-        if (path.rfind("./", 0) == 0) path.erase(0, 2);
-        path = prefix + path;
+        path = std::string(directory) + "/" + path;
     }
+    path = CollapsePath(path);
     if (path.size() + 1 > bufferLength || !buffer) return static_cast<DWORD>(path.size() + 1);
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     if (filePart) {

@@ -315,6 +315,22 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 DWORD timeGetTime();
 
+// The total and available physical memory, as the system reports them; the other fields are
+// left 0. dwLength must be sizeof(MEMORYSTATUSEX).
+typedef unsigned long long DWORDLONG;
+struct MEMORYSTATUSEX {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    DWORDLONG ullTotalPhys;
+    DWORDLONG ullAvailPhys;
+    DWORDLONG ullTotalPageFile;
+    DWORDLONG ullAvailPageFile;
+    DWORDLONG ullTotalVirtual;
+    DWORDLONG ullAvailVirtual;
+    DWORDLONG ullAvailExtendedVirtual;
+};
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* buffer);
+
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

@@ -293,4 +293,61 @@ TEST_F(OpenedModelTest, a_reference_dropped_with_shift_is_added_as_a_pose_and_wi
     EXPECT_EQ(app.model->animationCount, 0);
 }
 
+TEST_F(OpenedModelTest, a_file_named_by_many_sequences_is_stored_once)
+{
+    WriteScratchFile("walk.smd", Animation(kSkeleton, 40, 1.0f));
+    std::string qc = "$body body \"body\"\n";
+    for (int k = 0; k < 200; ++k) {
+        // Another spelling of the same file, and at the end a copy with its motion removed.
+        qc += "$sequence s" + std::to_string(k) + (k % 2 == 0 ? " \"walk\"" : " \"./walk.smd\"") +
+              (k == 199 ? " LX" : "") + "\n";
+    }
+    ASSERT_TRUE(OpenQc("many.qc", qc));
+    ASSERT_EQ(app.model->animationCount, 200);
+    const SmdAnimation* animations = app.model->animations;
+    for (int k = 1; k < 199; ++k) {
+        EXPECT_EQ(animations[k].frames, animations[0].frames) << k;
+    }
+    EXPECT_NE(animations[199].frames, animations[0].frames);
+    EXPECT_STREQ(animations[7].name, "s7");
+    // Two loads' storage, not two hundred.
+    const long long oneLoad = 40LL * 3 * static_cast<long long>(sizeof(SmdNode));
+    EXPECT_LT(app.model->budget.storedBytes, 3 * oneLoad + 64 * 1024);
+    // The copy with its motion removed does not move the shared key frames: the root stays put
+    // at key frame 39 in the others.
+    EXPECT_NEAR(animations[0].frames[39][0].local._41, 39.0f, 1e-4f);
+    EXPECT_NEAR(animations[199].frames[39][0].local._41, 0.0f, 1e-4f);
+    // Removing the last slots leaves the rest playing the shared key frames.
+    app.model->RemoveLastAnimation();
+    app.model->RemoveLastAnimation();
+    EXPECT_EQ(animations[0].frames[39][0].local._41, 39.0f);
+}
+
+TEST_F(OpenedModelTest, files_beyond_the_model_budget_are_refused_with_the_reason)
+{
+    // Each file is small but counts many key frames: about 11 MB of storage from 0.1 MB, which
+    // the file's own bound allows, until the model's four times its files and 64 MB are spent.
+    std::string qc = "$body body \"body\"\n";
+    std::string sparse = "version 1\nnodes\n0 \"root\" -1\n1 \"arm\" 0\n2 \"hand\" 1\nend\nskeleton\n";
+    for (int f = 0; f < 14000; ++f) {
+        sparse += "time " + std::to_string(f) + "\n";
+        if (f == 0) {
+            sparse += "0 0 0 0 0 0 0\n1 0 0 10 0 0 0\n2 0 0 10 0 0 0\n";
+        }
+    }
+    sparse += "end\n";
+    for (int k = 0; k < 16; ++k) {
+        WriteScratchFile("sparse" + std::to_string(k) + ".smd", sparse);
+        qc += "$sequence s" + std::to_string(k) + " \"sparse" + std::to_string(k) + "\"\n";
+    }
+    ASSERT_TRUE(OpenQc("sparse.qc", qc));
+    const SmdStorageBudget& budget = app.model->budget;
+    EXPECT_GT(app.model->animationCount, 2);
+    EXPECT_LT(app.model->animationCount, 16);
+    EXPECT_LE(budget.storedBytes, SMD_BUDGET_PER_FILE_BYTE * budget.fileBytes + SMD_BUDGET_ALLOWANCE);
+    ASSERT_GT(app.opened.files->missingCount, 0);
+    EXPECT_NE(std::string(app.opened.files->missing[0].reason).find("memory budget"), std::string::npos)
+        << app.opened.files->missing[0].reason;
+}
+
 }  // namespace

@@ -36,6 +36,29 @@ TEST(OpenFile, backslashes_become_slashes_and_text_mode_is_dropped)
 
 DWORD fakeNow = 0;
 
+TEST(FullPath, dot_parts_and_repeated_separators_are_taken_out_as_windows_does)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        const char* given;
+        std::string full;
+    } cases[] = {
+        {"/a/b/c.smd", "/a/b/c.smd"}, {"/a/./b//c.smd", "/a/b/c.smd"}, {"/a/b/../c.smd", "/a/c.smd"},
+        {"/../../a", "/a"},           {"\\a\\b\\..\\c", "/a/c"},       {"/a/b/", "/a/b/"},
+        {"./x.qc", cwd + "/x.qc"},    {"sub/../x.qc", cwd + "/x.qc"},
+    };
+    for (const auto& c : cases) {
+        char full[4096];
+        LPSTR filePart = nullptr;
+        const DWORD length = GetFullPathNameA(c.given, sizeof full, full, &filePart);
+        EXPECT_STREQ(full, c.full.c_str()) << c.given;
+        EXPECT_EQ(length, c.full.size()) << c.given;
+    }
+    // Too small a buffer: the length needed, with the terminating zero.
+    char small[4];
+    EXPECT_EQ(GetFullPathNameA("/a/./bc", sizeof small, small, nullptr), 6u);
+}
+
 TEST(Clock, time_get_time_follows_the_real_clock_or_the_time_source)
 {
     DWORD before = timeGetTime();
