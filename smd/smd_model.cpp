@@ -103,6 +103,7 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(matchedFrames, other->matchedFrames);
     std::swap(animationNodes, other->animationNodes);
     std::swap(elementWise, other->elementWise);
+    std::swap(distinct, other->distinct);
 }
 
 void SmdPoseWorld(SmdNode* nodes, int index)

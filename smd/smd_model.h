@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
 #include "smd/smd_textures.h"
@@ -119,6 +120,15 @@ struct SmdMesh {
     int* animationNodes;            // owned, nodeCount
     bool elementWise;
 
+    // Skinning each vertex once: per vertex buffer slot the distinct vertex it holds, the first
+    // slot of each distinct vertex, and the distinct vertices as last skinned. Found by the
+    // first skinning.
+    struct DistinctVertices {
+        std::vector<int> ofSlot;
+        std::vector<int> firstSlot;
+        std::vector<SmdVertex> skinned;
+    } distinct;
+
     SmdMesh();
     ~SmdMesh();
     SmdMesh(const SmdMesh&) = delete;
@@ -138,6 +148,9 @@ struct SmdMesh {
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
+    // Slot 3t + k (triangle t's vertex k) as its bones move it now.
+    void SkinSlot(SmdVertex* target, int slot) const;
+    void FindDistinctVertices();
     // Matches this mesh's nodes to the animation's by name; false when storage cannot be made.
     bool MatchAnimation(const SmdAnimation* animation);
     // Poses the nodes between two key frames of the animation last matched.

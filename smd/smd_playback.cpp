@@ -1,5 +1,5 @@
-// Key-frame playback and processor skinning: one animation step per call, every mesh skinned
-// into its vertex buffer and drawn one triangle at a time with its material texture.
+// Key-frame playback: one animation step per call, every mesh posed, skinned into its vertex
+// buffer (smd_skinning.cpp) and drawn one triangle at a time with its material texture.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -10,16 +10,6 @@
 #include "smd/source_materials.h"
 
 namespace {
-
-// One row of a matrix as four floats that arithmetic handles at once.
-typedef float Row __attribute__((vector_size(16)));
-
-Row LoadRow(const float* values)
-{
-    Row row;
-    std::memcpy(&row, values, sizeof row);
-    return row;
-}
 
 // Element-wise blend of two matrices: (1 - blend) * a + blend * b.
 void BlendMatrices(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b, float blend)
@@ -297,64 +287,4 @@ void SmdMesh::Pose(const SmdNode* current, const SmdNode* next, float blend)
             SmdPoseWorld(nodes, j);
         }
     }
-}
-
-// One vertex moved rigidly by one matrix.
-void SmdMesh::SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world)
-{
-    D3DXVec3TransformCoord(&target->position, &source->position, world);
-    D3DXVec3TransformNormal(&target->normal, &source->normal, world);
-    target->u = source->u;
-    target->v = source->v;
-}
-
-// Writes every triangle's vertices, moved by the current world matrix of their bones, into the
-// vertex buffer; the stored vertices are never changed. A vertex that follows one bone is stored
-// in its space; a linked vertex, stored in model space, is the weighted sum of its position
-// moved by each linked node's bind-pose inverse and then its current world.
-bool SmdMesh::Skin()
-{
-    void* data = nullptr;
-    if (FAILED(vertexBuffer->Lock(0, 0, &data, 0))) {
-        return false;
-    }
-    SmdVertex* out = static_cast<SmdVertex*>(data);
-    if (links != nullptr) {
-        for (int j = 0; j < nodeCount; ++j) {
-            D3DXMatrixMultiply(&skinMatrices[j], &bindInverses[j], &nodes[j].world);
-        }
-    }
-    for (int t = 0; t < triangleCount; ++t) {
-        const SmdTriangle* triangle = &triangles[t];
-        for (int k = 0; k < 3; ++k) {
-            const SmdVertexLinks* vertexLinks = links != nullptr ? &links[3 * t + k] : nullptr;
-            const SmdVertex* source = &triangle->vertices[k];
-            SmdVertex* target = &out[3 * t + k];
-            if (vertexLinks == nullptr || vertexLinks->count == 0) {
-                SkinVertex(target, source, &nodes[triangle->bones[k]].world);
-                continue;
-            }
-            // The linked nodes' matrices blended by weight, then one transform: the same as the
-            // weighted sum of the vertex moved by each, since every skinning matrix is affine.
-            // Rows are blended four floats at a time.
-            Row rows[4] = {};
-            for (int i = 0; i < vertexLinks->count; ++i) {
-                const float* skin = &skinMatrices[vertexLinks->bones[i]]._11;
-                const float weight = vertexLinks->weights[i];
-                for (int r = 0; r < 4; ++r) {
-                    rows[r] += weight * LoadRow(skin + 4 * r);
-                }
-            }
-            const D3DXVECTOR3& p = source->position;
-            const D3DXVECTOR3& n = source->normal;
-            const Row position = p.x * rows[0] + p.y * rows[1] + p.z * rows[2] + rows[3];
-            const Row normal = n.x * rows[0] + n.y * rows[1] + n.z * rows[2];
-            target->position = D3DXVECTOR3(position[0], position[1], position[2]);
-            target->normal = D3DXVECTOR3(normal[0], normal[1], normal[2]);
-            target->u = source->u;
-            target->v = source->v;
-        }
-    }
-    vertexBuffer->Unlock();
-    return true;
 }

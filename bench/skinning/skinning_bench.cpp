@@ -57,6 +57,43 @@ std::string Reference(bool linked)
     return text + "end\n";
 }
 
+// A grid of about 116,000 triangles whose corners are shared by their neighbours, as in real
+// meshes (about one distinct vertex for every six slots), every vertex linked to four nodes.
+std::string SharedGrid()
+{
+    const int side = 241;  // 240 x 240 squares, two triangles each
+    std::string text = "version 1\nnodes\n";
+    for (int n = 0; n < kNodes; ++n) {
+        text += std::to_string(n) + " \"n" + std::to_string(n) + "\" " + std::to_string(n - 1) + "\n";
+    }
+    text += "end\nskeleton\ntime 0\n";
+    for (int n = 0; n < kNodes; ++n) {
+        text += std::to_string(n) + " 0 0 " + (n == 0 ? "0" : "3") + " 0.1 0 0\n";
+    }
+    text += "end\ntriangles\n";
+    char line[256];
+    const auto corner = [&](int x, int y) {
+        const int bone = (x + y) % kNodes;
+        std::snprintf(line, sizeof line, "%d %d %d 0 0 0 1 %.4f %.4f 4 %d 0.4 %d 0.3 %d 0.2 %d 0.1\n", bone, x, y,
+                      x / float(side), y / float(side), bone, (bone + 1) % kNodes, (bone + 2) % kNodes,
+                      (bone + 3) % kNodes);
+        text += line;
+    };
+    for (int y = 0; y + 1 < side; ++y) {
+        for (int x = 0; x + 1 < side; ++x) {
+            text += "skin.bmp\n";
+            corner(x, y);
+            corner(x + 1, y);
+            corner(x + 1, y + 1);
+            text += "skin.bmp\n";
+            corner(x, y);
+            corner(x + 1, y + 1);
+            corner(x, y + 1);
+        }
+    }
+    return text + "end\n";
+}
+
 // The rigid maths as a plain loop: every vertex moved by its bone's world.
 void PlainRigidSkin(const SmdMesh& mesh, SmdVertex* out)
 {
@@ -126,6 +163,29 @@ int main(int argc, char** argv)
         std::printf("\n");
         delete model;
     }
+    // Shared corners: each distinct vertex skinned once and copied, against every slot skinned.
+    const std::string grid = folder + "grid.smd";
+    std::ofstream(grid) << SharedGrid();
+    SmdModel* model = new SmdModel;
+    model->loadTextures = false;
+    if (!model->LoadReference(graphics.device, grid.c_str())) {
+        std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", grid.c_str(), model->diagnostic.reason);
+        return 1;
+    }
+    SmdMesh& mesh = model->meshes[0];
+    const int slots = 3 * mesh.triangleCount;
+    const double once = VerticesPerSecond(rounds, slots, [&] { mesh.Skin(); });
+    std::vector<SmdVertex> out(static_cast<size_t>(slots));
+    const double everySlot = VerticesPerSecond(rounds, slots, [&] {
+        for (int slot = 0; slot < slots; ++slot) {
+            mesh.SkinSlot(&out[static_cast<size_t>(slot)], slot);
+        }
+    });
+    std::printf(
+        "4 links, %d triangles sharing %zu distinct vertices: %.2f ms a skinning, every slot on its own "
+        "%.2f ms\n",
+        mesh.triangleCount, mesh.distinct.firstSlot.size(), 1e3 * slots / once, 1e3 * slots / everySlot);
+    delete model;
     std::filesystem::remove_all(folder);
     return 0;
 }
