@@ -46,6 +46,11 @@ public:
     D3DVIEWPORT9 savedViewport{};
     SmdModel* model = nullptr;
     bool useEffectTextures = true;
+    // How a frame is finished: the clear colour behind the model (its alpha kept in the
+    // picture), whether the on-screen text is drawn, and the outline width in pixels.
+    D3DCOLOR backgroundColor = D3DCOLOR_ARGB(255, 0, 0, 255);
+    bool hudShown = true;
+    float outlineThickness = 5.0f;
     float animationSpeed = 0.01f;
     AnimationControls animationControls;
     // Files start-up could not load and went on without, shown under the on-screen text.
