@@ -285,3 +285,48 @@ TEST(Refusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder of generated models: a QC with its own reference and animation (not rendered
+// again), two references of one name in two folders, an animation alone (not a model) and a
+// broken reference. The broken one is listed, the rest render, the status says one failed.
+TEST(Batch, thumbnails_every_model_lists_the_broken_one_and_fails_the_status)
+{
+    const std::string in = Folder() + "batch_in/";
+    const std::string out = Folder() + "batch_out/";
+    std::filesystem::remove_all(out);
+    for (const char* sub : {"qc", "one", "two"}) {
+        std::filesystem::create_directories(in + sub);
+        WriteStillBoxModel(in + sub + "/");
+    }
+    std::ofstream(in + "qc/model.qc") << "$body main \"box_ref.smd\"\n$sequence hold \"hold.smd\"\n";
+    std::ofstream(in + "two/broken.smd")
+        << "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\nm.bmp\n0 1 2\n";
+    const std::string command =
+        "cd '" + Folder() + "' && " + Tool() + " --batch batch_in --out-dir batch_out --size 64x64 > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"box_ref-2.png", "box_ref.png", "index.html", "model.png"}));
+    EXPECT_EQ(Load(out + "model.png").width, 64);
+    std::ifstream file(out + "index.html");
+    std::stringstream html;
+    html << file.rdbuf();
+    for (const char* expected : {"batch_in/two/broken.smd (failed)", "the file ends inside the triangles section",
+                                 "src=\"box_ref-2.png\"", "src=\"model.png\"", "4 models, 1 failed"}) {
+        EXPECT_NE(html.str().find(expected), std::string::npos) << expected;
+    }
+    EXPECT_EQ(html.str().find("hold"), std::string::npos) << "an animation is no model";
+
+    // Without the broken file every model renders and the status is 0.
+    std::filesystem::remove(in + "two/broken.smd");
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "app/data_directory.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/win32/win32_platform.h"
+#include "tools/snapshot/batch.h"
 #include "tools/snapshot/frame_picture.h"
 #include "tools/snapshot/output_paths.h"
 #include "tools/snapshot/progress_bar.h"
@@ -213,6 +214,9 @@ int main(int argc, char** argv)
     App& app = App::Instance();
     if (const int error = ParseSnapshotOptions(argc, argv, &options, &app.commandLine)) {
         return error == 1 ? 0 : error;
+    }
+    if (!options.batchFolder.empty()) {
+        return RunBatch(options);
     }
     if (const std::string problem = CheckOutput(options); !problem.empty()) {
         return RefuseInput(problem);

@@ -18,11 +18,14 @@ const char kUsage[] =
     "                        [--view front|side|back|top|three-quarter] [--yaw DEG] [--pitch DEG]\n"
     "                        [--ortho] [--turntable N | --sheet [DIRECTIONS]]\n"
     "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
+    "       glimvar-snapshot --batch DIR --out-dir OUT [options of a still]\n"
     "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
     "  FRAME counts from 1. --yaw and --pitch turn the eye further from the --view (front when\n"
     "  not given), as the mouse orbit does. --turntable writes a row of N views, or N numbered\n"
     "  PNGs when --out names a folder. --sheet writes every frame of the animation from\n"
-    "  DIRECTIONS yaws (8 when not given), a row a direction, and a JSON file beside the PNG.\n";
+    "  DIRECTIONS yaws (8 when not given), a row a direction, and a JSON file beside the PNG.\n"
+    "  --batch writes a thumbnail (without the on-screen text) of every QC and reference SMD\n"
+    "  under DIR, and OUT/index.html listing them and what failed to load.\n";
 
 bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
 {
@@ -126,8 +129,9 @@ const NamedView kViews[] = {
 
 bool TakesValue(const std::string& option)
 {
-    for (const char* name : {"--data", "--frames", "--size", "--out", "--key", "--fps", "--time", "--bodygroup",
-                             "--skin", "--background", "--supersample", "--view", "--yaw", "--pitch", "--turntable"}) {
+    for (const char* name :
+         {"--data", "--frames", "--size", "--out", "--key", "--fps", "--time", "--bodygroup", "--skin", "--background",
+          "--supersample", "--view", "--yaw", "--pitch", "--turntable", "--batch", "--out-dir"}) {
         if (option == name) {
             return true;
         }
@@ -168,6 +172,10 @@ std::string TakeValue(const std::string& option, const char* value, SnapshotOpti
         --options->skin;
     } else if (option == "--out") {
         options->outputPath = value;
+    } else if (option == "--batch") {
+        options->batchFolder = value;
+    } else if (option == "--out-dir") {
+        options->outFolder = value;
     } else if (option == "--background") {
         if (!ParseBackground(value, &options->background)) {
             return "--background takes #RRGGBB or transparent";
@@ -217,49 +225,80 @@ int RefuseInput(const std::string& problem)
     return 2;
 }
 
-int ParseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, CommandLine* line)
-{
+namespace {
+
+// State of the parse beyond the options themselves.
+struct Parse {
     bool afterOptions = false;
+    bool outGiven = false;
     float extraYaw = 0.0f;
     float extraPitch = 0.0f;
+};
+
+// Takes argv[*index] and its value, if any: 0, 1 after --help, 2 after a refusal.
+int TakeArgument(int argc, char** argv, int* index, SnapshotOptions* options, CommandLine* line, Parse* parse)
+{
+    const std::string option = argv[*index];
+    if (!parse->afterOptions && (option == "--help" || option == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 1;
+    }
+    if (!parse->afterOptions && (option == "--no-hud" || option == "--ortho")) {
+        (option == "--ortho" ? options->ortho : options->hud) = option == "--ortho";
+        return 0;
+    }
+    if (!parse->afterOptions && option == "--sheet") {
+        // The number of directions may be left out.
+        options->sheetDirections = 8;
+        if (*index + 1 < argc && std::strspn(argv[*index + 1], "0123456789") == std::strlen(argv[*index + 1]) &&
+            !ParseWhole(argv[++*index], 1, 64, &options->sheetDirections)) {
+            return RefuseInput("--sheet takes a number of directions from 1 to 64");
+        }
+        return 0;
+    }
+    if (parse->afterOptions || !TakesValue(option)) {
+        char error[MAX_PATH + 64];
+        return TakeViewerArgument(argc, argv, index, &parse->afterOptions, line, error, sizeof error)
+                   ? 0
+                   : RefuseInput(error);
+    }
+    if (*index + 1 >= argc) {
+        return RefuseInput("missing value after " + option);
+    }
+    parse->outGiven = parse->outGiven || option == "--out";
+    const std::string problem = TakeValue(option, argv[++*index], options, &parse->extraYaw, &parse->extraPitch);
+    return problem.empty() ? 0 : RefuseInput(problem);
+}
+
+}  // namespace
+
+int ParseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, CommandLine* line)
+{
+    Parse parse;
     for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (!afterOptions && (option == "--help" || option == "-h")) {
-            std::fputs(kUsage, stdout);
-            return 1;
+        const int first = i;
+        const bool batchOwn =
+            !parse.afterOptions && (std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--out-dir") == 0 ||
+                                    std::strcmp(argv[i], "--out") == 0);
+        if (const int result = TakeArgument(argc, argv, &i, options, line, &parse)) {
+            return result;
         }
-        if (!afterOptions && (option == "--no-hud" || option == "--ortho")) {
-            (option == "--ortho" ? options->ortho : options->hud) = option == "--ortho";
-            continue;
-        }
-        if (!afterOptions && option == "--sheet") {
-            // The number of directions may be left out.
-            options->sheetDirections = 8;
-            if (i + 1 < argc && std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1]) &&
-                !ParseWhole(argv[++i], 1, 64, &options->sheetDirections)) {
-                return RefuseInput("--sheet takes a number of directions from 1 to 64");
-            }
-            continue;
-        }
-        if (afterOptions || !TakesValue(option)) {
-            char error[MAX_PATH + 64];
-            if (!TakeViewerArgument(argc, argv, &i, &afterOptions, line, error, sizeof error)) {
-                return RefuseInput(error);
-            }
-            continue;
-        }
-        if (i + 1 >= argc) {
-            return RefuseInput("missing value after " + option);
-        }
-        const std::string problem = TakeValue(option, argv[++i], options, &extraYaw, &extraPitch);
-        if (!problem.empty()) {
-            return RefuseInput(problem);
+        // Every argument but the batch's own goes on to the run of each model.
+        for (int a = first; !batchOwn && a <= i; ++a) {
+            options->passOn.push_back(argv[a]);
         }
     }
-    options->yaw += extraYaw;
-    options->pitch += extraPitch;
+    options->yaw += parse.extraYaw;
+    options->pitch += parse.extraPitch;
     if (options->turntable > 0 && options->sheetDirections > 0) {
         return RefuseInput("--turntable and --sheet cannot be combined");
+    }
+    if (options->batchFolder.empty() != options->outFolder.empty()) {
+        return RefuseInput("--batch and --out-dir go together");
+    }
+    if (!options->batchFolder.empty() &&
+        (parse.outGiven || line->modelPathCount > 0 || options->turntable > 0 || options->sheetDirections > 0)) {
+        return RefuseInput("--batch makes one still of each model it finds: no --out, model files, turntable or sheet");
     }
     char error[MAX_PATH + 64];
     if (!CheckModelPaths(*line, error, sizeof error)) {

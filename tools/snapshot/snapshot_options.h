@@ -37,6 +37,11 @@ struct SnapshotOptions {
     bool ortho = false;
     int turntable = 0;        // views evenly around the model; 0: one picture
     int sheetDirections = 0;  // sprite sheet: every frame from this many yaws; 0: none
+    // Batch: a thumbnail of every model under batchFolder into outFolder; each is rendered by
+    // a run of this tool with passOn, the arguments other than --batch, --out-dir and --out.
+    std::string batchFolder;
+    std::string outFolder;
+    std::vector<std::string> passOn;
 };
 
 // Reads the command line into options and the viewer's model arguments into line. 0 when the
