@@ -330,3 +330,52 @@ TEST(Batch, thumbnails_every_model_lists_the_broken_one_and_fails_the_status)
 }
 
 }  // namespace
+
+namespace {
+
+// What cmake --install puts in place for file managers: the thumbnailer entry, whose command
+// (with the size, output and input filled in as a file manager does) renders a transparent
+// toon thumbnail of a model, and the MIME types that name .smd and .qc files.
+TEST(DesktopThumbnails, the_installed_thumbnailer_command_renders_a_model)
+{
+    const std::string prefix = Folder() + "prefix";
+    const std::string install =
+        "cmake --install '" + std::string(GLIM_BINARY_DIR) + "' --prefix '" + prefix + "' > /dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    std::ifstream mime(prefix + "/share/mime/packages/glimvar-models.xml");
+    std::stringstream types;
+    types << mime.rdbuf();
+    for (const char* expected :
+         {"type=\"model/x-smd\"", "pattern=\"*.smd\"", "type=\"text/x-qc\"", "pattern=\"*.qc\""}) {
+        EXPECT_NE(types.str().find(expected), std::string::npos) << expected;
+    }
+    std::ifstream entry(prefix + "/share/thumbnailers/glimvar-snapshot.thumbnailer");
+    std::string line;
+    std::string exec;
+    std::string mimeTypes;
+    while (std::getline(entry, line)) {
+        exec = line.rfind("Exec=", 0) == 0 ? line.substr(5) : exec;
+        mimeTypes = line.rfind("MimeType=", 0) == 0 ? line.substr(9) : mimeTypes;
+    }
+    EXPECT_EQ(mimeTypes, "model/x-smd;text/x-qc;");
+    ASSERT_EQ(exec.find('/'), 0u) << exec;
+    ASSERT_NE(exec.find("/glimvar-snapshot --no-hud --background transparent --size %sx%s"), std::string::npos) << exec;
+    // The installed entry names the configured prefix; the tool itself is the one just built.
+    exec = exec.substr(exec.find(' '));
+    WriteStillBoxModel(Folder());
+    const std::string thumbnail = Folder() + "thumbnail.png";
+    for (const auto& [code, value] :
+         {std::pair<std::string, std::string>{"%s", "96"}, {"%o", thumbnail}, {"%i", Folder() + "box_ref.smd"}}) {
+        for (size_t at = exec.find(code); at != std::string::npos; at = exec.find(code)) {
+            exec.replace(at, 2, value);
+        }
+    }
+    ASSERT_EQ(std::system((Tool() + exec + " > /dev/null").c_str()), 0) << exec;
+    const Picture picture = Load(thumbnail);
+    ASSERT_EQ(picture.width, 96);
+    ASSERT_EQ(picture.height, 96);
+    EXPECT_EQ(picture.At(0, 0)[3], 0);
+    EXPECT_EQ(picture.At(48, 48)[3], 255);
+}
+
+}  // namespace
