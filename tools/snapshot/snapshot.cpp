@@ -11,64 +11,25 @@
 // frame k shows the animation at k / its own frame rate.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include <stb_image_write.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/app.h"
 #include "app/data_directory.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/win32/win32_platform.h"
+#include "tools/snapshot/animated_output.h"
 #include "tools/snapshot/batch.h"
+#include "tools/snapshot/clip.h"
 #include "tools/snapshot/frame_picture.h"
 #include "tools/snapshot/output_paths.h"
-#include "tools/snapshot/progress_bar.h"
-#include "tools/snapshot/sheet_json.h"
-#include "tools/snapshot/sheet_writer.h"
+#include "tools/snapshot/render_steps.h"
 #include "tools/snapshot/snapshot_camera.h"
 #include "tools/snapshot/snapshot_options.h"
+#include "tools/snapshot/views_around.h"
 
 namespace {
-
-// Sprite sheets and turntable rows stay within what image tools and engines load.
-const int kMaxSheetEdge = 16384;
-
-// Hands the posted messages to the window procedure; false once WM_QUIT arrives.
-bool DispatchPending(App& app)
-{
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            app.msg = message;
-            return false;
-        }
-        DispatchMessageA(&message);
-    }
-    return true;
-}
-
-// Frame number `frame` (from 1): its keys, then the frame. False once the viewer has quit.
-bool RenderNumberedFrame(App& app, const SnapshotOptions& options, int frame)
-{
-    for (const KeyPress& key : options.keys) {
-        if (key.frame == frame) {
-            PostMessageA(app.hwnd, WM_KEYDOWN, key.virtualKey, 1);
-        }
-    }
-    if (!DispatchPending(app)) {
-        return false;
-    }
-    app.RenderFrame();
-    return true;
-}
-
-bool WritePng(const Picture& picture, const std::string& path)
-{
-    return stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4) != 0;
-}
 
 std::string Absolute(const std::string& path)
 {
@@ -88,9 +49,19 @@ std::string CheckOutput(const SnapshotOptions& options)
     if (options.turntable > 0 && NamesFolder(path)) {
         return CheckWritableFolder(path);
     }
-    if (!NamesPng(path)) {
-        return "unknown output type for " + path + " (this writes .png" +
+    const bool clip = AnimatedKindOf(path) != AnimatedKind::NONE;
+    if (clip && (options.turntable > 0 || options.sheetDirections > 0)) {
+        return "turntables and sheets are written as .png";
+    }
+    if (!NamesPng(path) && !clip) {
+        return "unknown output type for " + path + " (this writes .png, .gif, .apng, .webm or .mp4" +
                (options.turntable > 0 ? std::string(" or a folder)") : std::string(")"));
+    }
+    if (AnimatedKindOf(path) == AnimatedKind::MP4 && (options.width % 2 != 0 || options.height % 2 != 0)) {
+        return "an .mp4 takes an even width and height";
+    }
+    if (options.seconds > 0.0 && !clip) {
+        return "--seconds is for animated output";
     }
     std::string problem = CheckWritableFile(path);
     if (problem.empty() && options.sheetDirections > 0) {
@@ -112,98 +83,6 @@ UINT DeviceMaxEdge()
         direct3d->Release();
     }
     return edge;
-}
-
-int WriteTurntable(App& app, const SnapshotOptions& options, const std::string& outputPath)
-{
-    const bool folder = NamesFolder(options.outputPath);
-    if (folder) {
-        mkdir(outputPath.c_str(), 0777);
-    }
-    SheetWriter sheet;
-    if (!folder && !sheet.Open(outputPath, options.turntable, 1, options.width, options.height)) {
-        return RefuseInput("could not write " + outputPath);
-    }
-    const int digits = static_cast<int>(std::to_string(options.turntable).size());
-    ProgressBar progress(options.turntable);
-    Picture picture;
-    for (int view = 0; view < options.turntable; ++view) {
-        const float yaw =
-            options.yaw + 2.0f * D3DX_PI * static_cast<float>(view) / static_cast<float>(options.turntable);
-        PlaceCamera(app, yaw, options.pitch, true);
-        if (options.ortho) {
-            UseOrthographicProjection(app);
-        }
-        if (!RenderNumberedFrame(app, options, options.frames + view) ||
-            !ReadFramePicture(app.graphics.device, options.supersample, &picture)) {
-            return RefuseInput("the render ended before view " + std::to_string(view + 1));
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "/turntable_%0*d.png", digits, view + 1);
-        const std::string path = folder ? outputPath + name : outputPath;
-        if (folder ? !WritePng(picture, path) : !sheet.Add(picture)) {
-            return RefuseInput("could not write " + path);
-        }
-        progress.Show(view + 1);
-    }
-    if (!folder && !sheet.Close()) {
-        return RefuseInput("could not write " + outputPath);
-    }
-    std::printf("%s\n", outputPath.c_str());
-    return 0;
-}
-
-int WriteSpriteSheet(App& app, const SnapshotOptions& options, const std::string& outputPath)
-{
-    const int played = app.animationControls.animationIndex;
-    const bool animated = played < app.model->animationCount && app.model->animations[played].frameCount > 1;
-    SheetLayout layout;
-    layout.animation = animated ? app.model->animations[played].name : "bind";
-    layout.directions = options.sheetDirections;
-    // A loop of n key frames lasts n - 1 frame times: its last key frame starts the next loop.
-    layout.frames = animated ? app.model->animations[played].frameCount - 1 : 1;
-    layout.cellWidth = options.width;
-    layout.cellHeight = options.height;
-    layout.frameSeconds = 1.0 / app.PlayedFps();
-    if (static_cast<long>(layout.frames) * layout.cellWidth > kMaxSheetEdge ||
-        static_cast<long>(layout.directions) * layout.cellHeight > kMaxSheetEdge) {
-        return RefuseInput("the sheet of " + std::to_string(layout.frames) + " frames by " +
-                           std::to_string(layout.directions) + " directions would exceed " +
-                           std::to_string(kMaxSheetEdge) + " pixels");
-    }
-    const std::string jsonPath = WithExtension(outputPath, ".json");
-    SheetWriter sheet;
-    if (!sheet.Open(outputPath, layout.frames, layout.directions, layout.cellWidth, layout.cellHeight)) {
-        return RefuseInput("could not write " + outputPath);
-    }
-    ProgressBar progress(layout.directions * layout.frames);
-    Picture picture;
-    int frameNumber = options.frames;
-    for (int d = 0; d < layout.directions; ++d) {
-        PlaceCamera(app, options.yaw + static_cast<float>(DirectionDegrees(layout, d) * D3DX_PI / 180.0), options.pitch,
-                    true);
-        if (options.ortho) {
-            UseOrthographicProjection(app);
-        }
-        for (int f = 0; f < layout.frames; ++f) {
-            // The clock stands at the cell's time: the frame adds nothing to it.
-            app.animationControls.time = f * layout.frameSeconds;
-            app.clockStarted = false;
-            if (!RenderNumberedFrame(app, options, frameNumber++) ||
-                !ReadFramePicture(app.graphics.device, options.supersample, &picture) || !sheet.Add(picture)) {
-                return RefuseInput("could not render or write " + outputPath);
-            }
-            progress.Show(d * layout.frames + f + 1);
-        }
-    }
-    std::ofstream json(jsonPath, std::ios::binary);
-    json << SheetJson(layout, FileNameOf(outputPath));
-    json.close();
-    if (!sheet.Close() || !json) {
-        return RefuseInput("could not write " + outputPath + " and " + jsonPath);
-    }
-    std::printf("%s\n%s\n", outputPath.c_str(), jsonPath.c_str());
-    return 0;
 }
 
 }  // namespace
@@ -233,8 +112,11 @@ int main(int argc, char** argv)
         return RefuseInput("a row of " + std::to_string(options.turntable) + " views would exceed " +
                            std::to_string(kMaxSheetEdge) + " pixels");
     }
-    if (options.sheetDirections > 0 && app.commandLine.modelPathCount == 0) {
-        return RefuseInput("--sheet needs a model (MODEL.qc or REFERENCE.smd with its animations)");
+    const bool clip = AnimatedKindOf(options.outputPath) != AnimatedKind::NONE;
+    // The default character does not run on the clock: frames at fixed times need a model.
+    if ((options.sheetDirections > 0 || clip) && app.commandLine.modelPathCount == 0) {
+        return RefuseInput(std::string(clip ? "animated output" : "--sheet") +
+                           " needs a model (MODEL.qc or REFERENCE.smd with its animations)");
     }
     const std::string outputPath = Absolute(options.outputPath);
     // The data directory as the viewer uses it: the default character is loaded from inside
@@ -287,7 +169,11 @@ int main(int argc, char** argv)
     const bool allAround = options.turntable > 0 || options.sheetDirections > 0;
     if (allAround) {
         FrameAllAround(app);
-    } else if (options.viewChosen) {
+    } else if (clip) {
+        // Framed over the whole animation played.
+        app.FrameModel();
+    }
+    if (!allAround && options.viewChosen) {
         PlaceCamera(app, options.yaw, options.pitch, false);
     }
     if (options.ortho) {
@@ -295,8 +181,8 @@ int main(int argc, char** argv)
     }
     DispatchPending(app);
 
-    // Frames before the pictures: the last one is the still; turntables and sheets follow it.
-    const int lastLeadFrame = allAround ? options.frames - 1 : options.frames;
+    // Frames before the pictures: the last one is the still; turntables, sheets and clips follow it.
+    const int lastLeadFrame = allAround || clip ? options.frames - 1 : options.frames;
     for (int frame = 1; frame <= lastLeadFrame; ++frame) {
         if (!RenderNumberedFrame(app, options, frame)) {
             break;
@@ -307,6 +193,9 @@ int main(int argc, char** argv)
     }
     if (options.sheetDirections > 0) {
         return WriteSpriteSheet(app, options, outputPath);
+    }
+    if (clip) {
+        return WriteClip(app, options, outputPath);
     }
     Picture picture;
     if (!ReadFramePicture(app.graphics.device, options.supersample, &picture) || !WritePng(picture, outputPath)) {

@@ -14,6 +14,7 @@ const char kUsage[] =
     "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
     "                        [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]\n"
     "                        [--key KEY@FRAME ...] [--out FILE.png|FOLDER/] [--materials DIR ...]\n"
+    "                        [--out CLIP.gif|.apng|.webm|.mp4 [--seconds S]]\n"
     "                        [--no-hud] [--background #RRGGBB|transparent] [--supersample 2..4]\n"
     "                        [--view front|side|back|top|three-quarter] [--yaw DEG] [--pitch DEG]\n"
     "                        [--ortho] [--turntable N | --sheet [DIRECTIONS]]\n"
@@ -24,6 +25,7 @@ const char kUsage[] =
     "  not given), as the mouse orbit does. --turntable writes a row of N views, or N numbered\n"
     "  PNGs when --out names a folder. --sheet writes every frame of the animation from\n"
     "  DIRECTIONS yaws (8 when not given), a row a direction, and a JSON file beside the PNG.\n"
+    "  An animated --out holds one loop of the animation (or S seconds) at its frame rate.\n"
     "  --batch writes a thumbnail (without the on-screen text) of every QC and reference SMD\n"
     "  under DIR, and OUT/index.html listing them and what failed to load.\n";
 
@@ -131,7 +133,7 @@ bool TakesValue(const std::string& option)
 {
     for (const char* name :
          {"--data", "--frames", "--size", "--out", "--key", "--fps", "--time", "--bodygroup", "--skin", "--background",
-          "--supersample", "--view", "--yaw", "--pitch", "--turntable", "--batch", "--out-dir"}) {
+          "--supersample", "--view", "--yaw", "--pitch", "--turntable", "--batch", "--out-dir", "--seconds"}) {
         if (option == name) {
             return true;
         }
@@ -172,6 +174,12 @@ std::string TakeValue(const std::string& option, const char* value, SnapshotOpti
         --options->skin;
     } else if (option == "--out") {
         options->outputPath = value;
+    } else if (option == "--seconds") {
+        char* end = nullptr;
+        options->seconds = std::strtod(value, &end);
+        if (end == value || *end != '\0' || !(options->seconds > 0.0 && options->seconds <= 3600.0)) {
+            return "--seconds takes a length from 0 to 3600 seconds";
+        }
     } else if (option == "--batch") {
         options->batchFolder = value;
     } else if (option == "--out-dir") {

@@ -37,6 +37,7 @@ struct SnapshotOptions {
     bool ortho = false;
     int turntable = 0;        // views evenly around the model; 0: one picture
     int sheetDirections = 0;  // sprite sheet: every frame from this many yaws; 0: none
+    double seconds = 0.0;     // length of an animated output; 0: one loop of the animation
     // Batch: a thumbnail of every model under batchFolder into outFolder; each is rendered by
     // a run of this tool with passOn, the arguments other than --batch, --out-dir and --out.
     std::string batchFolder;
