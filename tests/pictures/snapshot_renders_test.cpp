@@ -258,7 +258,11 @@ TEST(Refusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
         {"--supersample 5", "--supersample takes"},
         {"--background pink", "--background takes"},
         {"--view under", "--view takes"},
-        {"--out refused.gif", "unknown output type"},
+        {"--out refused.bmp", "unknown output type"},
+        {"--out refused.gif", "animated output needs a model"},
+        {"box_ref.smd hold.smd --size 101x100 --out refused.mp4", "even width and height"},
+        {"--seconds 2", "--seconds is for animated output"},
+        {"--turntable 3 --out refused.gif", "written as .png"},
         {"--out no/such/folder/refused.png", "no folder"},
         {"--supersample 4 --size 4000x100", "exceeds the device's limit"},
         {"--turntable 40 --size 500x100", "would exceed 16384"},
@@ -266,7 +270,6 @@ TEST(Refusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
         {"--turntable 2 --sheet 2", "cannot be combined"},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(Folder() + "refused.png");
         const std::string command = "cd '" + Folder() + "' && " + Tool() + " " + DefaultData() + "--out refused.png " +
                                     c.arguments + " > /dev/null 2> refused.txt";
         const int status = std::system(command.c_str());
@@ -279,8 +282,10 @@ TEST(Refusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
         std::getline(said, rest);
         EXPECT_NE(line.find(c.said), std::string::npos) << c.arguments << ": " << line;
         EXPECT_TRUE(rest.empty() && said.eof()) << c.arguments << ": more than one line";
-        EXPECT_FALSE(std::filesystem::exists(Folder() + "refused.png")) << c.arguments;
-        EXPECT_FALSE(std::filesystem::exists(Folder() + "refused.json")) << c.arguments;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind("refused.", 0) != 0 || name == "refused.txt") << c.arguments << " wrote " << name;
+        }
     }
 }
 
