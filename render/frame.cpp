@@ -36,6 +36,9 @@ static D3DVIEWPORT9 OffscreenViewport(int clientWidth, int clientHeight, IDirect
 void App::RenderFrame()
 {
     IDirect3DDevice9* device = graphics.device;
+    if (recording.Open()) {
+        PoseRecordedFrame();
+    }
     AdvanceClock();
     modelPosed = false;
     if (SUCCEEDED(device->BeginScene())) {
@@ -96,6 +99,9 @@ void App::RenderFrame()
             effect->End();
         }
 
+        if (recording.Open()) {
+            RecordFrame();
+        }
         if (hudShown) {
             DrawHud();
         }

@@ -147,6 +147,10 @@ struct PALETTEENTRY;
 // written gives E_FAIL and leaves no partial file behind.
 HRESULT D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, LPDIRECT3DSURFACE9 pSrcSurface,
                                const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect);
+// The same picture as the bytes of a PNG file in a new buffer; nothing is written to disk.
+HRESULT D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      LPDIRECT3DSURFACE9 pSrcSurface, const PALETTEENTRY* pSrcPalette,
+                                      const RECT* pSrcRect);
 
 // ---- Font (d3dx9_font.cpp) ----------------------------------------------------------
 

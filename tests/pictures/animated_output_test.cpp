@@ -1,6 +1,7 @@
 // Animated output of glimvar-snapshot read back with the FFmpeg libraries: one loop of the
 // animation by default or --seconds, at its frame rate, the picture's size, and alpha where the
-// format keeps it (APNG, WebM; GIF's transparent palette entry).
+// format keeps it (APNG, WebM; GIF's transparent palette entry). And the viewer's Shift+F12,
+// which records the loop as an animated PNG beside where F12 saves.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -157,6 +159,49 @@ TEST(AnimatedOutput, one_loop_at_the_animation_rate_with_alpha_where_the_format_
             EXPECT_EQ(clip.centreAlpha, 255);
         }
     }
+}
+
+// Shift+F12 as the viewer receives it (Shift held, then F12), run by the snapshot tool: the
+// loop's four frames at 20 a second in a new glimvar-<date>-<time>.apng in the start
+// directory, without the on-screen text that says it is recording.
+TEST(Recording, shift_f12_records_one_loop_as_an_animated_png_without_the_text)
+{
+    const std::string folder = Folder() + "recording/";
+    std::filesystem::create_directories(folder);
+    WriteSwayingBox(folder);
+    const std::string command = "cd '" + folder + "' && '" + GLIM_BINARY_DIR +
+                                "/glimvar-snapshot' box.qc --size 96x128 --key SHIFT@1 --key F12@2 --frames 8 "
+                                "--out last.png > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> recordings;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("glimvar-", 0) == 0 && entry.path().extension() == ".apng") {
+            recordings.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(recordings.size(), 1u);
+    const Clip clip = ReadClip(recordings[0]);
+    EXPECT_EQ(clip.frames, 4);
+    EXPECT_EQ(clip.width, 96);
+    EXPECT_EQ(clip.height, 128);
+    EXPECT_NEAR(clip.seconds, 4 / 20.0, 0.01);
+    // The first frame, as a viewer without animation shows it, is the clean still of time 0.
+    const std::string still = "cd '" + folder + "' && '" + GLIM_BINARY_DIR +
+                              "/glimvar-snapshot' box.qc --size 96x128 --no-hud --out still.png > /dev/null";
+    ASSERT_EQ(std::system(still.c_str()), 0) << still;
+    int width = 0, height = 0, channels = 0;
+    unsigned char* recorded = stbi_load(recordings[0].c_str(), &width, &height, &channels, 3);
+    unsigned char* expected = stbi_load((folder + "still.png").c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_NE(expected, nullptr);
+    int differing = 0;
+    for (int i = 0; i < width * height * 3; ++i) {
+        differing += recorded[i] != expected[i];
+    }
+    stbi_image_free(recorded);
+    stbi_image_free(expected);
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ const char kUsage[] =
     "                        [--ortho] [--turntable N | --sheet [DIRECTIONS]]\n"
     "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
     "       glimvar-snapshot --batch DIR --out-dir OUT [options of a still]\n"
-    "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
+    "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\", SHIFT\n"
+    "  (held from then on) or F12;\n"
     "  FRAME counts from 1. --yaw and --pitch turn the eye further from the --view (front when\n"
     "  not given), as the mouse orbit does. --turntable writes a row of N views, or N numbered\n"
     "  PNGs when --out names a folder. --sheet writes every frame of the animation from\n"
@@ -55,6 +56,8 @@ bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
         *virtualKey = VK_OEM_PLUS;
     } else if (name == "-") {
         *virtualKey = VK_OEM_MINUS;
+    } else if (name == "SHIFT") {
+        *virtualKey = VK_SHIFT;
     } else if (name == "F12") {
         *virtualKey = VK_F12;
     } else if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '4' && name[3] <= '9') {
