@@ -259,7 +259,7 @@ TEST(Refusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
         {"--background pink", "--background takes"},
         {"--view under", "--view takes"},
         {"--out refused.bmp", "unknown output type"},
-        {"--out refused.gif", "animated output needs a model"},
+        {"--out refused.gif --seconds 0", "--seconds takes"},
         {"box_ref.smd hold.smd --size 101x100 --out refused.mp4", "even width and height"},
         {"--seconds 2", "--seconds is for animated output"},
         {"--turntable 3 --out refused.gif", "written as .png"},

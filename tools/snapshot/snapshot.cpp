@@ -31,6 +31,14 @@
 
 namespace {
 
+// The default character's files in the data directory: its reference and its animations.
+const char* const kDefaultCharacterFiles[] = {
+    "Model/SMD/Tobble_Red/Ref_Red.smd",
+    "Model/SMD/Tobble_Red/Ani_Red(Attack).smd",
+    "Model/SMD/Tobble_Red/Ani_Red(Run).smd",
+    "Model/SMD/Tobble_Red/Ani_Red(Stun).smd",
+};
+
 std::string Absolute(const std::string& path)
 {
     if (path.empty() || path[0] == '/') {
@@ -113,11 +121,6 @@ int main(int argc, char** argv)
                            std::to_string(kMaxSheetEdge) + " pixels");
     }
     const bool clip = AnimatedKindOf(options.outputPath) != AnimatedKind::NONE;
-    // The default character does not run on the clock: frames at fixed times need a model.
-    if ((options.sheetDirections > 0 || clip) && app.commandLine.modelPathCount == 0) {
-        return RefuseInput(std::string(clip ? "animated output" : "--sheet") +
-                           " needs a model (MODEL.qc or REFERENCE.smd with its animations)");
-    }
     const std::string outputPath = Absolute(options.outputPath);
     // The data directory as the viewer uses it: the default character is loaded from inside
     // it; the user's model files stay relative to the working directory.
@@ -132,6 +135,13 @@ int main(int argc, char** argv)
     }
     if (app.commandLine.modelPathCount == 0 && !EnterDataDirectory(app.dataDirectory)) {
         return RefuseInput(std::string("cannot enter ") + app.dataDirectory);
+    }
+    // The default character steps its animation at every draw, off the clock; frames at fixed
+    // times take its files opened as a model of the user's, which plays on the clock.
+    if ((options.sheetDirections > 0 || clip) && app.commandLine.modelPathCount == 0) {
+        for (const char* path : kDefaultCharacterFiles) {
+            app.commandLine.modelPaths[app.commandLine.modelPathCount++] = path;
+        }
     }
     Win32RenderHeadless();
     app.width = static_cast<int>(renderWidth);
