@@ -246,7 +246,7 @@ TEST(SpriteSheet, every_cell_holds_the_model_at_one_scale_and_the_json_names_eve
     }
 }
 
-TEST(Refusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
+TEST(SnapshotRefusals, bad_outputs_and_sizes_are_refused_in_one_line_before_rendering)
 {
     WriteStillBoxModel(Folder());
     const struct {
