@@ -8,6 +8,7 @@ PACKAGES="
   libsdl2-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-nanum
   libstb-dev libpng-dev libturbojpeg0-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev assimp-utils
   xvfb xauth xdotool x11-utils libx11-dev libxtst-dev

@@ -164,6 +164,11 @@ int App::MainLoop()
 // the font, the device and the Direct3D object last.
 App::~App()
 {
+    // A recording cut short by the end of the program is no animation: its file goes.
+    if (recording.Open()) {
+        recording.End();
+        std::remove(recordingPath);
+    }
     if (model != nullptr) {
         delete model;
         model = nullptr;

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "graphics/framing.h"
 #include "app/animation_controls.h"
+#include "app/animated_png.h"
 #include "app/opened_model.h"
 #include "graphics/graphics_context.h"
 #include "smd/smd_model.h"
@@ -46,12 +47,24 @@ public:
     D3DVIEWPORT9 savedViewport{};
     SmdModel* model = nullptr;
     bool useEffectTextures = true;
+    // How a frame is finished: the clear colour behind the model (its alpha kept in the
+    // picture), whether the on-screen text is drawn, and the outline width in pixels.
+    D3DCOLOR backgroundColor = D3DCOLOR_ARGB(255, 0, 0, 255);
+    bool hudShown = true;
+    float outlineThickness = 5.0f;
     float animationSpeed = 0.01f;
     AnimationControls animationControls;
     // Files start-up could not load and went on without, shown under the on-screen text.
     static const int kMaxStartUpNotes = 5;
     char startUpNotes[kMaxStartUpNotes][256] = {};
     int startUpNoteCount = 0;
+    // Shift+F12: the played animation's loop being recorded, a frame a rendered frame, into
+    // recordingPath (animation_recording.cpp).
+    AnimatedPng recording;
+    int recordingFrames = 0;
+    int recordedFrames = 0;
+    double recordingFps = 0.0;
+    char recordingPath[PATH_MAX] = {};
     char noticeText[PATH_MAX + 192] = {};  // a passing message of the on-screen text ("" for none)
     DWORD noticeTime = 0;                  // timeGetTime() when it was given
 
@@ -164,8 +177,16 @@ public:
     // --list: opens the command line's model without a device and prints the list; the exit code.
     int PrintModelList(FILE* out);
 
-    // The presented frame to a PNG file (screenshot.cpp).
+    // The presented frame to a PNG file (screenshot.cpp), and the folders tried for it in turn:
+    // where the viewer was started, the pictures folder, the home folder ("" for none).
     bool SaveScreenshot();
+    void PictureFolders(char (*folders)[PATH_MAX]) const;
+    // Shift+F12: records the loop of the played animation as an animated PNG beside where F12
+    // saves; every rendered frame until the loop is whole is one frame of it, the on-screen
+    // text left out (animation_recording.cpp).
+    void StartRecording();
+    void PoseRecordedFrame();
+    void RecordFrame();
 
     // Effect and render resources (render/render_resources.cpp).
     HRESULT CreateSkyVertexBuffer();

@@ -39,13 +39,15 @@ const char kViewerUsage[] =
     "  B, Shift+B              next option of the body group, next body group   K  next skin\n"
     "  L                       list the animations and the files not loaded\n"
     "  F12                     save the picture        Esc  quit\n"
+    "  Shift+F12               record the played animation's loop as an animated PNG\n"
     "\n"
     "Files:\n"
     "  The effect, sky cube, shade ramp and default character come from Shaders/, Textures/ and\n"
     "  Model/ in the working directory (without a model of the user's), else beside the executable\n"
     "  (run/) or under its install prefix (share/glimvar-toon/), or from --data. F12 writes\n"
     "  glimvar-DATE-TIME.png into the directory the viewer was started from; when that takes no\n"
-    "  file, into XDG_PICTURES_DIR (environment or ~/.config/user-dirs.dirs), else the home folder.\n";
+    "  file, into XDG_PICTURES_DIR (environment or ~/.config/user-dirs.dirs), else the home folder;\n"
+    "  Shift+F12 writes glimvar-DATE-TIME.apng the same way.\n";
 
 const char kViewerVersion[] = "glimvar-toon 1.0\n";
 

@@ -38,6 +38,21 @@ static HRESULT WriteScreenshot(IDirect3DSurface9* surface, const char* folder, c
     return result;
 }
 
+void App::PictureFolders(char (*folders)[PATH_MAX]) const
+{
+    if (startDirectory[0] != '\0') {
+        std::snprintf(folders[0], PATH_MAX, "%s", startDirectory);
+    } else {
+        const DWORD length = GetCurrentDirectoryA(PATH_MAX, folders[0]);
+        if (length == 0 || length >= PATH_MAX) {
+            std::snprintf(folders[0], PATH_MAX, ".");
+        }
+    }
+    FindPicturesFolder(folders[1], PATH_MAX);
+    const char* home = std::getenv("HOME");
+    std::snprintf(folders[2], PATH_MAX, "%s", home != nullptr ? home : "");
+}
+
 bool App::SaveScreenshot()
 {
     IDirect3DSurface9* backBuffer = nullptr;
@@ -49,21 +64,8 @@ bool App::SaveScreenshot()
     const std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
 
-    // The start directory, the pictures folder, the home folder: the first that takes the file.
-    char startFolder[PATH_MAX];
-    if (startDirectory[0] != '\0') {
-        std::snprintf(startFolder, sizeof startFolder, "%s", startDirectory);
-    } else {
-        const DWORD length = GetCurrentDirectoryA(sizeof startFolder, startFolder);
-        if (length == 0 || length >= sizeof startFolder) {
-            std::snprintf(startFolder, sizeof startFolder, ".");
-        }
-    }
-    char pictures[PATH_MAX];
-    FindPicturesFolder(pictures, sizeof pictures);
-    const char* home = std::getenv("HOME");
-    const char* folders[] = {startFolder, pictures, home != nullptr ? home : ""};
-
+    char folders[3][PATH_MAX];
+    PictureFolders(folders);
     char path[PATH_MAX];
     HRESULT result = E_FAIL;
     for (const char* folder : folders) {
@@ -84,7 +86,7 @@ bool App::SaveScreenshot()
         std::snprintf(text, sizeof text, "[F12] the frame cannot be read back");
     } else {
         std::snprintf(text, sizeof text, "[F12] cannot write a PNG file in %s, the pictures folder or the home folder",
-                      startFolder);
+                      folders[0]);
     }
     ShowNotice(text);
     return SUCCEEDED(result);

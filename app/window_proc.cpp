@@ -144,7 +144,9 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
     case VK_OEM_MINUS:
     case VK_SUBTRACT: animationControls.ChangeSpeed(-1); break;
     case VK_F12:
-        if (!repeat) {
+        if (!repeat && GetKeyState(VK_SHIFT) < 0) {
+            StartRecording();
+        } else if (!repeat) {
             SaveScreenshot();
         }
         break;

@@ -78,3 +78,12 @@ void ViewFromAxis(Camera* camera, const D3DXVECTOR3& pivot, float distance, cons
     D3DXVec3Cross(&camera->right, &up, &look);
     camera->position = Subtract(pivot, Scale(look, distance));
 }
+
+void ViewFromAngles(Camera* camera, const D3DXVECTOR3& pivot, float distance, float yaw, float pitch)
+{
+    const float cosPitch = std::cos(pitch);
+    const float sinPitch = std::sin(pitch);
+    const D3DXVECTOR3 look(std::sin(yaw) * cosPitch, -sinPitch, std::cos(yaw) * cosPitch);
+    const D3DXVECTOR3 up(std::sin(yaw) * sinPitch, cosPitch, std::cos(yaw) * sinPitch);
+    ViewFromAxis(camera, pivot, distance, look, up);
+}

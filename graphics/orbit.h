@@ -34,3 +34,9 @@ float PixelSizeAtPivot(const Camera& camera, const D3DXVECTOR3& pivot, float fie
 // and perpendicular); right follows as up x look.
 void ViewFromAxis(Camera* camera, const D3DXVECTOR3& pivot, float distance, const D3DXVECTOR3& look,
                   const D3DXVECTOR3& up);
+
+// The eye at distance from the pivot in the direction given by yaw and pitch (radians), looking
+// at the pivot: yaw 0 and pitch 0 look along +Z (the front), yaw -pi/2 from +X (the side),
+// pitch pi/2 from above with +Z up on the picture. Yaw and pitch turn the eye as OrbitCamera's
+// do from the front.
+void ViewFromAngles(Camera* camera, const D3DXVECTOR3& pivot, float distance, float yaw, float pitch);

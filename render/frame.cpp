@@ -8,8 +8,6 @@
 #include "render/sky_box.h"
 #include "smd/smd_model.h"
 
-static const D3DCOLOR kClearColor = D3DCOLOR_ARGB(255, 0, 0, 255);
-
 // Cull none, and z test and write on or off, as each pass wants them.
 static void SetPassStates(IDirect3DDevice9* device, BOOL depth)
 {
@@ -38,10 +36,13 @@ static D3DVIEWPORT9 OffscreenViewport(int clientWidth, int clientHeight, IDirect
 void App::RenderFrame()
 {
     IDirect3DDevice9* device = graphics.device;
+    if (recording.Open()) {
+        PoseRecordedFrame();
+    }
     AdvanceClock();
     modelPosed = false;
     if (SUCCEEDED(device->BeginScene())) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, backgroundColor, 1.0f, 0);
 
         if (effect != nullptr) {
             device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -98,7 +99,12 @@ void App::RenderFrame()
             effect->End();
         }
 
-        DrawHud();
+        if (recording.Open()) {
+            RecordFrame();
+        }
+        if (hudShown) {
+            DrawHud();
+        }
         device->EndScene();
     }
     device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -135,7 +141,7 @@ void App::SetEffectParameters()
     effect->SetVector(kParamViewPosition, &viewPosition);
     effect->SetVector(kParamEdgeColor, &edgeColor);
     effect->SetVector(kParamLightPosition, &lightPosition);
-    effect->SetFloat(kParamThickness, 5.0f);
+    effect->SetFloat(kParamThickness, outlineThickness);
     effect->SetFloat(kParamTexcoordV, 0.4f);
     effect->SetFloat(kParamInverseViewportWidth, inverseWidth);
     effect->SetFloat(kParamInverseViewportHeight, inverseHeight);

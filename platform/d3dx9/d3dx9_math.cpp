@@ -171,6 +171,13 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspec
     return pOut;
 }
 
+// A view volume w by h around the view axis; depth maps zn..zf to 0..1.
+D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* pOut, FLOAT w, FLOAT h, FLOAT zn, FLOAT zf)
+{
+    *pOut = MakeMatrix(2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, 1.0f / (zf - zn), 0, 0, 0, zn / (zn - zf), 1);
+    return pOut;
+}
+
 FLOAT D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2)
 {
     return pV1->x * pV2->x + pV1->y * pV2->y + pV1->z * pV2->z;

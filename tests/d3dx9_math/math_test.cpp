@@ -256,6 +256,10 @@ TEST(D3DXMath, transform_coord_divides_by_w_and_normal_ignores_translation)
     D3DXMatrixPerspectiveFovLH(&m, D3DX_PI / 4.0f, 1.0f, 1.0f, 5000.0f);
     EXPECT_NEAR(0.0f, Transform(D3DXVECTOR3(0, 0, 1), m).z, kTolerance);
     EXPECT_NEAR(1.0f, Transform(D3DXVECTOR3(0, 0, 5000), m).z, kTolerance);
+    // Parallel: the corners of a 400 x 300 volume land on the picture's corners at any depth.
+    D3DXMatrixOrthoLH(&m, 400.0f, 300.0f, 10.0f, 1010.0f);
+    ExpectVectorNear(D3DXVECTOR3(1, 1, 0), Transform(D3DXVECTOR3(200, 150, 10), m), "ortho near corner");
+    ExpectVectorNear(D3DXVECTOR3(-1, -1, 1), Transform(D3DXVECTOR3(-200, -150, 1010), m), "ortho far corner");
 
     D3DXMatrixRotationZ(&m, D3DX_PI / 2.0f);
     D3DXVECTOR3 inPlace(1, 0, 0);

@@ -157,4 +157,31 @@ TEST(Orbit, preset_views_look_at_the_pivot_from_one_axis)
     ExpectVector(camera.up, up);
 }
 
+// Views by angle: the front is the start view, a drag of the same angles from it lands on
+// the same eye and axes, and the side and top match the preset views.
+TEST(Orbit, views_by_angle_match_the_start_view_drags_and_presets)
+{
+    struct Case {
+        float yaw, pitch;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{0.7f, 0.0f}, Case{-2.5f, 0.3f}, Case{1.2f, -0.6f}}) {
+        Camera dragged = StartCamera();
+        OrbitCamera(&dragged, kPivot, c.yaw, c.pitch);
+        Camera placed = StartCamera();
+        ViewFromAngles(&placed, kPivot, 300.0f, c.yaw, c.pitch);
+        SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch);
+        ExpectVector(placed.position, dragged.position);
+        ExpectVector(placed.look, dragged.look);
+        ExpectVector(placed.up, dragged.up);
+        ExpectVector(placed.right, dragged.right);
+    }
+    Camera camera = StartCamera();
+    ViewFromAngles(&camera, kPivot, 300.0f, -D3DX_PI / 2, 0.0f);
+    ExpectVector(camera.position, D3DXVECTOR3(300, 100, 100));
+    ViewFromAngles(&camera, kPivot, 300.0f, 0.0f, D3DX_PI / 2);
+    ExpectVector(camera.position, D3DXVECTOR3(0, 400, 100));
+    ExpectVector(camera.up, D3DXVECTOR3(0, 0, 1));
+    ExpectVector(camera.right, D3DXVECTOR3(1, 0, 0));
+}
+
 }  // namespace

@@ -1,237 +1,127 @@
 // glimvar-snapshot: runs the viewer's start-up and frames without a window (EGL surfaceless)
-// and writes the last presented frame as PNG. Keys go through the window procedure before
-// the frame they name, as the viewer would receive them. It opens the same models as the
-// viewer, so that pictures of any model can be made without a display.
-//
-//   glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]
-//                    [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]
-//                    [--key KEY@FRAME ...] [--out FILE.png] [--materials DIR ...]
-//                    [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]
+// and writes what it presents as PNG: one picture, a turntable of views around the model, or
+// a sprite sheet of every frame of an animation from several directions with its JSON. Keys
+// go through the window procedure before the frame they name, as the viewer would receive
+// them. It opens the same models as the viewer, so that pictures of any model can be made
+// without a display (glimvar-snapshot --help lists the options).
 //
 // An opened model plays on a fixed clock, so that the same arguments give the same picture on
 // any machine: the first frame shows the animation at --time (0 by default) and every later
-// one 1/fps seconds after the one before (30 frames a second by default).
-//
-// KEY is a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, ",", ".", "+", "-" or F12;
-// FRAME counts from 1.
+// one 1/fps seconds after the one before (30 frames a second by default). A sprite sheet's
+// frame k shows the animation at k / its own frame rate.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include <stb_image_write.h>
 #include <unistd.h>
 
 #include "app/app.h"
 #include "app/data_directory.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/win32/win32_platform.h"
+#include "tools/snapshot/animated_output.h"
+#include "tools/snapshot/batch.h"
+#include "tools/snapshot/clip.h"
+#include "tools/snapshot/frame_picture.h"
+#include "tools/snapshot/output_paths.h"
+#include "tools/snapshot/render_steps.h"
+#include "tools/snapshot/snapshot_camera.h"
+#include "tools/snapshot/snapshot_options.h"
+#include "tools/snapshot/views_around.h"
 
 namespace {
 
-struct KeyPress {
-    WPARAM virtualKey;
-    int frame;
+// The default character's files in the data directory: its reference and its animations.
+const char* const kDefaultCharacterFiles[] = {
+    "Model/SMD/Tobble_Red/Ref_Red.smd",
+    "Model/SMD/Tobble_Red/Ani_Red(Attack).smd",
+    "Model/SMD/Tobble_Red/Ani_Red(Run).smd",
+    "Model/SMD/Tobble_Red/Ani_Red(Stun).smd",
 };
 
-struct Options {
-    std::string dataDirectory;  // empty: found as the viewer finds it
-    int frames = 1;
-    int width = 800;
-    int height = 600;
-    std::vector<KeyPress> keys;
-    std::string outputPath = "snapshot.png";
-    int fps = 30;
-    double time = 0.0;
-    std::vector<std::string> bodyGroups;  // NAME=OPTION
-    int skin = 0;
-};
-
-int Usage(const char* problem)
+std::string Absolute(const std::string& path)
 {
-    std::fprintf(stderr, "glimvar-snapshot: %s\n", problem);
-    std::fprintf(stderr,
-                 "usage: glimvar-snapshot [--data DIR] [--frames N] [--size WxH] [--animation NAME|INDEX]\n"
-                 "                        [--fps N] [--time SECONDS] [--bodygroup NAME=OPTION ...] [--skin N]\n"
-                 "                        [--key KEY@FRAME ...] [--out FILE.png] [--materials DIR ...]\n"
-                 "                        [MODEL.qc | REFERENCE.smd [ANIMATION.smd ...]]\n"
-                 "  KEY: a letter, SPACE, ESC, HOME, NUM4..NUM9, TAB, PGUP, PGDN, \",\", \".\", \"+\", \"-\" or F12;\n"
-                 "  FRAME counts from 1\n");
-    return 2;
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char* workingDirectory = getcwd(nullptr, 0);
+    const std::string absolute = std::string(workingDirectory) + "/" + path;
+    std::free(workingDirectory);
+    return absolute;
 }
 
-bool ParseKeyName(const std::string& name, WPARAM* virtualKey)
+// What the output path asks for, checked before anything is made: "" when it can be written.
+std::string CheckOutput(const SnapshotOptions& options)
 {
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
-        *virtualKey = static_cast<WPARAM>(name[0]);
-    } else if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
-        *virtualKey = static_cast<WPARAM>(name[0] - 'a' + 'A');
-    } else if (name == "SPACE") {
-        *virtualKey = VK_SPACE;
-    } else if (name == "ESC") {
-        *virtualKey = VK_ESCAPE;
-    } else if (name == "HOME") {
-        *virtualKey = VK_HOME;
-    } else if (name == "TAB") {
-        *virtualKey = VK_TAB;
-    } else if (name == "PGUP") {
-        *virtualKey = VK_PRIOR;
-    } else if (name == "PGDN") {
-        *virtualKey = VK_NEXT;
-    } else if (name == ",") {
-        *virtualKey = VK_OEM_COMMA;
-    } else if (name == ".") {
-        *virtualKey = VK_OEM_PERIOD;
-    } else if (name == "+") {
-        *virtualKey = VK_OEM_PLUS;
-    } else if (name == "-") {
-        *virtualKey = VK_OEM_MINUS;
-    } else if (name == "F12") {
-        *virtualKey = VK_F12;
-    } else if (name.size() == 4 && name.compare(0, 3, "NUM") == 0 && name[3] >= '4' && name[3] <= '9') {
-        *virtualKey = static_cast<WPARAM>(VK_NUMPAD0 + (name[3] - '0'));
-    } else {
-        return false;
+    const std::string& path = options.outputPath;
+    if (options.turntable > 0 && NamesFolder(path)) {
+        return CheckWritableFolder(path);
     }
-    return true;
+    const bool clip = AnimatedKindOf(path) != AnimatedKind::NONE;
+    if (clip && (options.turntable > 0 || options.sheetDirections > 0)) {
+        return "turntables and sheets are written as .png";
+    }
+    if (!NamesPng(path) && !clip) {
+        return "unknown output type for " + path + " (this writes .png, .gif, .apng, .webm or .mp4" +
+               (options.turntable > 0 ? std::string(" or a folder)") : std::string(")"));
+    }
+    if (AnimatedKindOf(path) == AnimatedKind::MP4 && (options.width % 2 != 0 || options.height % 2 != 0)) {
+        return "an .mp4 takes an even width and height";
+    }
+    if (options.seconds > 0.0 && !clip) {
+        return "--seconds is for animated output";
+    }
+    std::string problem = CheckWritableFile(path);
+    if (problem.empty() && options.sheetDirections > 0) {
+        problem = CheckWritableFile(WithExtension(path, ".json"));
+    }
+    return problem;
 }
 
-bool ParsePositive(const char* text, int* value)
+// The largest picture edge the device renders, asked before the device exists.
+UINT DeviceMaxEdge()
 {
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < 1 || parsed > 1000000) {
-        return false;
+    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DCAPS9 caps{};
+    UINT edge = 0;
+    if (direct3d != nullptr && SUCCEEDED(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
+        edge = std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
     }
-    *value = static_cast<int>(parsed);
-    return true;
-}
-
-// WxH, each from 1 to 8192.
-bool ParseSize(const char* text, int* width, int* height)
-{
-    const char* times = std::strchr(text, 'x');
-    if (times == nullptr) {
-        return false;
+    if (direct3d != nullptr) {
+        direct3d->Release();
     }
-    const std::string widthText(text, times);
-    return ParsePositive(widthText.c_str(), width) && ParsePositive(times + 1, height) && *width <= 8192 &&
-           *height <= 8192;
-}
-
-// Returns 0 when the options are good, else the exit code of a usage error. The model paths
-// --animation and --materials are the viewer's own arguments.
-int ParseOptions(int argc, char** argv, Options* options, CommandLine* line)
-{
-    bool afterOptions = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        const bool own = !afterOptions && (option == "--data" || option == "--frames" || option == "--size" ||
-                                           option == "--out" || option == "--key" || option == "--fps" ||
-                                           option == "--time" || option == "--bodygroup" || option == "--skin");
-        if (!afterOptions && (option == "--help" || option == "-h")) {
-            Usage("renders one picture of the viewer without a display");
-            return 1;
-        }
-        if (!own) {
-            char error[MAX_PATH + 64];
-            if (!TakeViewerArgument(argc, argv, &i, &afterOptions, line, error, sizeof error)) {
-                return Usage(error);
-            }
-            continue;
-        }
-        if (i + 1 >= argc) {
-            return Usage(("missing value after " + option).c_str());
-        }
-        const char* value = argv[++i];
-        if (option == "--data") {
-            options->dataDirectory = value;
-        } else if (option == "--frames") {
-            if (!ParsePositive(value, &options->frames)) {
-                return Usage("--frames takes a whole number from 1");
-            }
-        } else if (option == "--size") {
-            if (!ParseSize(value, &options->width, &options->height)) {
-                return Usage("--size takes WIDTHxHEIGHT, each from 1 to 8192");
-            }
-        } else if (option == "--fps") {
-            if (!ParsePositive(value, &options->fps) || options->fps > 1000) {
-                return Usage("--fps takes a whole number from 1 to 1000");
-            }
-        } else if (option == "--time") {
-            char* end = nullptr;
-            options->time = std::strtod(value, &end);
-            if (end == value || *end != '\0' || !(options->time >= 0.0 && options->time <= 1e6)) {
-                return Usage("--time takes seconds from 0");
-            }
-        } else if (option == "--bodygroup") {
-            options->bodyGroups.push_back(value);
-        } else if (option == "--skin") {
-            if (!ParsePositive(value, &options->skin)) {
-                return Usage("--skin takes a skin family's number from 1");
-            }
-            --options->skin;
-        } else if (option == "--out") {
-            options->outputPath = value;
-        } else {
-            const std::string key = value;
-            const size_t at = key.find('@');
-            KeyPress press{};
-            if (at == std::string::npos || !ParseKeyName(key.substr(0, at), &press.virtualKey) ||
-                !ParsePositive(key.c_str() + at + 1, &press.frame)) {
-                return Usage(("bad key \"" + key + "\"").c_str());
-            }
-            options->keys.push_back(press);
-        }
-    }
-    char error[MAX_PATH + 64];
-    if (!CheckModelPaths(*line, error, sizeof error)) {
-        return Usage(error);
-    }
-    return 0;
-}
-
-// Hands the posted messages to the window procedure; false once WM_QUIT arrives.
-bool DispatchPending(App& app)
-{
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            app.msg = message;
-            return false;
-        }
-        DispatchMessageA(&message);
-    }
-    return true;
-}
-
-bool WritePng(IDirect3DDevice9* device, const std::string& path)
-{
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (!ReadPresentedFrame(device, &pixels, &width, &height)) {
-        return false;
-    }
-    return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
+    return edge;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
+    SnapshotOptions options;
     App& app = App::Instance();
-    if (const int error = ParseOptions(argc, argv, &options, &app.commandLine)) {
+    if (const int error = ParseSnapshotOptions(argc, argv, &options, &app.commandLine)) {
         return error == 1 ? 0 : error;
     }
-    std::string outputPath = options.outputPath;
-    if (!outputPath.empty() && outputPath[0] != '/') {
-        char* workingDirectory = getcwd(nullptr, 0);
-        outputPath = std::string(workingDirectory) + "/" + outputPath;
-        std::free(workingDirectory);
+    if (!options.batchFolder.empty()) {
+        return RunBatch(options);
     }
+    if (const std::string problem = CheckOutput(options); !problem.empty()) {
+        return RefuseInput(problem);
+    }
+    const long renderWidth = static_cast<long>(options.width) * options.supersample;
+    const long renderHeight = static_cast<long>(options.height) * options.supersample;
+    const UINT maxEdge = DeviceMaxEdge();
+    if (renderWidth > maxEdge || renderHeight > maxEdge) {
+        return RefuseInput("a render of " + std::to_string(renderWidth) + "x" + std::to_string(renderHeight) +
+                           " exceeds the device's limit of " + std::to_string(maxEdge) + " pixels");
+    }
+    if (options.turntable > 0 && !NamesFolder(options.outputPath) &&
+        static_cast<long>(options.turntable) * options.width > kMaxSheetEdge) {
+        return RefuseInput("a row of " + std::to_string(options.turntable) + " views would exceed " +
+                           std::to_string(kMaxSheetEdge) + " pixels");
+    }
+    const bool clip = AnimatedKindOf(options.outputPath) != AnimatedKind::NONE;
+    const std::string outputPath = Absolute(options.outputPath);
     // The data directory as the viewer uses it: the default character is loaded from inside
     // it; the user's model files stay relative to the working directory.
     GetCurrentDirectoryA(sizeof app.startDirectory, app.startDirectory);
@@ -240,17 +130,26 @@ int main(int argc, char** argv)
     } else {
         std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", options.dataDirectory.c_str());
         if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
-            std::fprintf(stderr, "glimvar-snapshot: no data directory %s\n", options.dataDirectory.c_str());
-            return 2;
+            return RefuseInput("no data directory " + options.dataDirectory);
         }
     }
     if (app.commandLine.modelPathCount == 0 && !EnterDataDirectory(app.dataDirectory)) {
-        std::fprintf(stderr, "glimvar-snapshot: cannot enter %s\n", app.dataDirectory);
-        return 2;
+        return RefuseInput(std::string("cannot enter ") + app.dataDirectory);
+    }
+    // The default character steps its animation at every draw, off the clock; frames at fixed
+    // times take its files opened as a model of the user's, which plays on the clock.
+    if ((options.sheetDirections > 0 || clip) && app.commandLine.modelPathCount == 0) {
+        for (const char* path : kDefaultCharacterFiles) {
+            app.commandLine.modelPaths[app.commandLine.modelPathCount++] = path;
+        }
     }
     Win32RenderHeadless();
-    app.width = options.width;
-    app.height = options.height;
+    app.width = static_cast<int>(renderWidth);
+    app.height = static_cast<int>(renderHeight);
+    app.hudShown = options.hud;
+    app.backgroundColor = options.background;
+    // Outlines keep their width on the filtered picture.
+    app.outlineThickness *= static_cast<float>(options.supersample);
 
     if (!app.StartUp(GetModuleHandleA(nullptr), SW_SHOWNORMAL)) {
         std::fprintf(stderr, "glimvar-snapshot: start-up failed (what could not be made is said above)\n");
@@ -277,21 +176,39 @@ int main(int argc, char** argv)
     }
     app.clockStep = 1.0 / options.fps;
     app.animationControls.time = options.time;
+    const bool allAround = options.turntable > 0 || options.sheetDirections > 0;
+    if (allAround) {
+        FrameAllAround(app);
+    } else if (clip) {
+        // Framed over the whole animation played.
+        app.FrameModel();
+    }
+    if (!allAround && options.viewChosen) {
+        PlaceCamera(app, options.yaw, options.pitch, false);
+    }
+    if (options.ortho) {
+        UseOrthographicProjection(app);
+    }
     DispatchPending(app);
 
-    for (int frame = 1; frame <= options.frames; ++frame) {
-        for (const KeyPress& key : options.keys) {
-            if (key.frame == frame) {
-                PostMessageA(app.hwnd, WM_KEYDOWN, key.virtualKey, 1);
-            }
-        }
-        if (!DispatchPending(app)) {
+    // Frames before the pictures: the last one is the still; turntables, sheets and clips follow it.
+    const int lastLeadFrame = allAround || clip ? options.frames - 1 : options.frames;
+    for (int frame = 1; frame <= lastLeadFrame; ++frame) {
+        if (!RenderNumberedFrame(app, options, frame)) {
             break;
         }
-        app.RenderFrame();
     }
-
-    if (!WritePng(app.graphics.device, outputPath)) {
+    if (options.turntable > 0) {
+        return WriteTurntable(app, options, outputPath);
+    }
+    if (options.sheetDirections > 0) {
+        return WriteSpriteSheet(app, options, outputPath);
+    }
+    if (clip) {
+        return WriteClip(app, options, outputPath);
+    }
+    Picture picture;
+    if (!ReadFramePicture(app.graphics.device, options.supersample, &picture) || !WritePng(picture, outputPath)) {
         std::fprintf(stderr, "glimvar-snapshot: could not write %s\n", outputPath.c_str());
         return 2;
     }
