@@ -26,6 +26,7 @@ const char kUsage[] =
     "  not given), as the mouse orbit does. --turntable writes a row of N views, or N numbered\n"
     "  PNGs when --out names a folder. --sheet writes every frame of the animation from\n"
     "  DIRECTIONS yaws (8 when not given), a row a direction, and a JSON file beside the PNG.\n"
+    "  Turntables and sheets are drawn without the on-screen text.\n"
     "  An animated --out holds one loop of the animation (or S seconds) at its frame rate.\n"
     "  --batch writes a thumbnail (without the on-screen text) of every QC and reference SMD\n"
     "  under DIR, and OUT/index.html listing them and what failed to load.\n";
@@ -301,6 +302,10 @@ int ParseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, Comman
     }
     options->yaw += parse.extraYaw;
     options->pitch += parse.extraPitch;
+    // Turntables and sheets are pictures of the model alone: the text would repeat in every cell.
+    if (options->turntable > 0 || options->sheetDirections > 0) {
+        options->hud = false;
+    }
     if (options->turntable > 0 && options->sheetDirections > 0) {
         return RefuseInput("--turntable and --sheet cannot be combined");
     }
