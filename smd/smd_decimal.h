@@ -1,5 +1,5 @@
-// The tables of decimal-to-float conversion, shared by the number-by-number scan and the
-// whole-line scan, which must round every value the same way.
+// The tables of decimal-to-float conversion of the whole-line scan, which rounds every value
+// as sscanf (and std::from_chars, the number-by-number scan) does.
 #pragma once
 
 #include <cstdint>
