@@ -59,6 +59,7 @@ bool SmdMesh::AllocateNodes(int count)
         return false;
     }
     delete[] nodes;
+    longNames.Release();
     nodeCount = count;
     nodes = new (std::nothrow) SmdNode[count];
     if (nodes == nullptr) {
@@ -88,6 +89,7 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(vertexBuffer, other->vertexBuffer);
     std::swap(nodeCount, other->nodeCount);
     std::swap(nodes, other->nodes);
+    longNames.Swap(&other->longNames);
     std::swap(triangleCount, other->triangleCount);
     std::swap(triangles, other->triangles);
     std::swap(materialPaths, other->materialPaths);
@@ -176,6 +178,7 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
 // Frees every frame array that exists (a failed allocation leaves later entries null).
 void SmdAnimation::ReleaseFrames()
 {
+    longNames.Release();
     if (frames == nullptr) {
         return;
     }
@@ -191,6 +194,7 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(frameCount, other->frameCount);
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
+    longNames.Swap(&other->longNames);
 }
 
 // ---- SmdModel ---------------------------------------------------------------------------

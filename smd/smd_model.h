@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "smd/smd_long_names.h"
 #include "smd/smd_textures.h"
 
 #define SMD_MAX_MESHES 32
@@ -91,7 +92,8 @@ struct SmdAnimation;
 struct SmdMesh {
     IDirect3DVertexBuffer9* vertexBuffer;  // owned; triangle t at vertices 3t .. 3t+2
     int nodeCount;
-    SmdNode* nodes;  // owned
+    SmdNode* nodes;          // owned
+    SmdLongNames longNames;  // the whole names of nodes whose names were cut
     int triangleCount;
     SmdTriangle* triangles;  // owned
     char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
@@ -149,7 +151,8 @@ struct SmdAnimation {
     char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
     int nodeCount;
-    SmdNode** frames;  // owned: frameCount arrays of nodeCount nodes
+    SmdNode** frames;        // owned: frameCount arrays of nodeCount nodes
+    SmdLongNames longNames;  // the whole names of nodes whose names were cut
     float blend;
     int currentFrame;
     int nextFrame;

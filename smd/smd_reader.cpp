@@ -738,10 +738,10 @@ const char* SmdReader::LineText(SmdText* text)
     return model.lineBuffer;
 }
 
-// One line of a "nodes" section: its node's index in the store and its name in word; or *end
-// for the section's "end" line. Pass 1 has read the same bytes and mapped the ID; the index is
-// checked all the same before it indexes the store.
-bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
+// One line of a "nodes" section: its node's index in the store and its name in word, its whole
+// name kept in longNames when it was cut; or *end for the section's "end" line. Pass 1 has read
+// the same bytes and mapped the ID; the index is checked all the same before it indexes the store.
+bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames* longNames, int nodeCount)
 {
     if (!ReadSectionLine(text, "nodes")) {
         return false;
@@ -752,12 +752,17 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
     }
     int id = 0;
     int parent = 0;
-    if (!ScanNodeLine(LineText(text), &id, model.word, &parent)) {
+    const char* wholeName = nullptr;
+    size_t wholeLength = 0;
+    if (!ScanNodeLine(LineText(text), &id, model.word, &parent, &wholeName, &wholeLength)) {
         return Refuse(text, "node line is not: index \"name\" parent");
     }
     *index = NodeIndex(id);
     if (*index < 0) {
         return Refuse(text, "node ID that the first pass did not map");
+    }
+    if (wholeLength > SMD_NAME_SIZE - 1 && !longNames->Keep(nodeCount, *index, wholeName, wholeLength)) {
+        return Refuse(text, "out of memory");
     }
     return true;
 }
@@ -941,7 +946,7 @@ bool SmdReader::ReadNodes(SmdText* text, SmdMesh* mesh)
 {
     int index = 0;
     bool end = false;
-    while (ReadNodeLine(text, &index, &end)) {
+    while (ReadNodeLine(text, &index, &end, &mesh->longNames, mesh->nodeCount)) {
         if (end) {
             return true;
         }
@@ -1201,7 +1206,7 @@ bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
 {
     int index = 0;
     bool end = false;
-    while (ReadNodeLine(text, &index, &end)) {
+    while (ReadNodeLine(text, &index, &end, &animation->longNames, animation->nodeCount)) {
         if (end) {
             return true;
         }

@@ -86,7 +86,7 @@ private:
     bool ReadMaterialLine(SmdText* text, bool* end);
     bool KnownMaterial(const char* name) const;
     bool VertexLineFollows(SmdText* text);
-    bool ReadNodeLine(SmdText* text, int* index, bool* end);
+    bool ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames* longNames, int nodeCount);
     bool ReadBoneLine(SmdText* text, int* index, float* values);
     bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd);
     const char* LineText(SmdText* text);
