@@ -177,6 +177,9 @@ struct ID3DXFont : IUnknown {
     // bound the line. Returns the height of the text, 0 on failure.
     virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
                           D3DCOLOR Color) = 0;
+    // DrawTextA for wide text: Count WCHARs (-1: up to the terminating zero), one code point each.
+    virtual INT DrawTextW(LPD3DXSPRITE pSprite, LPCWSTR pString, INT Count, LPRECT pRect, DWORD Format,
+                          D3DCOLOR Color) = 0;
 };
 typedef ID3DXFont* LPD3DXFONT;
 
