@@ -755,7 +755,7 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames*
     const char* wholeName = nullptr;
     size_t wholeLength = 0;
     if (!ScanNodeLine(LineText(text), &id, model.word, &parent, &wholeName, &wholeLength)) {
-        return Refuse(text, "node line is not: index \"name\" parent");
+        return RefuseLine(text, "node line is not: index \"name\" parent");
     }
     *index = NodeIndex(id);
     if (*index < 0) {
@@ -842,6 +842,13 @@ bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int val
            ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
+// A line that does not read as its kind: when it runs past 255 characters, its first 255 were
+// read cut, and the length is what is wrong with it.
+bool SmdReader::RefuseLine(const SmdText* text, const char* reason)
+{
+    return Refuse(text, text->lineComplete ? reason : "line longer than 255 characters");
+}
+
 // Records why the file is refused and where; always false.
 bool SmdReader::Refuse(const SmdText* text, const char* reason)
 {
@@ -882,7 +889,7 @@ bool SmdReader::CountNodes(SmdText* text)
         }
         SmdNodeLine line{0, 0, text->lineNumber};
         if (!ScanNodeLine(LineText(text), &line.id, model.word, &line.parent)) {
-            return Refuse(text, "node line is not: index \"name\" parent");
+            return RefuseLine(text, "node line is not: index \"name\" parent");
         }
         nodeLines.push_back(line);
         ++model.countedNodes;
@@ -961,7 +968,7 @@ bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
     int id = 0;
     size_t valuesEnd = 0;
     if (!ScanNumberLine(text, &id, values, kBoneValues, &valuesEnd)) {
-        return Refuse(text, "bone line is not: index x y z rx ry rz");
+        return RefuseLine(text, "bone line is not: index x y z rx ry rz");
     }
     if (valuesEnd == 0 && !AllFinite(values, kBoneValues)) {
         return Refuse(text, "bone line holds a number that is not finite or beyond the float range");
@@ -1037,7 +1044,7 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
             float values[kVertexValues];
             size_t valuesEnd = 0;
             if (!ScanNumberLine(text, &id, values, kVertexValues, &valuesEnd)) {
-                return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
+                return RefuseLine(text, "vertex line is not: bone x y z nx ny nz u v");
             }
             if (valuesEnd == 0 && !AllFinite(values, kVertexValues)) {
                 return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
@@ -1094,7 +1101,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
         int id = 0;
         float weight = 0.0f;
         if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
-            return Refuse(text, "weight links are not: count, then bone weight pairs");
+            return RefuseLine(text, "weight links are not: count, then bone weight pairs");
         }
         const int linked = NodeIndex(id);
         if (linked < 0) {
@@ -1134,7 +1141,10 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     for (int i = 0; i < kept; ++i) {
         sum += weights[i];
     }
-    if (kept == 0 || !(sum > 0.0f) || !std::isfinite(sum)) {
+    if (!std::isfinite(sum)) {
+        return Refuse(text, "the link weights sum beyond the float range");
+    }
+    if (kept == 0 || !(sum > 0.0f)) {
         return Refuse(text, "the link weights sum to 0");
     }
     *bone = bones[0];

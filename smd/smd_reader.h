@@ -92,6 +92,7 @@ private:
     const char* LineText(SmdText* text);
     bool SkipSection(SmdText* text, const char* section);
     bool Refuse(const SmdText* text, const char* reason);
+    bool RefuseLine(const SmdText* text, const char* reason);
 
     SmdModel& model;
     int storedTriangles;                 // pass 2: triangles written so far
