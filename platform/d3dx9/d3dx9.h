@@ -129,7 +129,8 @@ struct D3DXIMAGE_INFO {
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
 };
 
-// Describes a texture file from its header, without decoding it. Format is the one the
+// Describes a texture file from its header, without decoding it: only the file's first
+// megabyte is read, and its data is checked against the file's size. Format is the one the
 // loaders create the texture with: the DDS file's DXT format, else D3DFMT_A8R8G8B8.
 // D3DXERR_INVALIDDATA for a file the loaders would refuse for its header or its size.
 HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
