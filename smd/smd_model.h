@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "smd/folder_listings.h"
 #include "smd/smd_long_names.h"
 #include "smd/smd_textures.h"
 
@@ -132,9 +133,11 @@ struct SmdMesh {
     // each material line's whole trimmed text, or an empty string when it is the name alone.
     // With a null device the files are looked up but no texture is loaded: every entry stays empty.
     // True when every material has a texture of its own.
+    // Folders are listed through `listings` when given (one listing per folder for every
+    // reference of an opening), else through listings of this call's own.
     bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                        int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                       const char lines[][SMD_NAME_SIZE]);
+                       const char lines[][SMD_NAME_SIZE], SmdFolderListings* listings = nullptr);
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
@@ -216,6 +219,8 @@ struct SmdModel {
     // Where Source materials are looked for when those folders give a material no file; null
     // for none. Not owned, read by LoadReference.
     const SmdMaterialSources* materialSources;
+    // The folders material lookups listed, each once for every reference this store loads.
+    SmdFolderListings folderListings;
 
     SmdModel();
     ~SmdModel();

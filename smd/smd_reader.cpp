@@ -524,7 +524,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
 
     loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
                          model.textureFolders, model.textureFolderCount, model.materialSources, model.materialNames,
-                         model.materialLines);
+                         model.materialLines, &model.folderListings);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
