@@ -89,11 +89,11 @@ void App::DrawAnimationList()
     int y = top;
     for (int line = first; line < last; ++line, y += 20) {
         ListLine(line, textBuffer, sizeof(textBuffer));
-        graphics.DrawTextLine(textBuffer, 1, y);
+        graphics.DrawNamesLine(textBuffer, 1, y);
     }
     for (int line = animations; line < animations + notLoaded; ++line, y += 20) {
         ListLine(line, textBuffer, sizeof(textBuffer));
-        graphics.DrawTextLine(textBuffer, 1, y);
+        graphics.DrawNamesLine(textBuffer, 1, y);
     }
 }
 

@@ -178,14 +178,16 @@ App::~App()
     ReleaseRenderResources();
 }
 
-// The system's title, then the opened model's file name.
+// The system's title (code page 949), then the opened model's file name as the system gives
+// it (UTF-8), each converted from its own encoding.
 void App::UpdateTitle()
 {
-    char title[sizeof kWindowTitle + 3 + PATH_MAX];
-    if (modelFileName[0] != '\0') {
-        std::snprintf(title, sizeof title, "%s - %s", kWindowTitle, modelFileName);
-    } else {
-        std::snprintf(title, sizeof title, "%s", kWindowTitle);
+    static const char kSeparator[] = " - ";
+    WCHAR title[sizeof kWindowTitle + sizeof kSeparator + PATH_MAX] = {};
+    int length = MultiByteToWideChar(949, 0, kWindowTitle, -1, title, sizeof kWindowTitle);
+    if (modelFileName[0] != '\0' && length > 0) {
+        length += MultiByteToWideChar(949, 0, kSeparator, -1, title + length - 1, sizeof kSeparator) - 1;
+        MultiByteToWideChar(CP_UTF8, 0, modelFileName, -1, title + length - 1, PATH_MAX);
     }
-    SetWindowTextA(hwnd, title);
+    SetWindowTextW(hwnd, title);
 }

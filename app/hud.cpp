@@ -1,7 +1,8 @@
 // The on-screen text (seven lines: frame rate, camera, light, key help; an eighth with the
 // animation played; below them the files start-up went without and a passing notice) and
-// the frame-rate counter. The Korean
-// texts are stored in code page 949, the form DrawTextA receives.
+// the frame-rate counter. The Korean texts are stored in code page 949, the form DrawTextA
+// receives; the lines that hold names of files (the animation played, the files not loaded,
+// the notice, the status line) are UTF-8 as the system gives the names.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -55,12 +56,12 @@ void App::DrawHud()
     graphics.DrawTextLine(textBuffer, 1, 130);
 
     animationControls.Describe(model, PlayedFps(), textBuffer, sizeof(textBuffer));
-    graphics.DrawTextLine(textBuffer, 1, 150);
+    graphics.DrawNamesLine(textBuffer, 1, 150);
     // Below it, one line each: the files start-up went on without, the animations still
     // loading, then a passing notice; or else the list of what is loaded.
     int y = 170;
     for (int i = 0; i < startUpNoteCount; ++i, y += 20) {
-        graphics.DrawTextLine(startUpNotes[i], 1, y);
+        graphics.DrawNamesLine(startUpNotes[i], 1, y);
     }
     if (opened.Loading()) {
         std::snprintf(textBuffer, sizeof(textBuffer), "loading %d/%d animations", opened.nextFile,
@@ -70,7 +71,7 @@ void App::DrawHud()
     }
     DrawStatusLine();
     if (noticeText[0] != '\0' && timeGetTime() - noticeTime < kNoticeMilliseconds) {
-        graphics.DrawTextLine(noticeText, 1, y);
+        graphics.DrawNamesLine(noticeText, 1, y);
     }
     if (listShown) {
         DrawAnimationList();
@@ -93,7 +94,8 @@ void App::ClearStatus()
 }
 
 // Breaks the status line into lines that fit the window (at most kStatusLines): at blanks,
-// or inside a word longer than the window (between characters of code page 949). Done when
+// or inside a word longer than the window (between UTF-8 characters: the line holds names of
+// files as the system gives them). Done when
 // the line or the window's width changes, not every frame.
 void App::LayOutStatusLine()
 {
@@ -104,17 +106,20 @@ void App::LayOutStatusLine()
     while (statusLine[start] != '\0' && statusLineCount < kStatusLines) {
         const char* rest = statusLine + start;
         int length = static_cast<int>(std::strlen(rest));
-        if (room > 0 && graphics.TextWidth(rest, length) > room) {
+        if (room > 0 && graphics.NamesTextWidth(rest, length) > room) {
             // The last blank before which the line fits; else the most characters that fit.
             int cut = 0;
             for (int at = length - 1; at > 0 && cut == 0; --at) {
-                if (rest[at] == ' ' && graphics.TextWidth(rest, at) <= room) {
+                if (rest[at] == ' ' && graphics.NamesTextWidth(rest, at) <= room) {
                     cut = at;
                 }
             }
             for (int at = 0; cut == 0 && at < length;) {
-                const int next = at + (static_cast<unsigned char>(rest[at]) >= 0x81 && at + 1 < length ? 2 : 1);
-                if (at > 0 && graphics.TextWidth(rest, next) > room) {
+                int next = at + 1;
+                while (next < length && (static_cast<unsigned char>(rest[next]) & 0xC0) == 0x80) {
+                    ++next;
+                }
+                if (at > 0 && graphics.NamesTextWidth(rest, next) > room) {
                     cut = at;
                 }
                 at = next;
@@ -142,7 +147,7 @@ void App::DrawStatusLine()
     for (int i = 0; i < statusLineCount; ++i) {
         char line[sizeof statusLine];
         std::snprintf(line, sizeof line, "%.*s", statusLineLength[i], statusLine + statusLineStart[i]);
-        graphics.DrawTextLine(line, 1, bottom - 20 * (statusLineCount - 1 - i));
+        graphics.DrawNamesLine(line, 1, bottom - 20 * (statusLineCount - 1 - i));
     }
 }
 

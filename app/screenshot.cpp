@@ -68,11 +68,15 @@ bool App::SaveScreenshot()
     PictureFolders(folders);
     char path[PATH_MAX];
     HRESULT result = E_FAIL;
+    bool startNamesTaken = false;  // the start folder took no file because its names are taken
     for (const char* folder : folders) {
         if (folder[0] == '\0') {
             continue;
         }
         result = WriteScreenshot(backBuffer, folder, stamp, path, sizeof path);
+        if (folder == folders[0]) {
+            startNamesTaken = result == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+        }
         if (SUCCEEDED(result) || result == D3DERR_INVALIDCALL) {
             break;
         }
@@ -84,6 +88,11 @@ bool App::SaveScreenshot()
         std::snprintf(text, sizeof text, "[F12] saved %s", path);
     } else if (result == D3DERR_INVALIDCALL) {
         std::snprintf(text, sizeof text, "[F12] the frame cannot be read back");
+    } else if (startNamesTaken) {
+        std::snprintf(text, sizeof text,
+                      "[F12] not saved: glimvar-%s.png to -%d.png, the names of this second, all exist in %s, and the "
+                      "pictures folder and the home folder take no file",
+                      stamp, kCopiesPerSecond, folders[0]);
     } else {
         std::snprintf(text, sizeof text, "[F12] cannot write a PNG file in %s, the pictures folder or the home folder",
                       folders[0]);

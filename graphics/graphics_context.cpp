@@ -5,6 +5,7 @@
 
 #include "graphics/safe_release.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -202,20 +203,64 @@ int GraphicsContext::TextWidth(const char* text, int byteCount)
 
 // The rectangle is (x, y) to (byte count x font height, y + font height): its right edge is
 // not offset by x. It bounds clipping only.
+void GraphicsContext::SetTextRect(int x, int y, int byteCount)
+{
+    textStyle.textRect.left = x;
+    textStyle.textRect.top = y;
+    textStyle.textRect.right = byteCount * textStyle.fontHeight;
+    textStyle.textRect.bottom = y + textStyle.fontHeight;
+}
+
+D3DCOLOR GraphicsContext::TextColor() const
+{
+    return (static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[3])) << 24) |
+           (static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[0])) << 16) |
+           (static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[1])) << 8) |
+           static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[2]));
+}
+
 void GraphicsContext::DrawTextLine(const char* text, int x, int y)
 {
     if (text == nullptr || font == nullptr) {
         return;
     }
-    const int byteCount = static_cast<int>(std::strlen(text));
-    textStyle.textRect.left = x;
-    textStyle.textRect.top = y;
-    textStyle.textRect.right = byteCount * textStyle.fontHeight;
-    textStyle.textRect.bottom = y + textStyle.fontHeight;
+    SetTextRect(x, y, static_cast<int>(std::strlen(text)));
+    font->DrawTextA(nullptr, text, -1, &textStyle.textRect, DT_TOP | DT_LEFT, TextColor());
+}
 
-    const D3DCOLOR color = (static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[3])) << 24) |
-                           (static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[0])) << 16) |
-                           (static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[1])) << 8) |
-                           static_cast<D3DCOLOR>(ColorComponentToByte(textStyle.textColor[2]));
-    font->DrawTextA(nullptr, text, -1, &textStyle.textRect, DT_TOP | DT_LEFT, color);
+int GraphicsContext::WidenNames(const char* utf8, int byteCount)
+{
+    byteCount = std::min(byteCount, kNamesTextSize - 1);
+    if (byteCount <= 0) {
+        return 0;
+    }
+    return MultiByteToWideChar(CP_UTF8, 0, utf8, byteCount, wideText, kNamesTextSize - 1);
+}
+
+int GraphicsContext::NamesTextWidth(const char* utf8, int byteCount)
+{
+    if (utf8 == nullptr || font == nullptr) {
+        return 0;
+    }
+    const int count = WidenNames(utf8, byteCount);
+    if (count == 0) {
+        return 0;
+    }
+    RECT bounds = {0, 0, 0, 0};
+    font->DrawTextW(nullptr, wideText, count, &bounds, DT_CALCRECT, 0);
+    return bounds.right - bounds.left;
+}
+
+void GraphicsContext::DrawNamesLine(const char* utf8, int x, int y)
+{
+    if (utf8 == nullptr || font == nullptr) {
+        return;
+    }
+    const int byteCount = static_cast<int>(std::strlen(utf8));
+    const int count = WidenNames(utf8, byteCount);
+    if (count == 0) {
+        return;
+    }
+    SetTextRect(x, y, byteCount);
+    font->DrawTextW(nullptr, wideText, count, &textStyle.textRect, DT_TOP | DT_LEFT, TextColor());
 }

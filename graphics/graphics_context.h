@@ -3,6 +3,8 @@
 // text style).
 #pragma once
 
+#include <climits>
+
 #include "graphics/camera.h"
 #include "platform/d3dx9/d3dx9.h"
 
@@ -67,7 +69,20 @@ public:
     void RebuildView();
     void ReleaseAll();
     void SetTextColor(float red, float green, float blue, float alpha);
+    // The system's own text, in code page 949.
     void DrawTextLine(const char* text, int x, int y);
     // The width in pixels that DrawTextLine gives the text; 0 without a font.
     int TextWidth(const char* text, int byteCount);
+    // Text that holds names of files: UTF-8 as the system gives the names, never read as
+    // CP949. Drawn as DrawTextLine draws, cut at kNamesTextSize - 1 bytes.
+    void DrawNamesLine(const char* utf8, int x, int y);
+    int NamesTextWidth(const char* utf8, int byteCount);
+
+private:
+    static const int kNamesTextSize = PATH_MAX + 256;
+    WCHAR wideText[kNamesTextSize] = {};  // the last names line as code points
+    // Converts byteCount bytes (at most kNamesTextSize - 1) into wideText; returns the count.
+    int WidenNames(const char* utf8, int byteCount);
+    D3DCOLOR TextColor() const;
+    void SetTextRect(int x, int y, int byteCount);
 };

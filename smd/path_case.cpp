@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
-#include "platform/win32/win32_find_file.h"
+#include "smd/folder_listings.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 }  // namespace
 
-bool FindPathIgnoringCase(const char* path, char* found, size_t size)
+bool FindPathIgnoringCase(const char* path, char* found, size_t size, SmdFolderListings* listings)
 {
     std::string result;
     if (Exists(path)) {
@@ -60,17 +60,18 @@ bool FindPathIgnoringCase(const char* path, char* found, size_t size)
                 prefix += part + (end != nullptr ? "/" : "");
                 continue;
             }
-            // Windows patterns hold no escape: a part with a wildcard is not looked for.
-            if (part.find_first_of("*?") != std::string::npos) {
+            // The first entry the folder gives whose name differs only in case.
+            const SmdFolderEntry* match = nullptr;
+            for (const SmdFolderEntry& entry : listings->Entries(prefix.c_str())) {
+                if (strcasecmp(entry.name.c_str(), part.c_str()) == 0) {
+                    match = &entry;
+                    break;
+                }
+            }
+            if (match == nullptr) {
                 return false;
             }
-            WIN32_FIND_DATAA entry;
-            const HANDLE search = FindFirstFileA((prefix + part).c_str(), &entry);
-            if (search == INVALID_HANDLE_VALUE) {
-                return false;
-            }
-            FindClose(search);
-            prefix += std::string(entry.cFileName) + (end != nullptr ? "/" : "");
+            prefix += match->name + (end != nullptr ? "/" : "");
         }
         result = prefix;
     }

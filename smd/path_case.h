@@ -4,10 +4,13 @@
 
 #include <cstddef>
 
+class SmdFolderListings;
+
 // Finds the file or folder that path names when each of its parts may differ in case: a part
-// that is missing as written is matched in its folder without regard to case. Writes the path
-// found to found (size bytes) and returns true; false when some part matches nothing.
-bool FindPathIgnoringCase(const char* path, char* found, size_t size);
+// that is missing as written is matched without regard to case among its folder's entries,
+// taken from listings (each folder listed once for all the paths of an opening). Writes the
+// path found to found (size bytes) and returns true; false when some part matches nothing.
+bool FindPathIgnoringCase(const char* path, char* found, size_t size, SmdFolderListings* listings);
 
 // A folder named by a path that does not exist here (a drive letter, backslashes, another
 // machine's tree): the longest tail of its folders that names the folder near, or one of its

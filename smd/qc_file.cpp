@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "platform/win32/win32_platform.h"
+#include "smd/folder_listings.h"
 #include "smd/path_case.h"
 #include "smd/smd_scan.h"
 
@@ -59,6 +60,7 @@ struct QcState {
     // Per animation slot: the name an $animation gave it, and whether a $sequence took it.
     char definitions[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
     bool taken[SMD_MAX_ANIMATIONS];
+    SmdFolderListings folderListings;  // the folders paths were matched by case in
 };
 
 void CopyText(char* buffer, size_t size, const char* text);
@@ -270,10 +272,11 @@ void CopyText(char* buffer, size_t size, const char* text)
 void CopyName(char* name, const char* text) { CopyText(name, SMD_NAME_SIZE, text); }
 
 // A file the QC names that is missing as written is looked for by case, part by part.
-void FindByCase(char* path)
+void FindByCase(QcState* state, char* path)
 {
     char found[QC_PATH_SIZE];
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && FindPathIgnoringCase(path, found, sizeof found)) {
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+        FindPathIgnoringCase(path, found, sizeof found, &state->folderListings)) {
         CopyText(path, QC_PATH_SIZE, found);
     }
 }
@@ -296,7 +299,7 @@ bool ReadFolder(QcState* state, const char* command, const QcToken& written, con
     CopyText(bare, sizeof bare, out);
     bare[std::strlen(bare) - 1] = '\0';
     char found[QC_PATH_SIZE];
-    if (FindPathIgnoringCase(bare, found, sizeof found - 1) && IsDirectory(found)) {
+    if (FindPathIgnoringCase(bare, found, sizeof found - 1, &state->folderListings) && IsDirectory(found)) {
         const size_t length = std::strlen(found);
         std::memcpy(out, found, length);
         out[length] = '/';
@@ -338,7 +341,7 @@ void AddReference(QcState* state, const char* name, const QcToken& file)
         ++model->leftOut;
         return;
     }
-    FindByCase(reference->path);
+    FindByCase(state, reference->path);
     CopyName(reference->name, name);
     ++model->referenceCount;
 }
@@ -358,7 +361,7 @@ int AddAnimation(QcState* state, const char* name, const QcToken& file)
         ++model->leftOut;
         return -1;
     }
-    FindByCase(animation->path);
+    FindByCase(state, animation->path);
     CopyName(animation->name, name);
     state->definitions[slot][0] = '\0';
     state->taken[slot] = false;
@@ -660,7 +663,7 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
         if (NextToken(text, &first) && !IsCommand(first)) {
             const bool fits = !first.cut && JoinPath(text->folder, first.text, false, path);
             if (fits) {
-                FindByCase(path);
+                FindByCase(state, path);
             }
             if (!fits) {
                 AddMissingFile(state->model, first.text, "path too long");

@@ -59,6 +59,7 @@ bool SmdMesh::AllocateNodes(int count)
         return false;
     }
     delete[] nodes;
+    longNames.Release();
     nodeCount = count;
     nodes = new (std::nothrow) SmdNode[count];
     if (nodes == nullptr) {
@@ -88,6 +89,7 @@ void SmdMesh::Swap(SmdMesh* other)
     std::swap(vertexBuffer, other->vertexBuffer);
     std::swap(nodeCount, other->nodeCount);
     std::swap(nodes, other->nodes);
+    longNames.Swap(&other->longNames);
     std::swap(triangleCount, other->triangleCount);
     std::swap(triangles, other->triangles);
     std::swap(materialPaths, other->materialPaths);
@@ -184,6 +186,7 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
 // Frees every frame array that exists (a failed allocation leaves later entries null).
 void SmdAnimation::ReleaseFrames()
 {
+    longNames.Release();
     if (frames == nullptr || sharesFrames) {
         frames = nullptr;
         sharesFrames = false;
@@ -202,6 +205,7 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
     std::swap(sharesFrames, other->sharesFrames);
+    longNames.Swap(&other->longNames);
 }
 
 // ---- SmdModel ---------------------------------------------------------------------------
@@ -269,6 +273,13 @@ bool SmdModel::ShareAnimation(int source)
     const SmdAnimation& shared = animations[source];
     SmdAnimation* animation = &animations[animationCount];
     animation->ReleaseFrames();
+    for (int j = 0; j < shared.longNames.count && shared.longNames.names != nullptr; ++j) {
+        const char* whole = shared.longNames.names[j];
+        if (whole != nullptr && !animation->longNames.Keep(shared.nodeCount, j, whole, std::strlen(whole))) {
+            animation->longNames.Release();
+            return false;
+        }
+    }
     animation->frames = shared.frames;
     animation->frameCount = shared.frameCount;
     animation->nodeCount = shared.nodeCount;

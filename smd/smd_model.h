@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "smd/folder_listings.h"
+#include "smd/smd_long_names.h"
 #include "smd/smd_textures.h"
 
 #define SMD_MAX_MESHES 32
@@ -93,7 +95,8 @@ struct SmdStorageBudget;
 struct SmdMesh {
     IDirect3DVertexBuffer9* vertexBuffer;  // owned; triangle t at vertices 3t .. 3t+2
     int nodeCount;
-    SmdNode* nodes;  // owned
+    SmdNode* nodes;          // owned
+    SmdLongNames longNames;  // the whole names of nodes whose names were cut
     int triangleCount;
     SmdTriangle* triangles;  // owned
     char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
@@ -140,11 +143,14 @@ struct SmdMesh {
     // each of the folders, then as Source materials in `sources` (when not null); `lines` holds
     // each material line's whole trimmed text, or an empty string when it is the name alone.
     // With a null device the files are looked up but no texture is loaded: every entry stays empty.
-    // Each texture file loaded joins `budget` when one is given, and one it has no room for is
-    // skipped. True when every material has a texture of its own.
+    // Folders are listed through `listings` when given (one listing per folder for every
+    // reference of an opening), else through listings of this call's own. Each texture file
+    // loaded joins `budget` when one is given, and one it has no room for is skipped. True when
+    // every material has a texture of its own.
     bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                        int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                       const char lines[][SMD_NAME_SIZE], SmdStorageBudget* budget = nullptr);
+                       const char lines[][SMD_NAME_SIZE], SmdFolderListings* listings = nullptr,
+                       SmdStorageBudget* budget = nullptr);
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
@@ -164,7 +170,8 @@ struct SmdAnimation {
     char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
     int nodeCount;
-    SmdNode** frames;  // owned: frameCount arrays of nodeCount nodes, unless sharesFrames
+    SmdNode** frames;        // owned: frameCount arrays of nodeCount nodes, unless sharesFrames
+    SmdLongNames longNames;  // the whole names of nodes whose names were cut
     float blend;
     int currentFrame;
     int nextFrame;
@@ -244,6 +251,8 @@ struct SmdModel {
     // for none. Not owned, read by LoadReference.
     const SmdMaterialSources* materialSources;
     SmdStorageBudget budget;
+    // The folders material lookups listed, each once for every reference this store loads.
+    SmdFolderListings folderListings;
 
     SmdModel();
     ~SmdModel();

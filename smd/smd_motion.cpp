@@ -54,12 +54,13 @@ int SmdMatchedNodes(const SmdMesh& mesh, const SmdAnimation& animation)
     std::vector<const char*> names;
     names.reserve(static_cast<size_t>(animation.nodeCount));
     for (int a = 0; a < animation.nodeCount; ++a) {
-        names.push_back(animated[a].name);
+        names.push_back(SmdWholeName(animated, animation.longNames, a));
     }
     std::sort(names.begin(), names.end(), before);
     int matched = 0;
     for (int j = 0; j < mesh.nodeCount; ++j) {
-        matched += std::binary_search(names.begin(), names.end(), mesh.nodes[j].name, before) ? 1 : 0;
+        matched +=
+            std::binary_search(names.begin(), names.end(), SmdWholeName(mesh.nodes, mesh.longNames, j), before) ? 1 : 0;
     }
     return matched;
 }

@@ -229,13 +229,15 @@ bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
         return false;
     }
     const SmdNode* animated = animation->frames[0];
+    const SmdLongNames& animatedLong = animation->longNames;
+    const auto animatedName = [animated, &animatedLong](int a) { return SmdWholeName(animated, animatedLong, a); };
     elementWise = animation->nodeCount >= nodeCount;
     for (int j = 0; elementWise && j < nodeCount; ++j) {
-        elementWise = strcasecmp(nodes[j].name, animated[j].name) == 0;
+        elementWise = strcasecmp(SmdWholeName(nodes, longNames, j), animatedName(j)) == 0;
     }
     if (!elementWise) {
-        // The animation's nodes sorted by name (case ignored, as model compilers match them); of
-        // equal names the first one poses.
+        // The animation's nodes sorted by whole name (case ignored, as model compilers match
+        // them); of equal names the first one poses.
         int* byName = new (std::nothrow) int[animation->nodeCount];
         if (byName == nullptr) {
             return false;
@@ -243,15 +245,17 @@ bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
         for (int a = 0; a < animation->nodeCount; ++a) {
             byName[a] = a;
         }
-        const auto nameOrder = [animated](int a, int b) { return strcasecmp(animated[a].name, animated[b].name) < 0; };
+        const auto nameOrder = [&animatedName](int a, int b) {
+            return strcasecmp(animatedName(a), animatedName(b)) < 0;
+        };
         std::stable_sort(byName, byName + animation->nodeCount, nameOrder);
         bool anyMatch = false;
         for (int j = 0; j < nodeCount; ++j) {
+            const char* name = SmdWholeName(nodes, longNames, j);
             const int* found = std::lower_bound(
-                byName, byName + animation->nodeCount, nodes[j].name,
-                [animated](int a, const char* name) { return strcasecmp(animated[a].name, name) < 0; });
-            const bool same =
-                found != byName + animation->nodeCount && strcasecmp(animated[*found].name, nodes[j].name) == 0;
+                byName, byName + animation->nodeCount, name,
+                [&animatedName](int a, const char* key) { return strcasecmp(animatedName(a), key) < 0; });
+            const bool same = found != byName + animation->nodeCount && strcasecmp(animatedName(*found), name) == 0;
             animationNodes[j] = same ? *found : -1;
             anyMatch = anyMatch || same;
         }

@@ -526,7 +526,8 @@ int SmdReader::ParseReferenceText(SmdText* text)
     model.budget.storedBytes += storageBytes;
     loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
                          model.textureFolders, model.textureFolderCount, model.materialSources, model.materialNames,
-                         model.materialLines, model.budget.ceiling > 0 ? &model.budget : nullptr);
+                         model.materialLines, &model.folderListings,
+                         model.budget.ceiling > 0 ? &model.budget : nullptr);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
@@ -749,10 +750,10 @@ const char* SmdReader::LineText(SmdText* text)
     return model.lineBuffer;
 }
 
-// One line of a "nodes" section: its node's index in the store and its name in word; or *end
-// for the section's "end" line. Pass 1 has read the same bytes and mapped the ID; the index is
-// checked all the same before it indexes the store.
-bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
+// One line of a "nodes" section: its node's index in the store and its name in word, its whole
+// name kept in longNames when it was cut; or *end for the section's "end" line. Pass 1 has read
+// the same bytes and mapped the ID; the index is checked all the same before it indexes the store.
+bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames* longNames, int nodeCount)
 {
     if (!ReadSectionLine(text, "nodes")) {
         return false;
@@ -763,12 +764,17 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end)
     }
     int id = 0;
     int parent = 0;
-    if (!ScanNodeLine(LineText(text), &id, model.word, &parent)) {
-        return Refuse(text, "node line is not: index \"name\" parent");
+    const char* wholeName = nullptr;
+    size_t wholeLength = 0;
+    if (!ScanNodeLine(LineText(text), &id, model.word, &parent, &wholeName, &wholeLength)) {
+        return RefuseLine(text, "node line is not: index \"name\" parent");
     }
     *index = NodeIndex(id);
     if (*index < 0) {
         return Refuse(text, "node ID that the first pass did not map");
+    }
+    if (wholeLength > SMD_NAME_SIZE - 1 && !longNames->Keep(nodeCount, *index, wholeName, wholeLength)) {
+        return Refuse(text, "out of memory");
     }
     return true;
 }
@@ -848,6 +854,13 @@ bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int val
            ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
+// A line that does not read as its kind: when it runs past 255 characters, its first 255 were
+// read cut, and the length is what is wrong with it.
+bool SmdReader::RefuseLine(const SmdText* text, const char* reason)
+{
+    return Refuse(text, text->lineComplete ? reason : "line longer than 255 characters");
+}
+
 // Records why the file is refused and where; always false.
 bool SmdReader::Refuse(const SmdText* text, const char* reason)
 {
@@ -888,7 +901,7 @@ bool SmdReader::CountNodes(SmdText* text)
         }
         SmdNodeLine line{0, 0, text->lineNumber};
         if (!ScanNodeLine(LineText(text), &line.id, model.word, &line.parent)) {
-            return Refuse(text, "node line is not: index \"name\" parent");
+            return RefuseLine(text, "node line is not: index \"name\" parent");
         }
         nodeLines.push_back(line);
         ++model.countedNodes;
@@ -952,7 +965,7 @@ bool SmdReader::ReadNodes(SmdText* text, SmdMesh* mesh)
 {
     int index = 0;
     bool end = false;
-    while (ReadNodeLine(text, &index, &end)) {
+    while (ReadNodeLine(text, &index, &end, &mesh->longNames, mesh->nodeCount)) {
         if (end) {
             return true;
         }
@@ -967,7 +980,7 @@ bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
     int id = 0;
     size_t valuesEnd = 0;
     if (!ScanNumberLine(text, &id, values, kBoneValues, &valuesEnd)) {
-        return Refuse(text, "bone line is not: index x y z rx ry rz");
+        return RefuseLine(text, "bone line is not: index x y z rx ry rz");
     }
     if (valuesEnd == 0 && !AllFinite(values, kBoneValues)) {
         return Refuse(text, "bone line holds a number that is not finite or beyond the float range");
@@ -1043,7 +1056,7 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
             float values[kVertexValues];
             size_t valuesEnd = 0;
             if (!ScanNumberLine(text, &id, values, kVertexValues, &valuesEnd)) {
-                return Refuse(text, "vertex line is not: bone x y z nx ny nz u v");
+                return RefuseLine(text, "vertex line is not: bone x y z nx ny nz u v");
             }
             if (valuesEnd == 0 && !AllFinite(values, kVertexValues)) {
                 return Refuse(text, "vertex line holds a number that is not finite or beyond the float range");
@@ -1100,7 +1113,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
         int id = 0;
         float weight = 0.0f;
         if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
-            return Refuse(text, "weight links are not: count, then bone weight pairs");
+            return RefuseLine(text, "weight links are not: count, then bone weight pairs");
         }
         const int linked = NodeIndex(id);
         if (linked < 0) {
@@ -1140,7 +1153,10 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     for (int i = 0; i < kept; ++i) {
         sum += weights[i];
     }
-    if (kept == 0 || !(sum > 0.0f) || !std::isfinite(sum)) {
+    if (!std::isfinite(sum)) {
+        return Refuse(text, "the link weights sum beyond the float range");
+    }
+    if (kept == 0 || !(sum > 0.0f)) {
         return Refuse(text, "the link weights sum to 0");
     }
     *bone = bones[0];
@@ -1212,7 +1228,7 @@ bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
 {
     int index = 0;
     bool end = false;
-    while (ReadNodeLine(text, &index, &end)) {
+    while (ReadNodeLine(text, &index, &end, &animation->longNames, animation->nodeCount)) {
         if (end) {
             return true;
         }

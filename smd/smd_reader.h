@@ -86,12 +86,13 @@ private:
     bool ReadMaterialLine(SmdText* text, bool* end);
     bool KnownMaterial(const char* name) const;
     bool VertexLineFollows(SmdText* text);
-    bool ReadNodeLine(SmdText* text, int* index, bool* end);
+    bool ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames* longNames, int nodeCount);
     bool ReadBoneLine(SmdText* text, int* index, float* values);
     bool ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd);
     const char* LineText(SmdText* text);
     bool SkipSection(SmdText* text, const char* section);
     bool Refuse(const SmdText* text, const char* reason);
+    bool RefuseLine(const SmdText* text, const char* reason);
 
     SmdModel& model;
     int storedTriangles;                 // pass 2: triangles written so far

@@ -155,7 +155,7 @@ bool ScanWordNumber(const char* line, char* word, int* number)
     return ScanInt(&rest, number);
 }
 
-bool ScanNodeLine(const char* line, int* index, char* name, int* parent)
+bool ScanNodeLine(const char* line, int* index, char* name, int* parent, const char** wholeName, size_t* wholeLength)
 {
     const char* p = line;
     if (!ScanInt(&p, index)) {
@@ -171,6 +171,10 @@ bool ScanNodeLine(const char* line, int* index, char* name, int* parent)
         return false;
     }
     size_t length = static_cast<size_t>(closing - p);
+    if (wholeName != nullptr && wholeLength != nullptr) {
+        *wholeName = p;
+        *wholeLength = length;
+    }
     if (length > SMD_NAME_SIZE - 1) {
         length = SMD_NAME_SIZE - 1;
     }

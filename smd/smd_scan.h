@@ -33,8 +33,10 @@ bool ScanFloat(const char** cursor, const char* limit, float* value);
 bool ScanWordNumber(const char* line, char* word, int* number);
 
 // Node line: index, white space, "name", white space, parent. The name (one or more
-// characters up to the next double quote) is cut at 79 characters.
-bool ScanNodeLine(const char* line, int* index, char* name, int* parent);
+// characters up to the next double quote) is cut at 79 characters; *wholeName and
+// *wholeLength, when given, say where the whole name lies in line.
+bool ScanNodeLine(const char* line, int* index, char* name, int* parent, const char** wholeName = nullptr,
+                  size_t* wholeLength = nullptr);
 
 // "%d" followed by valueCount "%f": bone lines (6 values) and vertex lines (8 values).
 bool ScanIndexAndFloats(const char* line, const char* limit, int* index, float* values, int valueCount);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_find_file.h"
 #include "platform/win32/win32_platform.h"
+#include "smd/folder_listings.h"
 #include "smd/smd_model.h"
 #include "smd/source_materials.h"
 
@@ -50,48 +50,11 @@ int MatchRank(const char* file, const char* wanted, size_t stemLength)
     return -1;
 }
 
-// The files of the directories looked in, each listed once for all the materials that look
-// there: a listing costs several system calls, far more than matching names in memory.
-class DirectoryFiles {
-public:
-    // The names of the files (not directories) in `directory`, a path ending in a separator or
-    // empty; none when it cannot be listed.
-    const std::vector<std::string>& Names(const char* directory)
-    {
-        for (const Listing& listing : listings) {
-            if (listing.directory == directory) {
-                return listing.names;
-            }
-        }
-        listings.push_back(Listing{directory, {}});
-        Listing& listing = listings.back();
-        WIN32_FIND_DATAA entry;
-        HANDLE search = FindFirstFileA((listing.directory + "*").c_str(), &entry);
-        if (search == INVALID_HANDLE_VALUE) {
-            return listing.names;
-        }
-        do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                listing.names.emplace_back(entry.cFileName);
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-        return listing.names;
-    }
-
-private:
-    struct Listing {
-        std::string directory;
-        std::vector<std::string> names;
-    };
-    std::vector<Listing> listings;
-};
-
 // Looks for `name` (which may hold directories) in `directory` by the rules. Writes the
 // path of the file found to `found` and returns its rule, or SMD_TEXTURE_MISSING.
 // Directories are passed over; other special files are found, so that the loader refuses
 // them with its reason.
-int FindByRules(DirectoryFiles* files, const char* directory, const char* name, char* found,
+int FindByRules(SmdFolderListings* listings, const char* directory, const char* name, char* found,
                 const SmdTextureTrace* trace)
 {
     const char* wanted = SmdFileName(name);
@@ -103,13 +66,16 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
     if (!Fits(std::snprintf(searched, sizeof searched, "%s%.*s", directory, prefix, name), sizeof searched)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
-    const std::vector<std::string>& names = files->Names(searched);
+    const std::vector<SmdFolderEntry>& entries = listings->Entries(searched);
     const char* dot = std::strrchr(wanted, '.');
     const size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - wanted) : std::strlen(wanted);
     int bestRank = -1;
     size_t best = 0;
-    for (size_t k = 0; k < names.size() && bestRank != 0; ++k) {
-        const int rank = MatchRank(names[k].c_str(), wanted, stemLength);
+    for (size_t k = 0; k < entries.size() && bestRank != 0; ++k) {
+        if (entries[k].directory) {
+            continue;
+        }
+        const int rank = MatchRank(entries[k].name.c_str(), wanted, stemLength);
         if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
             bestRank = rank;
             best = k;
@@ -123,7 +89,7 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
         }
         return SMD_TEXTURE_MISSING;
     }
-    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, names[best].c_str()),
+    if (!Fits(std::snprintf(found, SMD_TEXTURE_PATH_SIZE, "%s%s", searched, entries[best].name.c_str()),
               SMD_TEXTURE_PATH_SIZE)) {
         return SMD_TEXTURE_PATH_TOO_LONG;
     }
@@ -134,14 +100,14 @@ int FindByRules(DirectoryFiles* files, const char* directory, const char* name, 
 }
 
 // Resolves one material: its first word, then its whole line when that is longer.
-int ResolveMaterial(DirectoryFiles* files, const char* directory, const char* name, const char* line, char* found,
+int ResolveMaterial(SmdFolderListings* listings, const char* directory, const char* name, const char* line, char* found,
                     const SmdTextureTrace* trace)
 {
-    const int rule = FindByRules(files, directory, name, found, trace);
+    const int rule = FindByRules(listings, directory, name, found, trace);
     if (rule != SMD_TEXTURE_MISSING || line[0] == '\0' || std::strcmp(line, name) == 0) {
         return rule;
     }
-    const int lineRule = FindByRules(files, directory, line, found, trace);
+    const int lineRule = FindByRules(listings, directory, line, found, trace);
     return lineRule == SMD_TEXTURE_MISSING || lineRule == SMD_TEXTURE_PATH_TOO_LONG ? rule
                                                                                     : lineRule | SMD_TEXTURE_WHOLE_LINE;
 }
@@ -155,17 +121,17 @@ unsigned char GoldSrcModes(const SmdMaterialSources& sources, const char* name)
 // Today's rules in the reference's directory and then in each folder; only when they find no
 // file, the name as a Source material. A model opened with sources has the GoldSrc render modes
 // of materials that are no Source material.
-int FindMaterialTexture(DirectoryFiles* files, const char* directory, const char* const* folders, int folderCount,
+int FindMaterialTexture(SmdFolderListings* listings, const char* directory, const char* const* folders, int folderCount,
                         const SmdMaterialSources* sources, const char* name, const char* line, char* found,
                         unsigned char* mode, const SmdTextureTrace* trace)
 {
     *mode = SMD_MATERIAL_OPAQUE;
-    int rule = ResolveMaterial(files, directory, name, line, found, trace);
+    int rule = ResolveMaterial(listings, directory, name, line, found, trace);
     for (int f = 0; f < folderCount && rule == SMD_TEXTURE_MISSING; ++f) {
-        rule = ResolveMaterial(files, folders[f], name, line, found, trace);
+        rule = ResolveMaterial(listings, folders[f], name, line, found, trace);
     }
     if (rule == SMD_TEXTURE_MISSING && sources != nullptr &&
-        SmdFindSourceMaterial(*sources, name, found, SMD_TEXTURE_PATH_SIZE, mode, trace)) {
+        SmdFindSourceMaterial(*sources, name, found, SMD_TEXTURE_PATH_SIZE, mode, trace, listings)) {
         rule = SMD_TEXTURE_FROM_MATERIAL;
     } else if (sources != nullptr) {
         *mode = GoldSrcModes(*sources, name);
@@ -309,8 +275,8 @@ int SmdLookUpMaterial(const char* directory, const char* const* folders, int fol
                       const SmdMaterialSources* sources, const char* name, const char* line, char* found,
                       unsigned char* mode, const SmdTextureTrace* trace)
 {
-    DirectoryFiles files;
-    return FindMaterialTexture(&files, directory, folders, folderCount, sources, name, line, found, mode, trace);
+    SmdFolderListings listings;
+    return FindMaterialTexture(&listings, directory, folders, folderCount, sources, name, line, found, mode, trace);
 }
 
 // Each material is looked up and loaded on its own: a texture that fails leaves the others
@@ -318,7 +284,7 @@ int SmdLookUpMaterial(const char* directory, const char* const* folders, int fol
 // stays empty.
 bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                             int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                            const char lines[][SMD_NAME_SIZE], SmdStorageBudget* budget)
+                            const char lines[][SMD_NAME_SIZE], SmdFolderListings* listings, SmdStorageBudget* budget)
 {
     if (count <= 0 || count > SMD_MAX_MATERIALS) {
         return false;
@@ -338,13 +304,18 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     }
     textureCount = count;
 
-    DirectoryFiles files;
+    SmdFolderListings ownListings;
+    if (listings == nullptr) {
+        listings = &ownListings;
+    }
     std::vector<std::string> normalPaths(static_cast<size_t>(count));
+    std::vector<Win32FileIdentity> identities(static_cast<size_t>(count));
+    std::vector<bool> identified(static_cast<size_t>(count), false);
     char normal[SMD_TEXTURE_PATH_SIZE];
     unsigned long long spent = 0;
     bool allLoaded = true;
     for (int k = 0; k < count; ++k) {
-        int rule = FindMaterialTexture(&files, directory, folders, folderCount, sources, names[k], lines[k],
+        int rule = FindMaterialTexture(listings, directory, folders, folderCount, sources, names[k], lines[k],
                                        textureFiles[k], &materialModes[k], nullptr);
         if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
             textureFiles[k][0] = '\0';
@@ -358,12 +329,15 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
             textureRules[k] = static_cast<unsigned char>(rule);
             continue;
         }
+        // One file: the same path, or one the file system says reaches it (a link, a hard link).
         NormalisePath(textureFiles[k], normal);
         normalPaths[k] = normal;
+        identified[k] = Win32GetFileIdentity(textureFiles[k], &identities[k]);
         int same = -1;
         for (int j = 0; j < k && same < 0; ++j) {
-            if (normalPaths[j] == normalPaths[k] &&
-                ((materialModes[j] ^ materialModes[k]) & SMD_MATERIAL_MASKED) == 0) {
+            const bool sameFile =
+                normalPaths[j] == normalPaths[k] || (identified[j] && identified[k] && identities[j] == identities[k]);
+            if (sameFile && ((materialModes[j] ^ materialModes[k]) & SMD_MATERIAL_MASKED) == 0) {
                 same = j;
             }
         }

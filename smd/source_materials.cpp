@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32/win32_find_file.h"
+#include "smd/folder_listings.h"
 #include "smd/vmt_file.h"
 
 namespace {
@@ -20,7 +20,8 @@ bool Fits(int length, size_t size) { return length >= 0 && static_cast<size_t>(l
 
 // The entry of `directory` (ending in '/') named `name` in any case, a directory or not as
 // asked; its exact spelling first. Writes directory + entry to `found`.
-bool FindEntry(const char* directory, const char* name, size_t nameLength, bool wantDirectory, char* found, size_t size)
+bool FindEntry(SmdFolderListings* listings, const char* directory, const char* name, size_t nameLength,
+               bool wantDirectory, char* found, size_t size)
 {
     if (!Fits(std::snprintf(found, size, "%s%.*s", directory, static_cast<int>(nameLength), name), size)) {
         return false;
@@ -29,27 +30,18 @@ bool FindEntry(const char* directory, const char* name, size_t nameLength, bool 
     if (attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantDirectory) {
         return true;
     }
-    char pattern[MAX_PATH];
-    if (!Fits(std::snprintf(pattern, sizeof pattern, "%s*", directory), sizeof pattern)) {
-        return false;
+    for (const SmdFolderEntry& entry : listings->Entries(directory)) {
+        if (entry.name.size() == nameLength && strncasecmp(entry.name.c_str(), name, nameLength) == 0 &&
+            entry.directory == wantDirectory) {
+            return Fits(std::snprintf(found, size, "%s%s", directory, entry.name.c_str()), size);
+        }
     }
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool matched = false;
-    do {
-        matched = std::strlen(entry.cFileName) == nameLength && strncasecmp(entry.cFileName, name, nameLength) == 0 &&
-                  ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantDirectory;
-    } while (!matched && FindNextFileA(search, &entry));
-    FindClose(search);
-    return matched && Fits(std::snprintf(found, size, "%s%s", directory, entry.cFileName), size);
+    return false;
 }
 
 // root (ending in '/') + relative ('/' separators), each component matched in any case; the
 // last one a file. Writes the path to `found`.
-bool FindFile(const char* root, const char* relative, char* found, size_t size)
+bool FindFile(SmdFolderListings* listings, const char* root, const char* relative, char* found, size_t size)
 {
     char directory[MAX_PATH];
     if (!Fits(std::snprintf(directory, sizeof directory, "%s", root), sizeof directory)) {
@@ -62,10 +54,10 @@ bool FindFile(const char* root, const char* relative, char* found, size_t size)
         }
         const char* slash = std::strchr(part, '/');
         if (slash == nullptr) {
-            return *part != '\0' && FindEntry(directory, part, std::strlen(part), false, found, size);
+            return *part != '\0' && FindEntry(listings, directory, part, std::strlen(part), false, found, size);
         }
         char next[MAX_PATH];
-        if (!FindEntry(directory, part, static_cast<size_t>(slash - part), true, next, sizeof next) ||
+        if (!FindEntry(listings, directory, part, static_cast<size_t>(slash - part), true, next, sizeof next) ||
             !Fits(std::snprintf(directory, sizeof directory, "%s/", next), sizeof directory)) {
             return false;
         }
@@ -136,12 +128,13 @@ void AddAncestorRoots(SmdMaterialSources* sources, const char* modelFolder)
     if (!AbsoluteFolder(modelFolder, folder, sizeof folder)) {
         return;
     }
+    SmdFolderListings listings;
     size_t length = std::strlen(folder);
     while (length > 0) {
         folder[length] = '\0';
         for (const char* name : kRootNames) {
             char root[MAX_PATH];
-            if (FindEntry(folder, name, std::strlen(name), true, root, sizeof root)) {
+            if (FindEntry(&listings, folder, name, std::strlen(name), true, root, sizeof root)) {
                 AddRoot(sources, root);
             }
         }
@@ -161,6 +154,7 @@ void Report(const SmdTextureTrace* trace, const char* path, const char* outcome)
 }
 
 struct IncludeSearch {
+    SmdFolderListings* listings;
     const char* root;
 };
 
@@ -176,12 +170,12 @@ bool FindInclude(void* context, const char* include, char* path, size_t size)
     }
     relative[length] = '\0';
     const char* inRoot = strncasecmp(relative, "materials/", 10) == 0 ? relative + 10 : relative;
-    return FindFile(search->root, inRoot, path, size);
+    return FindFile(search->listings, search->root, inRoot, path, size);
 }
 
 // The base texture of a material read from a VMT in `root`: that root first, then the others.
-bool FindBaseTexture(const SmdMaterialSources& sources, int root, const char* baseTexture, char* found, size_t size,
-                     const SmdTextureTrace* trace)
+bool FindBaseTexture(SmdFolderListings* listings, const SmdMaterialSources& sources, int root, const char* baseTexture,
+                     char* found, size_t size, const SmdTextureTrace* trace)
 {
     for (int k = -1; k < sources.rootCount; ++k) {
         const int r = k < 0 ? root : k;
@@ -193,7 +187,7 @@ bool FindBaseTexture(const SmdMaterialSources& sources, int root, const char* ba
             if (!Fits(std::snprintf(relative, sizeof relative, "%s%s", baseTexture, extension), sizeof relative)) {
                 continue;
             }
-            if (FindFile(sources.roots[r], relative, found, size)) {
+            if (FindFile(listings, sources.roots[r], relative, found, size)) {
                 Report(trace, found, "found");
                 return true;
             }
@@ -255,7 +249,7 @@ bool SmdAddMaterialFolder(SmdMaterialSources* sources, const char* folder)
 }
 
 bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, char* found, size_t size,
-                           unsigned char* mode, const SmdTextureTrace* trace)
+                           unsigned char* mode, const SmdTextureTrace* trace, SmdFolderListings* listings)
 {
     // The material's file name without its extension ("body.bmp" is the material "body").
     char stem[MAX_PATH];
@@ -279,7 +273,7 @@ bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, 
             if (!Fits(std::snprintf(relative, sizeof relative, "%s%s.vmt", folder, stem), sizeof relative)) {
                 continue;
             }
-            if (!FindFile(sources.roots[r], relative, vmt, sizeof vmt)) {
+            if (!FindFile(listings, sources.roots[r], relative, vmt, sizeof vmt)) {
                 char tried[2 * MAX_PATH];
                 std::snprintf(tried, sizeof tried, "%s%s", sources.roots[r], relative);
                 Report(trace, tried, "missing");
@@ -287,7 +281,7 @@ bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, 
             }
             VmtMaterial material;
             char reason[VMT_REASON_SIZE + MAX_PATH];
-            IncludeSearch search{sources.roots[r]};
+            IncludeSearch search{listings, sources.roots[r]};
             if (!ReadVmtFile(vmt, FindInclude, &search, &material, reason, sizeof reason)) {
                 Report(trace, vmt, reason);
                 continue;
@@ -297,7 +291,7 @@ bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, 
                 continue;
             }
             Report(trace, vmt, "found");
-            if (FindBaseTexture(sources, r, material.baseTexture, found, size, trace)) {
+            if (FindBaseTexture(listings, sources, r, material.baseTexture, found, size, trace)) {
                 *mode = material.translucent ? SMD_MATERIAL_TRANSLUCENT
                         : material.alphaTest ? SMD_MATERIAL_ALPHA_TEST
                                              : SMD_MATERIAL_OPAQUE;

@@ -3,6 +3,8 @@
 // file of that name in a materialsrc folder).
 #pragma once
 
+class SmdFolderListings;
+
 #include <cstddef>
 
 #include "platform/win32/win32.h"
@@ -46,7 +48,8 @@ struct SmdTextureTrace {
 
 // Looks the material up: name's file name without its extension, as a VMT file in each root's
 // folders; then its $basetexture in the VMT's root and in every other root, as .vtf, .tga or
-// .png; every path component matched in any case. Writes the texture's path (found, `size`
-// bytes) and the material's SMD_MATERIAL_* flags; returns false when none is found.
+// .png; every path component matched in any case, among the entries `listings` gives. Writes
+// the texture's path (found, `size` bytes) and the material's SMD_MATERIAL_* flags; returns
+// false when none is found.
 bool SmdFindSourceMaterial(const SmdMaterialSources& sources, const char* name, char* found, size_t size,
-                           unsigned char* mode, const SmdTextureTrace* trace);
+                           unsigned char* mode, const SmdTextureTrace* trace, SmdFolderListings* listings);

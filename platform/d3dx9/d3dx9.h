@@ -130,7 +130,8 @@ struct D3DXIMAGE_INFO {
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
 };
 
-// Describes a texture file from its header, without decoding it. Format is the one the
+// Describes a texture file from its header, without decoding it: only the file's first
+// megabyte is read, and its data is checked against the file's size. Format is the one the
 // loaders create the texture with: the DDS file's DXT format, else D3DFMT_A8R8G8B8.
 // D3DXERR_INVALIDDATA for a file the loaders would refuse for its header or its size.
 HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
@@ -194,6 +195,9 @@ struct ID3DXFont : IUnknown {
     // top-left, clipped to it; with DT_CALCRECT only sets the rectangle's right and bottom to
     // bound the line. Returns the height of the text, 0 on failure.
     virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
+                          D3DCOLOR Color) = 0;
+    // DrawTextA for wide text: Count WCHARs (-1: up to the terminating zero), one code point each.
+    virtual INT DrawTextW(LPD3DXSPRITE pSprite, LPCWSTR pString, INT Count, LPRECT pRect, DWORD Format,
                           D3DCOLOR Color) = 0;
 };
 typedef ID3DXFont* LPD3DXFONT;

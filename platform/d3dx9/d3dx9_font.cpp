@@ -1,6 +1,7 @@
 // ID3DXFont on FreeType: D3DXCreateFontA finds the face and a Hangul fallback with
-// fontconfig; DrawTextA decodes the CP949 text, renders the line into a coverage bitmap
-// (text_rasterizer) and blends it in the text colour through the driver's overlay call.
+// fontconfig; DrawTextA decodes the CP949 text (DrawTextW takes code points as they are),
+// renders the line into a coverage bitmap (text_rasterizer) and blends it in the text colour
+// through the driver's overlay call.
 // Supported formats: DT_TOP | DT_LEFT (one line from the rectangle's top-left, clipped to
 // it), DT_NOCLIP, and DT_CALCRECT (the line measured, not drawn); other alignment flags are
 // drawn as DT_TOP | DT_LEFT.
@@ -47,6 +48,30 @@ public:
         const size_t length = Count < 0 ? std::strlen(pString) : strnlen(pString, size_t(Count));
         if (length == 0) return 0;
         state->decoder.Decode(pString, length, &state->text);
+        return DrawCodePoints(pRect, Format, Color);
+    }
+
+    INT DrawTextW(LPD3DXSPRITE, LPCWSTR pString, INT Count, LPRECT pRect, DWORD Format, D3DCOLOR Color) override
+    {
+        if (!state || !pString || !pRect) return 0;
+        // As DrawTextA: a count never reads past the terminating zero.
+        size_t length = 0;
+        while ((Count < 0 || length < size_t(Count)) && pString[length] != 0) {
+            ++length;
+        }
+        if (length == 0) return 0;
+        state->text.resize(length);
+        for (size_t i = 0; i < length; ++i) {
+            const char32_t c = static_cast<char32_t>(pString[i]);
+            state->text[i] = (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ? kReplacementCharacter : c;
+        }
+        return DrawCodePoints(pRect, Format, Color);
+    }
+
+private:
+    // Draws (or with DT_CALCRECT measures) the code points in state->text.
+    INT DrawCodePoints(LPRECT pRect, DWORD Format, D3DCOLOR Color)
+    {
         if (Format & DT_CALCRECT) {
             // The rectangle grows or shrinks to bound the line; nothing is drawn.
             pRect->right = pRect->left + state->rasterizer.LineWidth(state->text.data(), state->text.size());
@@ -62,7 +87,6 @@ public:
         return state->rasterizer.LineHeight();
     }
 
-private:
     void Destroy() override
     {
         state.reset();

@@ -19,6 +19,9 @@ namespace {
 
 // Files above this size are refused before reading: no texture the device takes needs more.
 constexpr long kMaxFileBytes = 512L * 1024 * 1024;
+// The most D3DXGetImageInfoFromFileA reads of a file: every header it reads lies in it (a
+// JPEG's frame header follows its metadata segments, which rarely pass a few hundred KB).
+constexpr size_t kImageInfoBytes = 1024 * 1024;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
 {
@@ -29,6 +32,23 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
     ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
         bytes->resize(size_t(size));
+        ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// The start of a file, at most limit bytes, and its size; false for a file that cannot be
+// read or is larger than kMaxFileBytes.
+bool ReadFileStart(const char* path, size_t limit, std::vector<uint8_t>* bytes, uint64_t* fileSize)
+{
+    FILE* file = Win32OpenFile(path, "rb");
+    if (!file) return false;
+    const long size = _filelength(_fileno(file));
+    bool ok = size >= 0 && size <= kMaxFileBytes;
+    if (ok) {
+        *fileSize = uint64_t(size);
+        bytes->resize(std::min(size_t(size), limit));
         ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
     }
     std::fclose(file);
@@ -280,18 +300,19 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
 {
     if (!pSrcFile || !pSrcInfo) return D3DERR_INVALIDCALL;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
+    uint64_t fileSize = 0;
+    if (!ReadFileStart(pSrcFile, kImageInfoBytes, &bytes, &fileSize)) return D3DXERR_INVALIDDATA;
     D3DXIMAGE_INFO info{};
     info.Depth = 1;
     if (IsDdsFile(bytes)) {
         DdsDescription dds;
-        if (!ParseDds(bytes, &dds, nullptr)) return D3DXERR_INVALIDDATA;
+        if (!ParseDdsStart(bytes, fileSize, &dds, nullptr)) return D3DXERR_INVALIDDATA;
         info = D3DXIMAGE_INFO{dds.width,      dds.height,        1,
                               dds.levelCount, LoadedFormat(dds), dds.isCube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
                               D3DXIFF_DDS};
     } else if (IsVtfFile(bytes)) {
         VtfDescription vtf;
-        if (!ParseVtf(bytes, &vtf, nullptr)) return D3DXERR_INVALIDDATA;
+        if (!ParseVtfStart(bytes, fileSize, &vtf, nullptr)) return D3DXERR_INVALIDDATA;
         const bool blocks = vtf.loadedFormat != D3DFMT_A8R8G8B8;
         info.Width = vtf.width;
         info.Height = vtf.height;

@@ -91,7 +91,12 @@ bool IsDxtFormat(D3DFORMAT format) { return format == D3DFMT_DXT1 || format == D
 
 bool ParseDds(std::span<const uint8_t> file, DdsDescription* description, const char** error)
 {
-    if (file.size() < kDataOffset) return Fail(error, "shorter than a DDS header");
+    return ParseDdsStart(file, file.size(), description, error);
+}
+
+bool ParseDdsStart(std::span<const uint8_t> file, uint64_t fileSize, DdsDescription* description, const char** error)
+{
+    if (file.size() < kDataOffset || fileSize < file.size()) return Fail(error, "shorter than a DDS header");
     if (ReadU32(file, 0) != kMagic) return Fail(error, "not a DDS file");
     if (ReadU32(file, kHeaderSizeAt) != kHeaderSize || ReadU32(file, kPixelFormatSizeAt) != kPixelFormatSize)
         return Fail(error, "header size is wrong");
@@ -139,7 +144,7 @@ bool ParseDds(std::span<const uint8_t> file, DdsDescription* description, const 
             surface.rows = dxt ? (surface.height + 3) / 4 : surface.height;
             surface.pitch = uint32_t(pitch);
             const uint64_t size = pitch * surface.rows;
-            if (size > file.size() - offset) return Fail(error, "data shorter than the header says");
+            if (size > fileSize - offset) return Fail(error, "data shorter than the header says");
             surface.offset = size_t(offset);
             surface.size = size_t(size);
             offset += size;

@@ -45,6 +45,9 @@ struct DdsDescription {
 // returns false, leaves *description untouched and points *error (when not null) at a
 // short static message naming what was refused.
 bool ParseDds(std::span<const uint8_t> file, DdsDescription* description, const char** error);
+// ParseDds on the start of a file of fileSize bytes: the header is read from the bytes given,
+// the data only checked against fileSize. Describes the file as ParseDds would describe it whole.
+bool ParseDdsStart(std::span<const uint8_t> file, uint64_t fileSize, DdsDescription* description, const char** error);
 
 // True for the block-compressed formats.
 bool IsDxtFormat(D3DFORMAT format);

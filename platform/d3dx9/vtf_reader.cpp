@@ -130,14 +130,20 @@ bool IsVtfFile(std::span<const uint8_t> file) { return file.size() >= 4 && std::
 
 bool ParseVtf(std::span<const uint8_t> file, VtfDescription* description, const char** error)
 {
-    if (file.size() < kHeaderSize70) return Fail(error, "shorter than a VTF header");
+    return ParseVtfStart(file, file.size(), description, error);
+}
+
+bool ParseVtfStart(std::span<const uint8_t> file, uint64_t fileSize, VtfDescription* description, const char** error)
+{
+    if (file.size() < kHeaderSize70 || fileSize < file.size()) return Fail(error, "shorter than a VTF header");
     if (!IsVtfFile(file)) return Fail(error, "not a VTF file");
     const uint32_t minor = ReadU32(file, kVersionMinorAt);
     if (ReadU32(file, kVersionMajorAt) != 7 || minor > 5) return Fail(error, "VTF version not supported");
     const uint32_t headerSize = ReadU32(file, kHeaderSizeAt);
     const uint32_t smallestHeader = minor >= 2 ? kHeaderSize72 : kHeaderSize70;
     if (file.size() < smallestHeader) return Fail(error, "shorter than a VTF header");
-    if (headerSize < smallestHeader || headerSize > file.size()) return Fail(error, "header size is wrong");
+    if (headerSize < smallestHeader || headerSize > fileSize) return Fail(error, "header size is wrong");
+    if (headerSize > file.size()) return Fail(error, "header longer than the bytes read of it");
 
     const uint32_t width = ReadU16(file, kWidthAt);
     const uint32_t height = ReadU16(file, kHeightAt);
@@ -162,7 +168,7 @@ bool ParseVtf(std::span<const uint8_t> file, VtfDescription* description, const 
     const char* offsetError = nullptr;
     const uint64_t dataOffset = ImageDataOffset(file, minor, headerSize, &offsetError);
     if (offsetError) return Fail(error, offsetError);
-    if (dataOffset > file.size()) return Fail(error, "image data starts past the end of the file");
+    if (dataOffset > fileSize) return Fail(error, "image data starts past the end of the file");
 
     // The levels are stored from the smallest up; the largest is last.
     VtfDescription result{};
@@ -182,7 +188,7 @@ bool ParseVtf(std::span<const uint8_t> file, VtfDescription* description, const 
         surface.rows = blocks ? (surface.height + 3) / 4 : surface.height;
         const uint64_t size = ImageBytes(format, surface.width, surface.height);
         const uint64_t levelBytes = size * frames * faces;
-        if (levelBytes > file.size() - offset) return Fail(error, "data shorter than the header says");
+        if (levelBytes > fileSize - offset) return Fail(error, "data shorter than the header says");
         surface.offset = size_t(offset);
         surface.size = size_t(size);
         offset += levelBytes;

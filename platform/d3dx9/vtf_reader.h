@@ -57,6 +57,10 @@ struct VtfDescription {
 // returns false, leaves *description untouched and points *error (when not null) at a
 // short static message naming what was refused.
 bool ParseVtf(std::span<const uint8_t> file, VtfDescription* description, const char** error);
+// ParseVtf on the start of a file of fileSize bytes: the header (with its resource table) is
+// read from the bytes given, which must hold all of it; the data is only checked against
+// fileSize. Describes the file as ParseVtf would describe it whole.
+bool ParseVtfStart(std::span<const uint8_t> file, uint64_t fileSize, VtfDescription* description, const char** error);
 
 // True when the bytes start as a VTF file does.
 bool IsVtfFile(std::span<const uint8_t> file);

@@ -1,7 +1,8 @@
-// Code page 949 (Korean, a superset of EUC-KR), the encoding of the system's text, decoded
-// with iconv. The font stand-in draws the code points; the window title and the message box
-// take them as UTF-8. Bytes that are not a valid CP949 sequence each become U+FFFD and
-// decoding goes on after them.
+// Text decoded with iconv into code points: code page 949 (Korean, a superset of EUC-KR), the
+// encoding of the system's own text, and UTF-8, the encoding of file names as the system gives
+// them. The font stand-in draws the code points; the window title and the message box take
+// them as UTF-8. Bytes that are not a valid sequence each become U+FFFD and decoding goes on
+// after them.
 #pragma once
 
 #include <iconv.h>
@@ -12,14 +13,15 @@
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-class Cp949Decoder {
+class TextDecoder {
 public:
-    Cp949Decoder();
-    ~Cp949Decoder();
-    Cp949Decoder(const Cp949Decoder&) = delete;
-    Cp949Decoder& operator=(const Cp949Decoder&) = delete;
+    // encoding: an iconv name ("CP949", "UTF-8").
+    explicit TextDecoder(const char* encoding);
+    ~TextDecoder();
+    TextDecoder(const TextDecoder&) = delete;
+    TextDecoder& operator=(const TextDecoder&) = delete;
 
-    // False when iconv offers no CP949 converter.
+    // False when iconv offers no such converter.
     bool IsOpen() const { return converter != iconv_t(-1); }
     // Replaces *text with the code points of the count bytes. Reuses *text's storage.
     // Without a converter, ASCII bytes are themselves and every other byte is U+FFFD.
@@ -28,6 +30,20 @@ public:
 private:
     iconv_t converter;
 };
+
+class Cp949Decoder : public TextDecoder {
+public:
+    Cp949Decoder() : TextDecoder("CP949") {}
+};
+
+class Utf8Decoder : public TextDecoder {
+public:
+    Utf8Decoder() : TextDecoder("UTF-8") {}
+};
+
+// Appends code point c as UTF-8; a value that is no Unicode scalar value (a surrogate, or
+// beyond U+10FFFF) as U+FFFD.
+void AppendUtf8(char32_t c, std::string* utf8);
 
 // The count bytes as UTF-8.
 std::string Cp949ToUtf8(const char* bytes, size_t count);

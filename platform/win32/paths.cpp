@@ -34,6 +34,15 @@ DWORD GetFileAttributesA(LPCSTR fileName)
     return FILE_ATTRIBUTE_DEVICE;
 }
 
+bool Win32GetFileIdentity(const char* path, Win32FileIdentity* identity)
+{
+    struct stat status;
+    if (!path || stat(path[0] != '\0' ? Win32UnixPath(path).c_str() : ".", &status) != 0) return false;
+    identity->device = static_cast<unsigned long long>(status.st_dev);
+    identity->file = static_cast<unsigned long long>(status.st_ino);
+    return true;
+}
+
 BOOL SetCurrentDirectoryA(LPCSTR pathName)
 {
     return pathName && chdir(Win32UnixPath(pathName).c_str()) == 0 ? TRUE : FALSE;

@@ -1,21 +1,22 @@
-// The system's CP949 text decoded with iconv: code points for the font stand-in, UTF-8 for
-// SDL (window title, message box) and the terminal.
+// Text decoded with iconv (the system's CP949 text, UTF-8 file names): code points for the
+// font stand-in, UTF-8 for SDL (window title, message box) and the terminal.
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "platform/win32/cp949_decoder.h"
 #include "platform/win32/win32_core.h"
 
 static_assert(std::endian::native == std::endian::little, "UTF-32LE is decoded straight into char32_t");
 
-Cp949Decoder::Cp949Decoder() : converter(iconv_open("UTF-32LE", "CP949")) {}
+TextDecoder::TextDecoder(const char* encoding) : converter(iconv_open("UTF-32LE", encoding)) {}
 
-Cp949Decoder::~Cp949Decoder()
+TextDecoder::~TextDecoder()
 {
     if (IsOpen()) iconv_close(converter);
 }
 
-void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>* text)
+void TextDecoder::Decode(const char* bytes, size_t count, std::vector<char32_t>* text)
 {
     // Every code point takes at least one byte, so count code points always suffice.
     text->resize(count);
@@ -44,6 +45,28 @@ void Cp949Decoder::Decode(const char* bytes, size_t count, std::vector<char32_t>
     text->resize(count - outLeft / sizeof(char32_t));
 }
 
+void AppendUtf8(char32_t c, std::string* utf8)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        c = kReplacementCharacter;
+    }
+    if (c < 0x80) {
+        *utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        *utf8 += static_cast<char>(0xC0 | (c >> 6));
+        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *utf8 += static_cast<char>(0xE0 | (c >> 12));
+        *utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *utf8 += static_cast<char>(0xF0 | (c >> 18));
+        *utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 std::string Cp949ToUtf8(const char* bytes, size_t count)
 {
     Cp949Decoder decoder;
@@ -52,23 +75,48 @@ std::string Cp949ToUtf8(const char* bytes, size_t count)
     std::string utf8;
     utf8.reserve(codePoints.size());
     for (char32_t c : codePoints) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(c, &utf8);
     }
     return utf8;
 }
 
 std::string Win32TextToUtf8(const char* text) { return text ? Cp949ToUtf8(text, std::strlen(text)) : std::string(); }
+
+std::string Win32WideTextToUtf8(const WCHAR* text)
+{
+    std::string utf8;
+    for (const WCHAR* c = text; c != nullptr && *c != 0; ++c) {
+        AppendUtf8(static_cast<char32_t>(*c), &utf8);
+    }
+    return utf8;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR bytes, int byteCount, LPWSTR wide, int wideCount)
+{
+    if (bytes == nullptr || byteCount == 0 || byteCount < -1 || wideCount < 0 || (wideCount > 0 && wide == nullptr)) {
+        return 0;
+    }
+    std::unique_ptr<TextDecoder> decoder;
+    if (codePage == 949) {
+        decoder = std::make_unique<Cp949Decoder>();
+    } else if (codePage == CP_UTF8) {
+        decoder = std::make_unique<Utf8Decoder>();
+    } else {
+        return 0;
+    }
+    // With -1 the terminating zero is converted too, and counts.
+    const size_t count = byteCount < 0 ? std::strlen(bytes) + 1 : static_cast<size_t>(byteCount);
+    std::vector<char32_t> codePoints;
+    decoder->Decode(bytes, count, &codePoints);
+    const int needed = static_cast<int>(codePoints.size());
+    if (wideCount == 0) {
+        return needed;
+    }
+    if (needed > wideCount) {
+        return 0;
+    }
+    for (int i = 0; i < needed; ++i) {
+        wide[i] = static_cast<WCHAR>(codePoints[static_cast<size_t>(i)]);
+    }
+    return needed;
+}

@@ -34,6 +34,12 @@ typedef int32_t HRESULT;
 typedef void* HANDLE;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
+// Wide text holds one code point per WCHAR: wchar_t is 32 bits on this system, so a wide string
+// is UTF-32 where Windows has UTF-16. Callers that only pass wide strings between the calls
+// here see no difference.
+typedef wchar_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 
 #ifndef TRUE
@@ -332,6 +338,16 @@ struct MEMORYSTATUSEX {
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* buffer);
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+
+// Code pages of MultiByteToWideChar: 949, the system's own text, and CP_UTF8, names of files
+// as this system gives them.
+#define CP_UTF8 65001
+// The byteCount bytes (-1: up to and with the terminating zero) as wide text in wide, at most
+// wideCount WCHARs; with wideCount 0 only the count needed. Bytes that are no valid sequence
+// each become U+FFFD (no flags are offered). Returns the WCHARs written or needed; 0 for an
+// unknown code page, empty input or a buffer too small.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteCount, LPWSTR wide, int wideCount);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

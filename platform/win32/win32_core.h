@@ -11,6 +11,9 @@
 // font stand-in decodes it (cp949_decoder.h): bytes that are no CP949 become U+FFFD. Null
 // gives "".
 std::string Win32TextToUtf8(const char* text);
+// Wide text (code points) as UTF-8; code points that are no Unicode scalar value become U+FFFD.
+// Null gives "".
+std::string Win32WideTextToUtf8(const WCHAR* text);
 
 // Shows a message box with the one button OK on the display; false when there is no display
 // (or the box cannot be shown), and MessageBoxA then writes to stderr. Defined by the SDL

@@ -31,6 +31,17 @@ std::string Win32UnixPath(const char* path);
 // Win32OpenFileError saying why, when the file is not opened.
 FILE* Win32OpenFile(const char* path, const char* mode);
 
+// Which file or folder a path reaches, links followed: paths that reach one (through links,
+// hard links or other spellings) give the same identity. An empty path is the working
+// directory. False when the path reaches nothing.
+struct Win32FileIdentity {
+    unsigned long long device;
+    unsigned long long file;
+    bool operator==(const Win32FileIdentity&) const = default;
+    auto operator<=>(const Win32FileIdentity&) const = default;
+};
+bool Win32GetFileIdentity(const char* path, Win32FileIdentity* identity);
+
 // The C runtime's descriptor of a stream and length in bytes of an open file (-1 when it
 // cannot be told).
 int _fileno(FILE* stream);

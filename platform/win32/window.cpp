@@ -296,6 +296,13 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
     return TRUE;
 }
 
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
+{
+    if (!Win32IsWindow(hwnd)) return FALSE;
+    if (hwnd->sdlWindow) SDL_SetWindowTitle(hwnd->sdlWindow, Win32WideTextToUtf8(text).c_str());
+    return TRUE;
+}
+
 // While a window has the mouse captured, its mouse messages go on outside its client area
 // (coordinates relative to the client area, negative left of and above it), so that a drag
 // sees the release of its button wherever it happens. No WM_CAPTURECHANGED is sent.

@@ -113,6 +113,43 @@ TEST_F(HudFixture, files_not_loaded_at_start_up_are_listed_under_the_help)
     EXPECT_EQ(font.lines.back().rect.top, 170 + 20 * App::kMaxStartUpNotes);
 }
 
+// Names of files show as the system gives them, UTF-8, drawn as wide text; the program's own
+// texts stay CP949 for DrawTextA. A name that is no UTF-8 shows U+FFFD for its stray bytes.
+TEST_F(HudFixture, names_of_files_are_drawn_from_utf8_and_the_own_texts_from_cp949)
+{
+    const std::string korean = "\xEB\xAA\xA8\xEB\x8D\xB8.smd";                // 모델.smd
+    const std::string japanese = "\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB.smd";  // モデル.smd
+    app.ReportNotLoaded("the animation", ("/nowhere/" + korean).c_str(), true);
+    app.ShowNotice(("[F12] saved /pictures/" + japanese).c_str());
+    app.SetStatus("%s: no triangles", korean.c_str());
+    app.width = 800;
+    app.height = 600;
+    app.DrawHud();
+    ASSERT_EQ(font.lines.size(), 11u);
+    for (size_t row = 0; row < 7; ++row) {
+        EXPECT_FALSE(font.lines[row].wide) << "row " << row + 1;
+    }
+    EXPECT_EQ(font.lines[2].text.compare(0, 6, "[\xB1\xA4\xBF\xF8]"), 0);
+    const struct {
+        size_t row;
+        std::string text;
+    } names[] = {
+        {7, "[ANIMATION] none"},
+        {8, "Not loaded: the animation /nowhere/" + korean},
+        {9, korean + ": no triangles"},
+        {10, "[F12] saved /pictures/" + japanese},
+    };
+    for (const auto& name : names) {
+        EXPECT_TRUE(font.lines[name.row].wide) << name.text;
+        EXPECT_EQ(font.lines[name.row].text, name.text);
+    }
+
+    app.SetStatus("%s: no triangles", "\xE9t\xE9.smd");  // Latin-1
+    font.lines.clear();
+    app.DrawHud();
+    EXPECT_EQ(font.lines[9].text, "\xEF\xBF\xBDt\xEF\xBF\xBD.smd: no triangles");
+}
+
 TEST_F(HudFixture, frame_rate_is_the_mean_over_a_window_of_at_least_one_second)
 {
     StartNewWindow();
@@ -151,9 +188,10 @@ TEST_F(HudFixture, a_long_inactive_gap_closes_one_window_with_a_low_rate_and_the
 TEST_F(HudFixture, the_status_line_breaks_into_lines_that_fit_the_window_from_the_bottom_up)
 {
     // The recording font measures 10 pixels a byte: a 300-pixel window holds 29 bytes a line.
+    // File names come as the system gives them: UTF-8, three bytes to a Hangul syllable.
     std::string hangulWord;
-    for (int i = 0; i < 40; ++i) {
-        hangulWord += "\xB1\xA4";  // 광
+    for (int i = 0; i < 27; ++i) {
+        hangulWord += "\xEA\xB4\x91";  // 광
     }
     const struct {
         const char* name;
@@ -165,7 +203,7 @@ TEST_F(HudFixture, the_status_line_breaks_into_lines_that_fit_the_window_from_th
          "1 file missing (first: a_rather_long_reference_file_name_from_a_real_project_v2.smd: not an animation "
          "file: it has 512 triangles)",
          5},
-        {"one long word of two-byte characters", hangulWord, 3},
+        {"one long word of three-byte characters", hangulWord, 3},
     };
     app.width = 300;
     app.height = 400;
@@ -181,7 +219,7 @@ TEST_F(HudFixture, the_status_line_breaks_into_lines_that_fit_the_window_from_th
             EXPECT_EQ(line.rect.left, 1);
             EXPECT_EQ(line.rect.top, 370 - 20 * static_cast<int>(c.lines - 1 - i)) << c.name;
             if (c.status == hangulWord) {
-                EXPECT_EQ(line.text.size() % 2, 0u) << "a character cut in two";
+                EXPECT_EQ(line.text.size() % 3, 0u) << "a character cut";
             }
             joined += line.text;
         }

@@ -189,6 +189,39 @@ TEST_F(ScreenshotTest, a_start_directory_that_takes_no_file_sends_it_to_the_pict
     EXPECT_EQ(Screenshots(pictures).size(), 1u);
 }
 
+// Every name of the second taken in the start folder, and no other folder to write to: the
+// text says the names are taken, not that the folder cannot be written.
+TEST_F(ScreenshotTest, when_every_name_of_the_second_is_taken_the_text_says_so)
+{
+    const fs::path start = scratch / "start";
+    setenv("HOME", (scratch / "no-home").c_str(), 1);
+    setenv("XDG_PICTURES_DIR", (scratch / "no-pictures").c_str(), 1);
+    // The names are those of the current second: when the second turns meanwhile, again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fs::remove_all(start);
+        fs::create_directories(start);
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+        const std::string base = (start / ("glimvar-" + std::string(stamp))).string();
+        std::ofstream(base + ".png") << "taken";
+        for (int copy = 2; copy <= 99; ++copy) {
+            std::ofstream(base + "-" + std::to_string(copy) + ".png") << "taken";
+        }
+        const bool saved = app.SaveScreenshot();
+        if (saved) {
+            continue;  // the second turned: its names were free
+        }
+        EXPECT_EQ(std::string(app.noticeText), "[F12] not saved: glimvar-" + std::string(stamp) +
+                                                   ".png to -99.png, the names of this second, all exist in " +
+                                                   start.string() +
+                                                   ", and the pictures folder and the home folder take no file");
+        EXPECT_EQ(Screenshots(start).size(), 99u);
+        return;
+    }
+    FAIL() << "the second turned at every attempt: " << app.noticeText;
+}
+
 // What already carries a name is asked of the file system, never opened: a FIFO does not
 // block F12, a link is not followed, a file F12 cannot read is not replaced. The next name
 // is taken instead.

@@ -2,6 +2,8 @@
 // DrawTextA and read back from the presented frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_driver.h"
@@ -139,6 +141,12 @@ TEST_F(FontOnDevice, calcrect_measures_the_line_that_noclip_draws_and_draws_noth
     RECT longer{10, 20, 11, 21};
     font->DrawTextA(nullptr, "[\xb1\xa4\xbf\xf8]X:500.000000 and more", -1, &longer, DT_CALCRECT, kCyan);
     EXPECT_GT(longer.right, measured.right);
+    // The same text as code points (DrawTextW) measures the same.
+    RECT wide{10, 20, 11, 21};
+    const std::wstring wideLine =
+        L"[\uAD11\uC6D0]" + std::wstring(kLightLine + 6, kLightLine + std::strlen(kLightLine));
+    font->DrawTextW(nullptr, wideLine.c_str(), -1, &wide, DT_CALCRECT, kCyan);
+    EXPECT_EQ(wide.right, measured.right);
 }
 
 TEST_F(FontOnDevice, draw_text_arguments_that_draw_nothing)
@@ -150,6 +158,9 @@ TEST_F(FontOnDevice, draw_text_arguments_that_draw_nothing)
     EXPECT_EQ(font->DrawTextA(nullptr, "", -1, &rect, 0, kCyan), 0);
     // A count beyond the terminating zero stops at it.
     EXPECT_EQ(font->DrawTextA(nullptr, "ab", 1000, &rect, 0, kCyan), 20);
+    EXPECT_EQ(font->DrawTextW(nullptr, nullptr, -1, &rect, 0, kCyan), 0);
+    EXPECT_EQ(font->DrawTextW(nullptr, L"", -1, &rect, 0, kCyan), 0);
+    EXPECT_EQ(font->DrawTextW(nullptr, L"ab", 1000, &rect, 0, kCyan), 20);
 }
 
 TEST_F(FontOnDevice, the_font_holds_one_device_reference_until_released)

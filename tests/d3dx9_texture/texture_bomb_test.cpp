@@ -2,7 +2,9 @@
 // header, before anything is decoded or allocated for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/support/headless_device.h"
 #include "tests/support/image_bombs.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/vtf_builder.h"
 
 namespace {
 
@@ -118,6 +121,47 @@ TEST(TextureBombs, image_info_reads_the_header_of_files_the_loader_takes)
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
     std::remove(png.c_str());
     std::remove(dds.c_str());
+}
+
+// Image information comes from the start of a file, its data only measured by the file's size:
+// a 511 MB file (sparse: its data is never written) is described or refused without being read.
+TEST(TextureBombs, image_info_reads_only_the_start_of_a_large_file)
+{
+    uint64_t dxtBytes = 128;  // the header, then a full DXT1 chain from 4096
+    for (uint64_t edge = 4096; edge >= 1; edge /= 2) {
+        dxtBytes += std::max<uint64_t>(edge / 4, 1) * std::max<uint64_t>(edge / 4, 1) * 8;
+    }
+    const std::vector<uint8_t> dds = BuildDds(DxtFields("DXT1", 4096, 4096, 13), {});
+    VtfFields vtfFields;
+    vtfFields.width = 4096;
+    vtfFields.height = 4096;
+    const std::vector<uint8_t> vtf = BuildVtf(vtfFields, {});
+    const uint64_t vtfBytes = vtf.size() + 4096ull * 4096 * 4;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> start;
+        uint64_t size;
+        bool described;
+    } cases[] = {
+        {"zeros.png", {}, 511ull << 20, false},
+        {"dxt_chain.dds", dds, dxtBytes, true},
+        {"dxt_chain_short.dds", dds, dxtBytes - 9, false},
+        {"bgra.vtf", vtf, vtfBytes, true},
+        {"bgra_short.vtf", vtf, vtfBytes - 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = WriteBomb(c.name, std::string(c.start.begin(), c.start.end()));
+        std::filesystem::resize_file(path, c.size);
+        D3DXIMAGE_INFO info{};
+        const long growthKb = PeakGrowthKb([&] { D3DXGetImageInfoFromFileA(path.c_str(), &info); });
+        EXPECT_EQ(SUCCEEDED(D3DXGetImageInfoFromFileA(path.c_str(), &info)), c.described) << c.name;
+        if (c.described) {
+            EXPECT_EQ(info.Width, 4096u) << c.name;
+        }
+        EXPECT_GE(growthKb, 0) << c.name;
+        EXPECT_LT(growthKb, 4 * 1024) << c.name;
+        std::remove(path.c_str());
+    }
 }
 
 TEST(TextureBombs, a_file_short_of_an_allowed_size_is_refused_without_making_the_texture)

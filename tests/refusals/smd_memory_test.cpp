@@ -1,7 +1,7 @@
 // Hostile SMD files, generated here: a small file must not make the reader ask for much more
 // memory than the file's size, whether it is refused before storage is made or while it is
-// filled. Every byte asked for through operator new in this executable is counted, and the
-// peak of what is held during one load is compared with the file's size.
+// filled, and each refusal says what is wrong. Every byte asked for through operator new in this executable is counted,
+// and the peak of what is held during one load is compared with the file's size.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -110,17 +111,43 @@ TEST(SmdMemory, a_file_cannot_make_the_reader_hold_much_more_than_its_size)
     }
     badLastLine += "end\ntriangles\nA\n0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 nan\nend\n";
 
+    // Node names longer than a node stores are kept whole beside it: at most the file's size more.
+    std::string longNames = "version 1\nnodes\n";
+    for (int j = 0; j < 20000; ++j) {
+        longNames += std::to_string(j) + " \"" + std::string(200, 'n') + std::to_string(j) + "\" " +
+                     std::to_string(j - 1) + "\n";
+    }
+    longNames += "end\nskeleton\ntime 0\n";
+    for (int j = 0; j < 20000; ++j) {
+        longNames += std::to_string(j) + " 0 0 0 0 0 0\n";
+    }
+    longNames += "end\ntriangles\nA\n0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 nan\nend\n";
+
+    const std::string hugeNodeName = "version 1\nnodes\n0 \"" + std::string(10240, 'n') + "\" -1\nend\n";
+    const std::string overflowingWeights = "version 1\n" + Nodes(2) +
+                                           "skeleton\ntime 0\n0 0 0 0 0 0 0\n"
+                                           "1 0 0 0 0 0 0\nend\ntriangles\nA\n0 0 0 0 0 0 1 0 0 2 0 3e38 1 3e38\n"
+                                           "0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n";
+    const std::string frameOutOfRange = "version 1\n" + Nodes(2) + "skeleton\ntime 5\n0 0 0 0 0 0 0\nend\n";
+
     const struct {
         const char* name;
         bool animation;
         const std::string* content;
+        const char* reason;    // the start of the refusal's reason
         long long fixedBytes;  // peak allowed beyond the multiple of the file's size
         long long perFileByte;
     } cases[] = {
-        {"two-byte node lines", false, &twoByteNodes, 1 << 20, 0},
-        {"time lines that multiply the nodes", true, &timeLines, 1 << 20, 4},
-        {"many nodes and one triangle", false, &manyNodes, 1 << 20, 4},
-        {"refused while filled", false, &badLastLine, 16 << 20, 16},
+        {"two-byte node lines", false, &twoByteNodes, "node line is not", 1 << 20, 0},
+        {"time lines that multiply the nodes", true, &timeLines, "3000 nodes, 3000 key frames", 1 << 20, 4},
+        {"many nodes and one triangle", false, &manyNodes, "200000 nodes, 1 key frames", 1 << 20, 4},
+        {"refused while filled", false, &badLastLine, "vertex line holds a number", 16 << 20, 16},
+        {"long node names kept whole, refused while filled", false, &longNames, "vertex line holds a number", 16 << 20,
+         16},
+        {"a 10 KB node name", false, &hugeNodeName, "line longer than 255 characters", 1 << 20, 0},
+        {"link weights that overflow", false, &overflowingWeights, "the link weights sum beyond the float range",
+         1 << 20, 0},
+        {"an animation's frame beyond its time lines", true, &frameOutOfRange, "frame number out of range", 1 << 20, 0},
     };
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("glim_smd_memory_" + std::to_string(::getpid()) + ".smd");
@@ -136,6 +163,8 @@ TEST(SmdMemory, a_file_cannot_make_the_reader_hold_much_more_than_its_size)
         EXPECT_FALSE(loaded) << c.name;
         EXPECT_EQ(SMD_PARSE_MALFORMED, model->diagnostic.result) << c.name;
         EXPECT_NE(0, model->diagnostic.lineNumber) << c.name << ": " << model->diagnostic.reason;
+        EXPECT_EQ(0, std::strncmp(model->diagnostic.reason, c.reason, std::strlen(c.reason)))
+            << c.name << ": " << model->diagnostic.reason;
         const long long size = static_cast<long long>(c.content->size());
         EXPECT_LE(peak, c.perFileByte * size + c.fixedBytes)
             << c.name << ": " << size << " bytes held " << peak << " at the peak (" << model->diagnostic.reason << ")";

@@ -161,6 +161,53 @@ TEST(Smdcheck, reports_each_file_and_fails_when_one_is_refused)
     }
 }
 
+// Each refusal names what is wrong where it is: an animation's own reason (not the "no
+// triangles" of a reference), weights that overflow (not "sum to 0"), a line longer than the
+// reader takes (not a malformed node line).
+TEST(Smdcheck, refusals_say_what_is_wrong)
+{
+    const std::string tool = (std::filesystem::path(GLIM_RUN_DIR).parent_path() / "smdcheck").string();
+    if (std::FILE* file = std::fopen(tool.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
+        GTEST_SKIP() << "smdcheck is not built";
+    }
+    const std::string nodes = "version 1\nnodes\n0 \"root\" -1\n1 \"b\" 0\nend\n";
+    const std::string bindPose = "skeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 0 0 0 0 0\nend\n";
+    const auto reference = [&](const std::string& links) {
+        return nodes + bindPose + "triangles\nm\n0 0 0 0 0 0 1 0 0" + links +
+               "\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n";
+    };
+    const std::string hugeName(10240, 'n');
+    const struct {
+        const char* file;
+        std::string content;
+        const char* expected;
+    } cases[] = {
+        {"reason_time.smd", nodes + "skeleton\ntime 5\n0 0 0 0 0 0 0\n1 0 0 0 0 0 0\nend\n",
+         "refused at line 7: frame number out of range"},
+        {"reason_overflow.smd", reference(" 2 0 3e38 1 3e38"),
+         "refused at line 13: the link weights sum beyond the float range"},
+        {"reason_overflow_one_bone.smd", reference(" 2 1 3e38 1 3e38"),
+         "refused at line 13: the link weights sum beyond the float range"},
+        {"reason_zero.smd", reference(" 2 0 0 1 0"), "refused at line 13: the link weights sum to 0"},
+        {"reason_long_node.smd", "version 1\nnodes\n0 \"" + hugeName + "\" -1\nend\n" + bindPose,
+         "refused at line 3: line longer than 255 characters"},
+        {"reason_long_bone.smd", nodes + "skeleton\ntime 0\n0 0 0 0" + std::string(300, ' ') + "0 0 0\nend\n",
+         "refused at line 8: line longer than 255 characters"},
+    };
+    std::string command = tool;
+    for (const auto& c : cases) {
+        command += " '" + WriteScratchFile(c.file, c.content) + "'";
+    }
+    std::string output;
+    EXPECT_EQ(1, RunCommand(command + " 2>&1", &output));
+    for (const auto& c : cases) {
+        EXPECT_NE(std::string::npos, output.find(std::string(c.file) + ": " + c.expected)) << c.expected << "\n"
+                                                                                           << output;
+    }
+}
+
 // --textures: each material with every path tried, in the order the viewer tries them, and
 // the file used; a broken VMT says why it was passed over.
 TEST(Smdcheck, textures_lists_every_path_tried_and_the_file_used)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "smd/smd_model.h"
+#include "smd/smd_motion.h"
 #include "smd_test_support.h"
 #include "tests/support/recording_device.h"
 
@@ -308,4 +309,39 @@ end
     log.calls.clear();
     EXPECT_TRUE(Step(0, 2));
     EXPECT_EQ(3, static_cast<int>(log.calls.size()));
+}
+
+// Node names longer than the 79 characters a node stores: two names alike up to there and
+// different after it stay two nodes, so each mesh node is posed by its own animation node, as
+// also when the animation lists them in another order. The stored names stay cut.
+TEST_F(PlaybackTest, nodes_whose_names_differ_after_79_characters_pose_their_own_nodes)
+{
+    const std::string prefix(79, 'n');
+    const std::string reference = "version 1\nnodes\n0 \"root\" -1\n1 \"" + prefix + "_left\" 0\n2 \"" + prefix +
+                                  "_right\" 0\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 0 0 0 0 0\n2 0 0 0 0 0 0\n"
+                                  "end\ntriangles\nA\n1 0 0 0 0 0 1 0 0\n1 1 0 0 0 0 1 0 0\n2 0 1 0 0 0 1 0 0\nend\n";
+    // The animation lists the right node first, and in capitals: names match ignoring case.
+    const std::string animation = "version 1\nnodes\n0 \"root\" -1\n1 \"" + prefix + "_RIGHT\" 0\n2 \"" + prefix +
+                                  "_left\" 0\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 20 0 0 0 0\n"
+                                  "2 10 0 0 0 0 0\nend\n";
+    ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("long_names_ref.smd", reference).c_str()));
+    ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("long_names_ani.smd", animation).c_str()));
+    const SmdMesh& mesh = model.meshes[0];
+    EXPECT_EQ(prefix, mesh.nodes[1].name);
+    EXPECT_EQ(prefix, mesh.nodes[2].name);
+    EXPECT_EQ(prefix + "_left", SmdWholeName(mesh.nodes, mesh.longNames, 1));
+    EXPECT_STREQ("root", SmdWholeName(mesh.nodes, mesh.longNames, 0));
+
+    model.PoseAnimation(0);
+    EXPECT_FLOAT_EQ(10.0f, mesh.nodes[1].world._41);
+    EXPECT_FLOAT_EQ(0.0f, mesh.nodes[1].world._42);
+    EXPECT_FLOAT_EQ(0.0f, mesh.nodes[2].world._41);
+    EXPECT_FLOAT_EQ(20.0f, mesh.nodes[2].world._42);
+    EXPECT_EQ(3, SmdMatchedNodes(mesh, model.animations[0]));
+
+    // An animation whose long name matches neither whole name matches the root alone.
+    const std::string other = "version 1\nnodes\n0 \"root\" -1\n1 \"" + prefix +
+                              "_up\" 0\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 0 5 0 0 0\nend\n";
+    ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("long_names_other.smd", other).c_str()));
+    EXPECT_EQ(1, SmdMatchedNodes(mesh, model.animations[1]));
 }

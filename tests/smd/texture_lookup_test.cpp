@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_driver.h"
+#include "smd/folder_listings.h"
 #include "smd/smd_model.h"
 #include "smd_test_support.h"
 #include "tests/support/image_bombs.h"
@@ -101,8 +102,12 @@ TEST(MaterialTextures, names_that_reach_one_file_share_one_texture)
     Write(directory + "a.bmp", PixelBmp(1, 2, 3));
     Write(directory + "b.bmp", PixelBmp(4, 5, 6));
     std::filesystem::create_directories(directory + "sub");
-    const std::vector<std::string> names = {"a.bmp",        "./a.bmp",  "A.BMP", "a",
-                                            "sub/../a.bmp", ".//a.bmp", "b.bmp", "a.png"};
+    // Links: the file system says they reach a.bmp.
+    std::filesystem::create_symlink(directory + "a.bmp", directory + "link.bmp");
+    std::filesystem::create_hard_link(directory + "a.bmp", directory + "hard.bmp");
+    std::filesystem::create_directory_symlink(directory, directory + "sub/alias");
+    const std::vector<std::string> names = {"a.bmp", "./a.bmp", "A.BMP",    "a",        "sub/../a.bmp",   ".//a.bmp",
+                                            "b.bmp", "a.png",   "link.bmp", "hard.bmp", "sub/alias/a.bmp"};
     NullDevice null;
     ASSERT_NE(nullptr, null.device);
     const int liveBefore = GetLiveObjectReport().liveObjects;
@@ -110,9 +115,9 @@ TEST(MaterialTextures, names_that_reach_one_file_share_one_texture)
         SmdModel model;
         ASSERT_TRUE(model.LoadReference(null.device, WriteScratchFile("shared/shared.smd", Reference(names)).c_str()));
         const SmdMesh& mesh = model.meshes[0];
-        ASSERT_EQ(8, mesh.textureCount);
+        ASSERT_EQ(11, mesh.textureCount);
         ASSERT_NE(nullptr, mesh.textures[0]);
-        for (int k : {1, 2, 3, 4, 5, 7}) {
+        for (int k : {1, 2, 3, 4, 5, 7, 8, 9, 10}) {
             EXPECT_EQ(mesh.textures[0], mesh.textures[k]) << names[k];
         }
         EXPECT_NE(mesh.textures[0], mesh.textures[6]);
@@ -124,6 +129,29 @@ TEST(MaterialTextures, names_that_reach_one_file_share_one_texture)
     }
     EXPECT_EQ(liveBefore, GetLiveObjectReport().liveObjects);
     EXPECT_EQ(0, GetLiveObjectReport().overReleases);
+}
+
+// A folder is listed once however many spellings or links reach it: later lookups take the
+// same listing (so a file added after it is not seen until the next opening).
+TEST(MaterialTextures, each_folder_is_listed_once_for_every_spelling_that_reaches_it)
+{
+    const std::string directory = FreshDirectory("listed");
+    Write(directory + "a.bmp", "");
+    std::filesystem::create_directories(directory + "sub");
+    std::filesystem::create_directory_symlink(directory, directory + "sub/alias");
+    SmdFolderListings listings;
+    const std::vector<SmdFolderEntry>& entries = listings.Entries(directory.c_str());
+    ASSERT_EQ(2u, entries.size());
+    for (const SmdFolderEntry& entry : entries) {
+        EXPECT_EQ(entry.name == "sub", entry.directory) << entry.name;
+    }
+    Write(directory + "b.bmp", "");
+    for (const std::string& spelling : {directory + "sub/../", directory + "./", directory + "sub/alias/"}) {
+        EXPECT_EQ(&entries, &listings.Entries(spelling.c_str())) << spelling;
+    }
+    EXPECT_EQ(2u, entries.size());
+    EXPECT_TRUE(listings.Entries((directory + "missing/").c_str()).empty());
+    EXPECT_EQ(1u, listings.Entries((directory + "sub/").c_str()).size());
 }
 
 TEST(MaterialTextures, textures_beyond_the_budget_or_the_device_are_skipped_before_decoding)

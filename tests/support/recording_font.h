@@ -1,4 +1,5 @@
-// A font that records every line DrawTextA receives, for checks of the on-screen text.
+// A font that records every line DrawTextA and DrawTextW receive, for checks of the on-screen
+// text: wide lines are recorded as UTF-8.
 #pragma once
 
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/win32/cp949_decoder.h"
 
 class RecordingFont final : public ID3DXFont {
 public:
@@ -13,6 +15,7 @@ public:
         std::string text;
         RECT rect;
         D3DCOLOR color;
+        bool wide = false;  // drawn with DrawTextW
     };
 
     ULONG AddRef() override { return 1; }
@@ -35,6 +38,21 @@ public:
         lastCount = count;
         lastFormat = format;
         return rect->bottom - rect->top;
+    }
+
+    // Measures and records the UTF-8 form, kByteWidth pixels a byte as DrawTextA.
+    INT DrawTextW(LPD3DXSPRITE sprite, LPCWSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) override
+    {
+        std::string utf8;
+        for (INT i = 0; (count < 0 || i < count) && text[i] != 0; ++i) {
+            AppendUtf8(static_cast<char32_t>(text[i]), &utf8);
+        }
+        const INT height = DrawTextA(sprite, utf8.c_str(), -1, rect, format, color);
+        if (!(format & DT_CALCRECT)) {
+            lines.back().wide = true;
+            lastCount = count;
+        }
+        return height;
     }
 
     std::vector<Line> lines;

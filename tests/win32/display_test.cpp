@@ -73,6 +73,14 @@ TEST_F(Display, main_window_appears_and_receives_keys_and_mouse)
     ASSERT_NE(Win32SdlWindow(hwnd), nullptr);
     EXPECT_EQ(SDL_GetWindowFlags(Win32SdlWindow(hwnd)) & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN), 0u)
         << "hidden until shown; no sizing border, so not resizable";
+    // Titles: the system's CP949 text and wide text (a UTF-8 file name widened) alike.
+    SetWindowTextA(hwnd, "[\xB1\xA4\xBF\xF8]");
+    EXPECT_STREQ(SDL_GetWindowTitle(Win32SdlWindow(hwnd)), "[\xEA\xB4\x91\xEC\x9B\x90]");
+    WCHAR wide[32] = {};
+    ASSERT_GT(MultiByteToWideChar(CP_UTF8, 0, "\xEB\xAA\xA8\xEB\x8D\xB8.smd", -1, wide, 32), 0);
+    SetWindowTextW(hwnd, wide);
+    EXPECT_STREQ(SDL_GetWindowTitle(Win32SdlWindow(hwnd)), "\xEB\xAA\xA8\xEB\x8D\xB8.smd");
+    SetWindowTextA(hwnd, title);
     ShowWindow(hwnd, SW_SHOWDEFAULT);
 
     std::string info;

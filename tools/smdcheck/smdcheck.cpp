@@ -212,14 +212,10 @@ bool LoadEither(SmdModel* model, IDirect3DDevice9* device, const char* path, boo
     if (!maybeAnimation) {
         return false;
     }
+    // Such a file is taken for an animation: when it is refused as one, the animation's reason
+    // says what is wrong with it (not the reference's "no triangles").
     *reference = false;
-    if (model->LoadAnimation(path)) {
-        return true;
-    }
-    if (referenceDiagnostic.result != SMD_PARSE_WRONG_KIND) {
-        model->diagnostic = referenceDiagnostic;
-    }
-    return false;
+    return model->LoadAnimation(path);
 }
 
 // --pose: the reference skinned at one key frame of the animation, as the viewer would draw it.

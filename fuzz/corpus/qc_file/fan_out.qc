@@ -1,0 +1,28 @@
+$include "part.qci"
+$include "part.qci"
+$include "part.qci"
+$include "part.qci"
+$include "part.qci"
+$include "part.qci"
+$include "part.qci"
+$include "part.qci"
+@@
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+$include "sub/Case.qci"
+@@
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+$include "deep/loop.qci"
+@@
+$sequence a "a" fps 30
