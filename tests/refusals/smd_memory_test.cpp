@@ -15,7 +15,9 @@
 #include <new>
 #include <string>
 
+#include "app/app.h"
 #include "smd/smd_model.h"
+#include "tests/support/headless_device.h"
 
 namespace {
 
@@ -171,4 +173,96 @@ TEST(SmdMemory, a_file_cannot_make_the_reader_hold_much_more_than_its_size)
         delete model;
     }
     std::filesystem::remove(path);
+}
+
+namespace {
+
+// A QC of one reference and the given sequence lines, in its own folder; the held peak while the
+// model and every animation it names load.
+long long PeakOfOpening(const std::filesystem::path& folder, const std::string& sequences, int* animations,
+                        long long* fileBytes, std::string* firstMissing)
+{
+    std::ofstream(folder / "ref.smd") << "version 1\n"
+                                      << Nodes(3) << "skeleton\ntime 0\n0 0 0 0 0 0 0\n"
+                                      << "1 0 0 1 0 0 0\n2 0 0 1 0 0 0\nend\n"
+                                      << kTriangle;
+    std::ofstream(folder / "model.qc") << "$body body \"ref\"\n" << sequences;
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device), D3D_OK);
+    long long peak = 0;
+    {
+        App app;
+        app.graphics.device = device;
+        app.graphics.width = 64;
+        app.graphics.height = 64;
+        const std::string qc = (folder / "model.qc").string();
+        const char* paths[] = {qc.c_str()};
+        const long long before = heldBytes.load();
+        peakBytes = before;
+        EXPECT_TRUE(app.OpenModel(paths, 1, nullptr));
+        app.LoadAllAnimations();
+        peak = peakBytes.load() - before;
+        *animations = app.model->animationCount;
+        *fileBytes = app.model->budget.fileBytes;
+        *firstMissing = app.opened.files->missingCount > 0 ? app.opened.files->missing[0].reason : "";
+        delete app.model;
+        app.model = nullptr;
+        app.graphics.device = nullptr;
+    }
+    device->Release();
+    direct3d->Release();
+    return peak;
+}
+
+}  // namespace
+
+// The bound of a whole opened model: one file named by every sequence is stored once; many small
+// files that each ask for much storage stop at four times the model's files and 64 MB. Measured
+// here: 17 MB at the peak for the first, 64 MB for the second (four files loaded).
+TEST(SmdMemory, an_opened_model_holds_at_most_four_times_its_files_and_64_mb)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("glim_model_memory_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    // 29 KB that counts 1,000 key frames of 60 nodes: 15 MB of key frames, within the file's own bound.
+    std::string sparse = "version 1\n" + Nodes(60) + "skeleton\ntime 0\n";
+    for (int j = 0; j < 60; ++j) {
+        sparse += std::to_string(j) + " 0 0 1 0 0 0\n";
+    }
+    for (int f = 1; f < 1000; ++f) {
+        sparse += "time " + std::to_string(f) + "\n";
+    }
+    sparse += "end\n";
+    sparse += std::string(29000 - std::min<size_t>(sparse.size(), 29000), '\n');
+    std::string sameFile;
+    std::string distinctFiles;
+    for (int k = 0; k < 256; ++k) {
+        std::ofstream(folder / ("anim" + std::to_string(k) + ".smd")) << sparse;
+        sameFile += "$sequence same" + std::to_string(k) + " \"anim0\"\n";
+        distinctFiles += "$sequence other" + std::to_string(k) + " \"anim" + std::to_string(k) + "\"\n";
+    }
+
+    const struct {
+        const char* name;
+        const std::string* sequences;
+        bool allLoad;
+    } cases[] = {
+        {"one 29 KB animation named by 256 sequences", &sameFile, true},
+        {"256 such animations, each its own file", &distinctFiles, false},
+    };
+    for (const auto& c : cases) {
+        int animations = 0;
+        long long fileBytes = 0;
+        std::string missing;
+        const long long peak = PeakOfOpening(folder, *c.sequences, &animations, &fileBytes, &missing);
+        EXPECT_EQ(animations == 256, c.allLoad) << c.name << ": " << animations << " animations";
+        if (!c.allLoad) {
+            EXPECT_NE(missing.find("memory budget"), std::string::npos) << c.name << ": " << missing;
+        }
+        // The files' storage within the budget, and what one file's refused load may ask for beside it.
+        EXPECT_LE(peak, SMD_BUDGET_PER_FILE_BYTE * fileBytes + SMD_BUDGET_ALLOWANCE + (24LL << 20))
+            << c.name << ": " << peak << " bytes held at the peak";
+    }
+    std::filesystem::remove_all(folder);
 }
