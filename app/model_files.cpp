@@ -175,7 +175,7 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
 
     // Everything loads into a new store: the shown model stays until this one has a mesh.
     SmdModel* loaded = new SmdModel;
-    loaded->budget.ceiling = ModelStorageCeiling();
+    loaded->opening.budget.ceiling = ModelStorageCeiling();
     const char* textureFolders[QC_MAX_TEXTURE_FOLDERS];
     for (int f = 0; f < files->textureFolderCount; ++f) {
         textureFolders[f] = files->textureFolders[f];
@@ -431,8 +431,8 @@ bool App::AddAnimation(const char* path, bool referenceAsAnimation)
     if (opened.Loading()) {
         LoadAllAnimations();
     }
-    if (model->budget.ceiling == 0) {
-        model->budget.ceiling = ModelStorageCeiling();
+    if (model->opening.budget.ceiling == 0) {
+        model->opening.budget.ceiling = ModelStorageCeiling();
     }
     if (!(referenceAsAnimation ? model->LoadAnimationOrReference(path) : model->LoadAnimation(path))) {
         SetStatus("%s: %s", SmdFileName(path), LoadFailure(*model));

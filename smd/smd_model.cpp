@@ -234,7 +234,7 @@ SmdModel::SmdModel()
       textureFolders(nullptr),
       textureFolderCount(0),
       materialSources(nullptr),
-      budget()
+      opening()
 {
 }
 
@@ -290,11 +290,4 @@ bool SmdModel::ShareAnimation(int source)
     animation->nextFrame = 0;
     ++animationCount;
     return true;
-}
-
-long long SmdStorageBudget::Left(long long fileSize) const
-{
-    const long long allowed =
-        std::min(ceiling, SMD_BUDGET_PER_FILE_BYTE * (fileBytes + fileSize) + SMD_BUDGET_ALLOWANCE);
-    return allowed - storedBytes;
 }

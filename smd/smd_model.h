@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
-#include "smd/folder_listings.h"
+#include "smd/smd_opening.h"
 #include "smd/smd_long_names.h"
 #include "smd/smd_textures.h"
 
@@ -89,7 +89,6 @@ struct SmdVertexLinks {
 };
 
 struct SmdAnimation;
-struct SmdStorageBudget;
 
 // One loaded reference file.
 struct SmdMesh {
@@ -143,14 +142,13 @@ struct SmdMesh {
     // each of the folders, then as Source materials in `sources` (when not null); `lines` holds
     // each material line's whole trimmed text, or an empty string when it is the name alone.
     // With a null device the files are looked up but no texture is loaded: every entry stays empty.
-    // Folders are listed through `listings` when given (one listing per folder for every
-    // reference of an opening), else through listings of this call's own. Each texture file
-    // loaded joins `budget` when one is given, and one it has no room for is skipped. True when
-    // every material has a texture of its own.
+    // With `opening`, folders are listed once for every reference of the opening, texture files
+    // are loaded once however many references name them, and what they take joins the opening's
+    // memory budget (a texture it has no room for is skipped). True when every material has a
+    // texture of its own.
     bool LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                        int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                       const char lines[][SMD_NAME_SIZE], SmdFolderListings* listings = nullptr,
-                       SmdStorageBudget* budget = nullptr);
+                       const char lines[][SMD_NAME_SIZE], SmdOpening* opening = nullptr);
     void ReleaseTextures();
     bool Skin();
     static void SkinVertex(SmdVertex* target, const SmdVertex* source, const D3DXMATRIX* world);
@@ -204,20 +202,6 @@ struct SmdDialect {
     bool mappedIds;        // node IDs other than 0 .. count - 1
 };
 
-// What a store opened by the user may hold in all: the storage its files need (nodes,
-// triangles, key frames, textures) at most SMD_BUDGET_PER_FILE_BYTE times their bytes and an
-// allowance, and never more than a ceiling, however many files or names it has. The default
-// character's store has no budget (ceiling 0).
-#define SMD_BUDGET_PER_FILE_BYTE 4
-#define SMD_BUDGET_ALLOWANCE (64LL << 20)
-struct SmdStorageBudget {
-    long long ceiling;      // 0: no budget
-    long long fileBytes;    // of the files loaded so far
-    long long storedBytes;  // what their storage takes
-    // What the storage of one more file of fileSize bytes may take.
-    long long Left(long long fileSize) const;
-};
-
 // The store.
 struct SmdModel {
     IDirect3DDevice9* device;  // not owned
@@ -250,9 +234,8 @@ struct SmdModel {
     // Where Source materials are looked for when those folders give a material no file; null
     // for none. Not owned, read by LoadReference.
     const SmdMaterialSources* materialSources;
-    SmdStorageBudget budget;
-    // The folders material lookups listed, each once for every reference this store loads.
-    SmdFolderListings folderListings;
+    // What the files this store loads share: folder listings, texture files, the memory budget.
+    SmdOpening opening;
 
     SmdModel();
     ~SmdModel();

@@ -522,12 +522,11 @@ int SmdReader::ParseReferenceText(SmdText* text)
         return SMD_PARSE_MALFORMED;
     }
 
-    model.budget.fileBytes += static_cast<long long>(text->size);
-    model.budget.storedBytes += storageBytes;
+    model.opening.budget.fileBytes += static_cast<long long>(text->size);
+    model.opening.budget.storedBytes += storageBytes;
     loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
                          model.textureFolders, model.textureFolderCount, model.materialSources, model.materialNames,
-                         model.materialLines, &model.folderListings,
-                         model.budget.ceiling > 0 ? &model.budget : nullptr);
+                         model.materialLines, &model.opening);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
@@ -562,8 +561,8 @@ int SmdReader::ParseAnimationText(SmdText* text)
     }
     model.animations[model.animationCount].SwapFrames(&loaded);
     ++model.animationCount;
-    model.budget.fileBytes += static_cast<long long>(text->size);
-    model.budget.storedBytes += storageBytes;
+    model.opening.budget.fileBytes += static_cast<long long>(text->size);
+    model.opening.budget.storedBytes += storageBytes;
     model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
@@ -575,10 +574,10 @@ bool SmdReader::CheckAllocation(SmdText* text, long long bytes)
     storageBytes = bytes;
     const long long allowed = kAllocationPerFileByte * static_cast<long long>(text->size) + kAllocationAllowance;
     char reason[SMD_REASON_SIZE];
-    const long long left = model.budget.Left(static_cast<long long>(text->size));
-    if (bytes <= allowed && model.budget.ceiling > 0 && bytes > left) {
+    const long long left = model.opening.budget.Left(static_cast<long long>(text->size));
+    if (bytes <= allowed && model.opening.budget.ceiling > 0 && bytes > left) {
         std::snprintf(reason, sizeof reason, "needs %lld MB; the model's memory budget leaves %lld MB (of %lld MB)",
-                      (bytes + (1 << 20) - 1) >> 20, std::max(left, 0LL) >> 20, model.budget.ceiling >> 20);
+                      (bytes + (1 << 20) - 1) >> 20, std::max(left, 0LL) >> 20, model.opening.budget.ceiling >> 20);
         return Refuse(text, reason);
     }
     if (bytes <= allowed) {

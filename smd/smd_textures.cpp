@@ -139,6 +139,14 @@ int FindMaterialTexture(SmdFolderListings* listings, const char* directory, cons
     return rule;
 }
 
+// The texture an earlier reference of the opening loaded from the file (with the same mask), or
+// null.
+const SmdLoadedTextures::Entry* LoadedBefore(const SmdLoadedTextures* loaded, bool identified,
+                                             const Win32FileIdentity& identity, unsigned char modes)
+{
+    return loaded != nullptr && identified ? loaded->Find(identity, (modes & SMD_MATERIAL_MASKED) != 0) : nullptr;
+}
+
 // A file's size, or -1 when it cannot be opened.
 long long FileBytes(const char* path)
 {
@@ -284,7 +292,7 @@ int SmdLookUpMaterial(const char* directory, const char* const* folders, int fol
 // stays empty.
 bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* directory, const char* const* folders,
                             int folderCount, const SmdMaterialSources* sources, const char names[][SMD_NAME_SIZE],
-                            const char lines[][SMD_NAME_SIZE], SmdFolderListings* listings, SmdStorageBudget* budget)
+                            const char lines[][SMD_NAME_SIZE], SmdOpening* opening)
 {
     if (count <= 0 || count > SMD_MAX_MATERIALS) {
         return false;
@@ -305,9 +313,9 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
     textureCount = count;
 
     SmdFolderListings ownListings;
-    if (listings == nullptr) {
-        listings = &ownListings;
-    }
+    SmdFolderListings* listings = opening != nullptr ? &opening->listings : &ownListings;
+    SmdLoadedTextures* loaded = opening != nullptr ? &opening->textures : nullptr;
+    SmdStorageBudget* budget = opening != nullptr && opening->budget.ceiling > 0 ? &opening->budget : nullptr;
     std::vector<std::string> normalPaths(static_cast<size_t>(count));
     std::vector<Win32FileIdentity> identities(static_cast<size_t>(count));
     std::vector<bool> identified(static_cast<size_t>(count), false);
@@ -348,6 +356,15 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
             } else {
                 rule = textureRules[same];
             }
+        } else if (const SmdLoadedTextures::Entry* known =
+                       LoadedBefore(loaded, identified[k], identities[k], materialModes[k])) {
+            // Loaded (or refused) for another reference of the opening.
+            textures[k] = known->texture;
+            if (textures[k] != nullptr) {
+                textures[k]->AddRef();
+            } else {
+                rule = known->rule;
+            }
         } else {
             D3DXIMAGE_INFO info;
             const long long fileSize = budget != nullptr ? FileBytes(textureFiles[k]) : 0;
@@ -366,6 +383,10 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
                     budget->fileBytes += fileSize;
                     budget->storedBytes += static_cast<long long>(TextureBytes(info));
                 }
+            }
+            // What the file itself decides is kept for the opening; what a budget decides is not.
+            if (loaded != nullptr && identified[k] && (textures[k] != nullptr || rule == SMD_TEXTURE_REFUSED)) {
+                loaded->Add(identities[k], (materialModes[k] & SMD_MATERIAL_MASKED) != 0, textures[k], rule);
             }
         }
         textureRules[k] = static_cast<unsigned char>(rule);

@@ -312,7 +312,7 @@ TEST_F(OpenedModelTest, a_file_named_by_many_sequences_is_stored_once)
     EXPECT_STREQ(animations[7].name, "s7");
     // Two loads' storage, not two hundred.
     const long long oneLoad = 40LL * 3 * static_cast<long long>(sizeof(SmdNode));
-    EXPECT_LT(app.model->budget.storedBytes, 3 * oneLoad + 64 * 1024);
+    EXPECT_LT(app.model->opening.budget.storedBytes, 3 * oneLoad + 64 * 1024);
     // The copy with its motion removed does not move the shared key frames: the root stays put
     // at key frame 39 in the others.
     EXPECT_NEAR(animations[0].frames[39][0].local._41, 39.0f, 1e-4f);
@@ -341,7 +341,7 @@ TEST_F(OpenedModelTest, files_beyond_the_model_budget_are_refused_with_the_reaso
         qc += "$sequence s" + std::to_string(k) + " \"sparse" + std::to_string(k) + "\"\n";
     }
     ASSERT_TRUE(OpenQc("sparse.qc", qc));
-    const SmdStorageBudget& budget = app.model->budget;
+    const SmdStorageBudget& budget = app.model->opening.budget;
     EXPECT_GT(app.model->animationCount, 2);
     EXPECT_LT(app.model->animationCount, 16);
     EXPECT_LE(budget.storedBytes, SMD_BUDGET_PER_FILE_BYTE * budget.fileBytes + SMD_BUDGET_ALLOWANCE);

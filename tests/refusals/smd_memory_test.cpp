@@ -204,7 +204,7 @@ long long PeakOfOpening(const std::filesystem::path& folder, const std::string& 
         app.LoadAllAnimations();
         peak = peakBytes.load() - before;
         *animations = app.model->animationCount;
-        *fileBytes = app.model->budget.fileBytes;
+        *fileBytes = app.model->opening.budget.fileBytes;
         *firstMissing = app.opened.files->missingCount > 0 ? app.opened.files->missing[0].reason : "";
         delete app.model;
         app.model = nullptr;

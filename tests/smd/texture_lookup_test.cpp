@@ -122,10 +122,12 @@ TEST(MaterialTextures, names_that_reach_one_file_share_one_texture)
         }
         EXPECT_NE(mesh.textures[0], mesh.textures[6]);
         EXPECT_EQ(liveBefore + 3, GetLiveObjectReport().liveObjects);  // two textures, one vertex buffer
-        // The same file in a second reference is its own texture, released with its mesh.
+        // The same file in a second reference of the store is the same texture: only a vertex
+        // buffer is added. The store's last reference goes with the store.
         ASSERT_TRUE(
             model.LoadReference(null.device, WriteScratchFile("shared/again.smd", Reference({"a.bmp"})).c_str()));
-        EXPECT_NE(mesh.textures[0], model.meshes[1].textures[0]);
+        EXPECT_EQ(mesh.textures[0], model.meshes[1].textures[0]);
+        EXPECT_EQ(liveBefore + 4, GetLiveObjectReport().liveObjects);
     }
     EXPECT_EQ(liveBefore, GetLiveObjectReport().liveObjects);
     EXPECT_EQ(0, GetLiveObjectReport().overReleases);
