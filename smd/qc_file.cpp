@@ -417,7 +417,7 @@ void ReadAnimationOptions(QcText* text, bool inBlock, QcFile* options)
 // $sequence name file ... or $sequence name { file ... }. A file that is the name of an
 // $animation plays that animation's file under the sequence's name, with the animation's
 // options unless the sequence gives its own.
-void ReadSequence(QcState* state, QcText* text)
+void ReadSequence(QcState* state, QcText* text, const QcToken&, int)
 {
     QcToken name;
     QcToken file;
@@ -471,7 +471,7 @@ void ReadSequence(QcState* state, QcText* text)
 }
 
 // $bodygroup name { studio "file" ... blank }: every option, each studio file a reference.
-void ReadBodyGroup(QcState* state, QcText* text)
+void ReadBodyGroup(QcState* state, QcText* text, const QcToken&, int)
 {
     QcToken name;
     QcToken token;
@@ -512,7 +512,7 @@ void ReadBodyGroup(QcState* state, QcText* text)
 }
 
 // $texturegroup name { { "a" "b" } { "a2" "b2" } }: skin families, one row of material names each.
-void ReadTextureGroup(QcState* state, QcText* text)
+void ReadTextureGroup(QcState* state, QcText* text, const QcToken&, int)
 {
     QcToken name;
     QcToken token;
@@ -542,136 +542,200 @@ void ReadTextureGroup(QcState* state, QcText* text)
 
 bool ReadFile(QcState* state, const char* path, int depth);
 
-void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth)
+void ReadBodyCommand(QcState* state, QcText* text, const QcToken&, int)
+{
+    QcToken first;
+    QcToken second;
+    if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) &&
+        !IsBrace(second, '{')) {
+        AddReference(state, first.text, second);
+    }
+}
+
+void ReadAnimationCommand(QcState* state, QcText* text, const QcToken&, int)
+{
+    QcToken first;
+    QcToken second;
+    if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) &&
+        !IsBrace(second, '{')) {
+        const int slot = AddAnimation(state, first.text, second);
+        if (slot >= 0) {
+            CopyName(state->definitions[slot], first.text);
+            QcFile options{};
+            ReadAnimationOptions(text, false, &options);
+            state->model->animations[slot].fps = options.fps;
+            state->model->animations[slot].motion = options.motion;
+        }
+    }
+}
+
+void ReadCd(QcState* state, QcText* text, const QcToken& command, int)
+{
+    QcToken first;
+    char folder[QC_PATH_SIZE];
+    if (NextToken(text, &first) && !IsCommand(first) &&
+        ReadFolder(state, command.text, first, state->qcFolder, true, folder)) {
+        CopyText(state->cd, sizeof state->cd, folder);
+    }
+}
+
+void ReadPushd(QcState* state, QcText* text, const QcToken& command, int)
+{
+    QcToken first;
+    char folder[QC_PATH_SIZE];
+    if (NextToken(text, &first) && !IsCommand(first) && state->pushed < QC_MAX_PUSHD &&
+        ReadFolder(state, command.text, first, state->cd, false, folder)) {
+        CopyText(state->pushedFolders[state->pushed++], QC_PATH_SIZE, state->cd);
+        CopyText(state->cd, sizeof state->cd, folder);
+    }
+}
+
+void ReadPopd(QcState* state, QcText*, const QcToken&, int)
+{
+    if (state->pushed > 0) {
+        CopyText(state->cd, sizeof state->cd, state->pushedFolders[--state->pushed]);
+    }
+}
+
+void ReadTextureFolderCommand(QcState* state, QcText* text, const QcToken& command, int)
 {
     const char* name = command.text + 1;
     QcToken first;
+    // Material folders are relative to a materials root, not to the QC: only a rooted one
+    // from another machine is looked for in the QC's tree.
+    QcModel* model = state->model;
+    const bool named = NextToken(text, &first) && !IsCommand(first);
+    if (named && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
+        ReadFolder(state, command.text, first, state->qcFolder,
+                   strcasecmp(name, "cdtexture") == 0 || IsRooted(first.text),
+                   model->textureFolders[model->textureFolderCount])) {
+        ++model->textureFolderCount;
+    }
+    if (named && !first.cut && strcasecmp(name, "cdmaterials") == 0 &&
+        model->materialFolderCount < QC_MAX_TEXTURE_FOLDERS) {
+        CopyText(model->materialFolders[model->materialFolderCount++], QC_PATH_SIZE, first.text);
+    }
+}
+
+void ReadDefineVariable(QcState* state, QcText* text, const QcToken&, int)
+{
+    QcToken first;
     QcToken second;
-    if (strcasecmp(name, "body") == 0 || strcasecmp(name, "model") == 0) {
-        if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) &&
-            !IsBrace(second, '{')) {
-            AddReference(state, first.text, second);
+    QcVariables* variables = &state->variables;
+    if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) && !second.cut) {
+        int slot = 0;
+        while (slot < variables->count && strcasecmp(variables->names[slot], first.text) != 0) {
+            ++slot;
         }
-    } else if (strcasecmp(name, "bodygroup") == 0) {
-        ReadBodyGroup(state, text);
-    } else if (strcasecmp(name, "texturegroup") == 0) {
-        ReadTextureGroup(state, text);
-    } else if (strcasecmp(name, "sequence") == 0) {
-        ReadSequence(state, text);
-    } else if (strcasecmp(name, "animation") == 0) {
-        if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) &&
-            !IsBrace(second, '{')) {
-            const int slot = AddAnimation(state, first.text, second);
-            if (slot >= 0) {
-                CopyName(state->definitions[slot], first.text);
-                QcFile options{};
-                ReadAnimationOptions(text, false, &options);
-                state->model->animations[slot].fps = options.fps;
-                state->model->animations[slot].motion = options.motion;
-            }
+        if (slot < QC_MAX_VARIABLES) {
+            CopyName(variables->names[slot], first.text);
+            CopyText(variables->values[slot], QC_PATH_SIZE, second.text);
+            variables->count = slot == variables->count ? slot + 1 : variables->count;
         }
-    } else if (strcasecmp(name, "cd") == 0) {
-        char folder[QC_PATH_SIZE];
-        if (NextToken(text, &first) && !IsCommand(first) &&
-            ReadFolder(state, command.text, first, state->qcFolder, true, folder)) {
-            CopyText(state->cd, sizeof state->cd, folder);
+    }
+}
+
+void ReadOrigin(QcState* state, QcText* text, const QcToken&, int)
+{
+    QcToken first;
+    float values[4] = {};
+    int read = 0;
+    for (; read < 4; ++read) {
+        const size_t before = text->position;
+        char end = '\0';
+        if (!NextToken(text, &first) || IsCommand(first) || std::sscanf(first.text, "%f%c", &values[read], &end) != 1 ||
+            !std::isfinite(values[read])) {
+            text->position = before;
+            break;
         }
-    } else if (strcasecmp(name, "pushd") == 0) {
-        char folder[QC_PATH_SIZE];
-        if (NextToken(text, &first) && !IsCommand(first) && state->pushed < QC_MAX_PUSHD &&
-            ReadFolder(state, command.text, first, state->cd, false, folder)) {
-            CopyText(state->pushedFolders[state->pushed++], QC_PATH_SIZE, state->cd);
-            CopyText(state->cd, sizeof state->cd, folder);
-        }
-    } else if (strcasecmp(name, "popd") == 0) {
-        if (state->pushed > 0) {
-            CopyText(state->cd, sizeof state->cd, state->pushedFolders[--state->pushed]);
-        }
-    } else if (strcasecmp(name, "cdtexture") == 0 || strcasecmp(name, "cdmaterials") == 0) {
-        // Material folders are relative to a materials root, not to the QC: only a rooted one
-        // from another machine is looked for in the QC's tree.
+    }
+    if (read >= 3) {
         QcModel* model = state->model;
-        const bool named = NextToken(text, &first) && !IsCommand(first);
-        if (named && model->textureFolderCount < QC_MAX_TEXTURE_FOLDERS &&
-            ReadFolder(state, command.text, first, state->qcFolder,
-                       strcasecmp(name, "cdtexture") == 0 || IsRooted(first.text),
-                       model->textureFolders[model->textureFolderCount])) {
-            ++model->textureFolderCount;
-        }
-        if (named && !first.cut && strcasecmp(name, "cdmaterials") == 0 &&
-            model->materialFolderCount < QC_MAX_TEXTURE_FOLDERS) {
-            CopyText(model->materialFolders[model->materialFolderCount++], QC_PATH_SIZE, first.text);
-        }
-    } else if (strcasecmp(name, "definevariable") == 0) {
-        QcVariables* variables = &state->variables;
-        if (NextToken(text, &first) && !IsCommand(first) && NextToken(text, &second) && !IsCommand(second) &&
-            !second.cut) {
-            int slot = 0;
-            while (slot < variables->count && strcasecmp(variables->names[slot], first.text) != 0) {
-                ++slot;
-            }
-            if (slot < QC_MAX_VARIABLES) {
-                CopyName(variables->names[slot], first.text);
-                CopyText(variables->values[slot], QC_PATH_SIZE, second.text);
-                variables->count = slot == variables->count ? slot + 1 : variables->count;
-            }
-        }
-    } else if (strcasecmp(name, "origin") == 0) {
-        float values[4] = {};
-        int read = 0;
-        for (; read < 4; ++read) {
-            const size_t before = text->position;
-            char end = '\0';
-            if (!NextToken(text, &first) || IsCommand(first) ||
-                std::sscanf(first.text, "%f%c", &values[read], &end) != 1 || !std::isfinite(values[read])) {
-                text->position = before;
-                break;
-            }
-        }
-        if (read >= 3) {
-            QcModel* model = state->model;
-            std::memcpy(model->origin, values, sizeof model->origin);
-            model->originTurn = read == 4 ? values[3] : 0.0f;
-        }
-    } else if (strcasecmp(name, "texrendermode") == 0) {
-        // A line cut short leaves the next command to be read.
-        QcModel* model = state->model;
-        size_t before = text->position;
-        if (NextToken(text, &first) && !IsCommand(first)) {
-            before = text->position;
-            const unsigned char mode =
-                NextToken(text, &second) && !IsCommand(second) ? SmdRenderModeByName(second.text) : 0;
-            if (mode != 0 && model->renderModeCount < QC_MAX_RENDER_MODES) {
-                SmdTextureRenderMode* line = &model->renderModes[model->renderModeCount++];
-                CopyName(line->texture, first.text);
-                line->modes = mode;
-            } else if (IsCommand(second)) {
-                text->position = before;
-            }
-        } else if (IsCommand(first)) {
+        std::memcpy(model->origin, values, sizeof model->origin);
+        model->originTurn = read == 4 ? values[3] : 0.0f;
+    }
+}
+
+void ReadTextureRenderMode(QcState* state, QcText* text, const QcToken&, int)
+{
+    QcToken first;
+    QcToken second;
+    // A line cut short leaves the next command to be read.
+    QcModel* model = state->model;
+    size_t before = text->position;
+    if (NextToken(text, &first) && !IsCommand(first)) {
+        before = text->position;
+        const unsigned char mode =
+            NextToken(text, &second) && !IsCommand(second) ? SmdRenderModeByName(second.text) : 0;
+        if (mode != 0 && model->renderModeCount < QC_MAX_RENDER_MODES) {
+            SmdTextureRenderMode* line = &model->renderModes[model->renderModeCount++];
+            CopyName(line->texture, first.text);
+            line->modes = mode;
+        } else if (IsCommand(second)) {
             text->position = before;
         }
-    } else if (strcasecmp(name, "upaxis") == 0) {
-        if (NextToken(text, &first) && !IsCommand(first) && first.text[1] == '\0') {
-            const char axis = static_cast<char>(first.text[0] & ~0x20);
-            if (axis == 'X' || axis == 'Y' || axis == 'Z') {
-                state->model->upAxis = axis;
-            }
+    } else if (IsCommand(first)) {
+        text->position = before;
+    }
+}
+
+void ReadUpAxis(QcState* state, QcText* text, const QcToken&, int)
+{
+    QcToken first;
+    if (NextToken(text, &first) && !IsCommand(first) && first.text[1] == '\0') {
+        const char axis = static_cast<char>(first.text[0] & ~0x20);
+        if (axis == 'X' || axis == 'Y' || axis == 'Z') {
+            state->model->upAxis = axis;
         }
-    } else if (strcasecmp(name, "include") == 0) {
-        char path[QC_PATH_SIZE];
-        if (NextToken(text, &first) && !IsCommand(first)) {
-            const bool fits = !first.cut && JoinPath(text->folder, first.text, false, path);
-            if (fits) {
-                FindByCase(state, path);
-            }
-            if (!fits) {
-                AddMissingFile(state->model, first.text, "path too long");
-            } else if (depth + 1 >= QC_MAX_INCLUDE_DEPTH) {
-                AddMissingFile(state->model, path, "included too deeply");
-            } else {
-                ReadFile(state, path, depth + 1);
-            }
+    }
+}
+
+void ReadInclude(QcState* state, QcText* text, const QcToken&, int depth)
+{
+    QcToken first;
+    char path[QC_PATH_SIZE];
+    if (NextToken(text, &first) && !IsCommand(first)) {
+        const bool fits = !first.cut && JoinPath(text->folder, first.text, false, path);
+        if (fits) {
+            FindByCase(state, path);
+        }
+        if (!fits) {
+            AddMissingFile(state->model, first.text, "path too long");
+        } else if (depth + 1 >= QC_MAX_INCLUDE_DEPTH) {
+            AddMissingFile(state->model, path, "included too deeply");
+        } else {
+            ReadFile(state, path, depth + 1);
+        }
+    }
+}
+
+// The commands read, each by its routine; any other is skipped with its arguments and block.
+void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth)
+{
+    using CommandReader = void (*)(QcState*, QcText*, const QcToken&, int);
+    static const struct {
+        const char* name;
+        CommandReader read;
+    } kCommands[] = {{"body", ReadBodyCommand},
+                     {"model", ReadBodyCommand},
+                     {"bodygroup", ReadBodyGroup},
+                     {"texturegroup", ReadTextureGroup},
+                     {"sequence", ReadSequence},
+                     {"animation", ReadAnimationCommand},
+                     {"cd", ReadCd},
+                     {"pushd", ReadPushd},
+                     {"popd", ReadPopd},
+                     {"cdtexture", ReadTextureFolderCommand},
+                     {"cdmaterials", ReadTextureFolderCommand},
+                     {"definevariable", ReadDefineVariable},
+                     {"origin", ReadOrigin},
+                     {"texrendermode", ReadTextureRenderMode},
+                     {"upaxis", ReadUpAxis},
+                     {"include", ReadInclude}};
+    for (const auto& known : kCommands) {
+        if (strcasecmp(command.text + 1, known.name) == 0) {
+            known.read(state, text, command, depth);
+            break;
         }
     }
     SkipToNextCommand(text);
