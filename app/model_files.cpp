@@ -124,6 +124,47 @@ long long ModelStorageCeiling()
     return std::min(ceiling, static_cast<long long>(status.ullTotalPhys / 4));
 }
 
+// Loads every reference the files name into a new store, with where its Source materials are
+// looked for and, for a model with skins, each mesh's material names (what a skin change looks
+// its textures up from); a file that fails joins the missing ones.
+SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, const char* firstPath, QcModel* files,
+                         int* meshOfReference, std::vector<MeshMaterials>* materials,
+                         std::unique_ptr<SmdMaterialSources>* sources)
+{
+    SmdModel* loaded = new SmdModel;
+    loaded->opening.budget.ceiling = ModelStorageCeiling();
+    const char* textureFolders[QC_MAX_TEXTURE_FOLDERS];
+    for (int f = 0; f < files->textureFolderCount; ++f) {
+        textureFolders[f] = files->textureFolders[f];
+    }
+    loaded->textureFolders = textureFolders;
+    loaded->textureFolderCount = files->textureFolderCount;
+    sources->reset(new (std::nothrow) SmdMaterialSources);
+    if (*sources != nullptr) {
+        CollectMaterialSources(line, firstPath, *files, sources->get());
+    }
+    loaded->materialSources = sources->get();
+    for (int r = 0; r < files->referenceCount; ++r) {
+        meshOfReference[r] = -1;
+        if (!loaded->LoadReference(device, files->references[r].path)) {
+            AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
+            continue;
+        }
+        meshOfReference[r] = loaded->meshCount - 1;
+        if (files->skinCount > 1) {
+            MeshMaterials& mesh = materials->emplace_back();
+            mesh.count = loaded->countedMaterials;
+            std::memcpy(mesh.names, loaded->materialNames, sizeof mesh.names);
+            std::memcpy(mesh.lines, loaded->materialLines, sizeof mesh.lines);
+            FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directoryPath);
+        }
+    }
+    loaded->textureFolders = nullptr;
+    loaded->textureFolderCount = 0;
+    loaded->materialSources = nullptr;
+    return loaded;
+}
+
 // The file's path as GetFullPathNameA makes it absolute, so that two spellings of one file
 // compare equal; the path as given when that fails.
 std::string FullPath(const char* path)
@@ -174,40 +215,11 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     }
 
     // Everything loads into a new store: the shown model stays until this one has a mesh.
-    SmdModel* loaded = new SmdModel;
-    loaded->opening.budget.ceiling = ModelStorageCeiling();
-    const char* textureFolders[QC_MAX_TEXTURE_FOLDERS];
-    for (int f = 0; f < files->textureFolderCount; ++f) {
-        textureFolders[f] = files->textureFolders[f];
-    }
-    loaded->textureFolders = textureFolders;
-    loaded->textureFolderCount = files->textureFolderCount;
     int meshOfReference[SMD_MAX_MESHES];
     std::vector<MeshMaterials> materials;
-    std::unique_ptr<SmdMaterialSources> sources(new (std::nothrow) SmdMaterialSources);
-    if (sources != nullptr) {
-        CollectMaterialSources(commandLine, paths[0], *files, sources.get());
-    }
-    loaded->materialSources = sources.get();
-    for (int r = 0; r < files->referenceCount; ++r) {
-        meshOfReference[r] = -1;
-        if (!loaded->LoadReference(graphics.device, files->references[r].path)) {
-            AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
-            continue;
-        }
-        meshOfReference[r] = loaded->meshCount - 1;
-        // A model with skins looks its replacement textures up as the reference's own.
-        if (files->skinCount > 1) {
-            MeshMaterials& mesh = materials.emplace_back();
-            mesh.count = loaded->countedMaterials;
-            std::memcpy(mesh.names, loaded->materialNames, sizeof mesh.names);
-            std::memcpy(mesh.lines, loaded->materialLines, sizeof mesh.lines);
-            FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directoryPath);
-        }
-    }
-    loaded->textureFolders = nullptr;
-    loaded->textureFolderCount = 0;
-    loaded->materialSources = nullptr;
+    std::unique_ptr<SmdMaterialSources> sources;
+    SmdModel* loaded =
+        LoadReferences(graphics.device, commandLine, paths[0], files, meshOfReference, &materials, &sources);
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
             SetStatus("%s: %s", SmdFileName(files->missing[0].path), files->missing[0].reason);
@@ -240,17 +252,7 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     firstPartial[0] = '\0';
 
     // The first frame needs the animation played first; the others load while the viewer runs.
-    int first = 0;
-    if (played != nullptr) {
-        const char* names[SMD_MAX_ANIMATIONS];
-        char plannedNames[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
-        for (int a = 0; a < files->animationCount; ++a) {
-            opened.PlannedName(a, plannedNames[a], sizeof plannedNames[a]);
-            names[a] = plannedNames[a];
-        }
-        char candidates[8];
-        first = std::max(MatchAnimationName(names, files->animationCount, played, candidates, sizeof candidates), 0);
-    }
+    const int first = played != nullptr ? std::max(opened.FileNamed(played), 0) : 0;
     while (opened.nextFile <= first && opened.Loading()) {
         LoadNextAnimation();
     }

@@ -32,6 +32,21 @@ int OpenedModel::SlotOfFile(const std::string& fullPath, unsigned motion, int sl
     return -1;
 }
 
+int OpenedModel::FileNamed(const char* query) const
+{
+    if (files == nullptr) {
+        return -1;
+    }
+    const char* names[SMD_MAX_ANIMATIONS];
+    char plannedNames[SMD_MAX_ANIMATIONS][SMD_NAME_SIZE];
+    for (int a = 0; a < files->animationCount; ++a) {
+        PlannedName(a, plannedNames[a], sizeof plannedNames[a]);
+        names[a] = plannedNames[a];
+    }
+    char candidates[8];
+    return MatchAnimationName(names, files->animationCount, query, candidates, sizeof candidates);
+}
+
 float OpenedModel::Fps(int slot) const
 {
     if (files == nullptr || slot < 0 || slot >= SMD_MAX_ANIMATIONS) {

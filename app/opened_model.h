@@ -54,6 +54,8 @@ struct OpenedModel {
     float Fps(int slot) const;
     // The name an animation file will have once loaded: its sequence's, else the reader's.
     void PlannedName(int file, char* name, size_t size) const;
+    // The animation file a user names by its planned name (as MatchAnimationName takes it), or -1.
+    int FileNamed(const char* query) const;
     // Which meshes are drawn: every mesh that is no option of a body group, and the option
     // shown of each group.
     void ShowOptions(int meshCount);
