@@ -14,7 +14,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/win32_platform.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 // A 64 x 64 device of the type, made once and never released: the loaders borrow it.
 inline IDirect3DDevice9* MakeFuzzDevice(D3DDEVTYPE type)

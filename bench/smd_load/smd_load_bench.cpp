@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_headless.h"
 #include "smd/smd_model.h"
 
 namespace {
@@ -109,21 +110,6 @@ bool TimeLoad(Timing* timing, Load load)
     return loaded;
 }
 
-IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d)
-{
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = 1;
-    parameters.BackBufferHeight = 1;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    IDirect3DDevice9* device = nullptr;
-    direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                           &parameters, &device);
-    return device;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -170,8 +156,9 @@ int main(int argc, char** argv)
     // swung between 19 and 94 ms from that alone.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    IDirect3DDevice9* device = direct3d != nullptr ? CreateNullDevice(direct3d) : nullptr;
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 1, 1, &direct3d, &device);
     if (device == nullptr) {
         std::fprintf(stderr, "cannot create a NULLREF device\n");
         return 1;

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "platform/d3d9/d3d9_driver.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <stb_image.h>
 
 #include "app/app.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 namespace {
 

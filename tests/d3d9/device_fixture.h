@@ -8,7 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_driver.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 // A Direct3D object and one device on it, released in the right order.
 class DeviceTest : public ::testing::Test {

@@ -14,7 +14,7 @@
 
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3dx9/d3dx9.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/d3dx9_texture/dds_builder.h"
 #include "tests/d3dx9_texture/image_test_support.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 #include "tests/support/image_bombs.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/vtf_builder.h"

@@ -8,7 +8,7 @@
 #include "graphics/framing.h"
 #include "graphics/graphics_context.h"
 #include "smd/smd_model.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "smd/smd_model.h"
 #include "platform/d3dx9/dds_reader.h"
 #include "tests/d3dx9_texture/dds_builder.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 namespace fs = std::filesystem;
 

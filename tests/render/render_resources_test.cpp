@@ -15,7 +15,7 @@
 #include "graphics/safe_release.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/win32/win32_platform.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32_platform.h"
-#include "tests/support/headless_device.h"
+#include "platform/d3d9/d3d9_headless.h"
 
 // A scratch directory for this test executable, made on first use and removed at exit.
 inline std::string ScratchDirectory()

@@ -18,6 +18,7 @@
 
 #include "graphics/framing.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_headless.h"
 #include "platform/win32/win32_platform.h"
 #include "smd/qc_file.h"
 #include "smd/smd_model.h"
@@ -45,23 +46,6 @@ std::vector<int> DistinctMaterials(const SmdModel& model)
 // Message boxes are recorded, never shown: the diagnostic record says the same in ASCII.
 std::string lastMessage;
 void RecordMessageBox(const char* text, const char*, UINT) { lastMessage = text; }
-
-IDirect3DDevice9* CreateNullDevice(IDirect3D9* direct3d)
-{
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = 1;
-    parameters.BackBufferHeight = 1;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    IDirect3DDevice9* device = nullptr;
-    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_NULLREF, nullptr,
-                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device))) {
-        return nullptr;
-    }
-    return device;
-}
 
 // A JSON string: quotes, backslashes, control characters and bytes above 127 escaped.
 std::string JsonString(const char* text)
@@ -377,8 +361,9 @@ int main(int argc, char** argv)
         return 2;
     }
     Win32SetMessageBoxObserver(&RecordMessageBox);
-    IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    IDirect3DDevice9* device = direct3d != nullptr ? CreateNullDevice(direct3d) : nullptr;
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 1, 1, &direct3d, &device);
     if (device == nullptr) {
         std::fprintf(stderr, "smdcheck: cannot create a NULLREF device\n");
         if (direct3d != nullptr) {

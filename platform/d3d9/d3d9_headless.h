@@ -1,4 +1,4 @@
-// Devices without a window for tests: the Direct3D object and one device of the given type
+// Devices without a window, for tools and tests: the Direct3D object and one device of the given type
 // (HAL draws through EGL surfaceless; NULLREF draws nothing) with a back buffer of the given
 // size and a 24-bit depth buffer.
 #pragma once
