@@ -23,12 +23,10 @@ using Clock = std::chrono::steady_clock;
 const int kNodes = 32;
 const int kTriangles = 40000;
 
-// A chain of nodes and triangles spread over them; with links, every vertex line names four
-// nodes with weights 0.4, 0.3, 0.2 and 0.1.
-std::string Reference(bool linked)
+// The head of a reference: a chain of kNodes nodes, its bind pose, and the triangles section's
+// first line.
+std::string ChainAndTriangles()
 {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> spread(-4.0f, 4.0f);
     std::string text = "version 1\nnodes\n";
     for (int n = 0; n < kNodes; ++n) {
         text += std::to_string(n) + " \"n" + std::to_string(n) + "\" " + std::to_string(n - 1) + "\n";
@@ -38,6 +36,16 @@ std::string Reference(bool linked)
         text += std::to_string(n) + " 0 0 " + (n == 0 ? "0" : "3") + " 0.1 0 0\n";
     }
     text += "end\ntriangles\n";
+    return text;
+}
+
+// A chain of nodes and triangles spread over them; with links, every vertex line names four
+// nodes with weights 0.4, 0.3, 0.2 and 0.1.
+std::string Reference(bool linked)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> spread(-4.0f, 4.0f);
+    std::string text = ChainAndTriangles();
     char line[256];
     for (int t = 0; t < kTriangles; ++t) {
         text += "skin.bmp\n";
@@ -62,15 +70,7 @@ std::string Reference(bool linked)
 std::string SharedGrid()
 {
     const int side = 241;  // 240 x 240 squares, two triangles each
-    std::string text = "version 1\nnodes\n";
-    for (int n = 0; n < kNodes; ++n) {
-        text += std::to_string(n) + " \"n" + std::to_string(n) + "\" " + std::to_string(n - 1) + "\n";
-    }
-    text += "end\nskeleton\ntime 0\n";
-    for (int n = 0; n < kNodes; ++n) {
-        text += std::to_string(n) + " 0 0 " + (n == 0 ? "0" : "3") + " 0.1 0 0\n";
-    }
-    text += "end\ntriangles\n";
+    std::string text = ChainAndTriangles();
     char line[256];
     const auto corner = [&](int x, int y) {
         const int bone = (x + y) % kNodes;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "tests/support/box_model.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -33,28 +35,7 @@ std::string Folder()
 // times), at 20 frames a second from its QC.
 void WriteSwayingBox(const std::string& folder)
 {
-    const float x = 25.0f, y = 15.0f, size = 100.0f;
-    const float corners[8][3] = {{-x, -y, 0},    {x, -y, 0},    {-x, y, 0},    {x, y, 0},
-                                 {-x, -y, size}, {x, -y, size}, {-x, y, size}, {x, y, size}};
-    const int faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                              {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 3, 7}, {1, 7, 5}};
-    const std::string nodes = "version 1\nnodes\n0 \"root\" -1\n1 \"top\" 0\nend\nskeleton\n";
-    std::ofstream reference(folder + "box_ref.smd");
-    reference << nodes << "time 0\n0 0 0 0 0 0 0\n1 0 0 50 0 0 0\nend\ntriangles\n";
-    for (const auto& face : faces) {
-        reference << "box.bmp\n";
-        for (const int corner : face) {
-            const float* c = corners[corner];
-            reference << (c[2] > 0 ? 1 : 0) << " " << c[0] << " " << c[1] << " " << c[2] << " 0 0 1 0 0\n";
-        }
-    }
-    reference << "end\n";
-    std::ofstream animation(folder + "sway.smd");
-    animation << nodes;
-    for (int f = 0; f < 5; ++f) {
-        animation << "time " << f << "\n0 0 0 0 0 0 0\n1 0 0 50 " << 0.2 * (f % 2) << " 0 0\n";
-    }
-    animation << "end\n";
+    WriteBoxModel(folder, "sway", 5, 0.2f);
     std::ofstream(folder + "box.qc") << "$body main \"box_ref.smd\"\n$sequence sway \"sway.smd\" fps 20\n";
 }
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "tests/support/box_model.h"
+
 namespace {
 
 struct Picture {
@@ -88,31 +90,7 @@ Box AlphaBox(const Picture& picture, int x0, int y0, int w, int h, int threshold
 
 // A box 100 units tall on a two-node skeleton, and an animation of three key frames that hold
 // it still.
-void WriteStillBoxModel(const std::string& folder)
-{
-    const float x = 25.0f, y = 15.0f, size = 100.0f;
-    const float corners[8][3] = {{-x, -y, 0},    {x, -y, 0},    {-x, y, 0},    {x, y, 0},
-                                 {-x, -y, size}, {x, -y, size}, {-x, y, size}, {x, y, size}};
-    const int faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                              {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 3, 7}, {1, 7, 5}};
-    const std::string nodes = "version 1\nnodes\n0 \"root\" -1\n1 \"top\" 0\nend\nskeleton\n";
-    std::ofstream reference(folder + "box_ref.smd");
-    reference << nodes << "time 0\n0 0 0 0 0 0 0\n1 0 0 50 0 0 0\nend\ntriangles\n";
-    for (const auto& face : faces) {
-        reference << "box.bmp\n";
-        for (const int corner : face) {
-            const float* c = corners[corner];
-            reference << (c[2] > 0 ? 1 : 0) << " " << c[0] << " " << c[1] << " " << c[2] << " 0 0 1 0 0\n";
-        }
-    }
-    reference << "end\n";
-    std::ofstream animation(folder + "hold.smd");
-    animation << nodes;
-    for (int f = 0; f < 3; ++f) {
-        animation << "time " << f << "\n0 0 0 0 0 0 0\n1 0 0 50 0 0 0\n";
-    }
-    animation << "end\n";
-}
+void WriteStillBoxModel(const std::string& folder) { WriteBoxModel(folder, "hold", 3, 0.0f); }
 
 TEST(CleanStill, transparent_background_is_alpha_0_around_the_model_and_opaque_inside)
 {
