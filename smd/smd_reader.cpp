@@ -1085,6 +1085,47 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
     }
 }
 
+namespace {
+
+// Puts the largest weights first (insertion sort: a handful of links) and keeps at most
+// SMD_MAX_LINKS of them, without trailing zero weights; returns how many are kept.
+int KeepStrongestLinks(int* bones, float* weights, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && weights[j] > weights[j - 1]; --j) {
+            std::swap(weights[j], weights[j - 1]);
+            std::swap(bones[j], bones[j - 1]);
+        }
+    }
+    int kept = std::min(count, SMD_MAX_LINKS);
+    while (kept > 0 && weights[kept - 1] == 0.0f) {
+        --kept;
+    }
+    return kept;
+}
+
+// Stores a vertex's links, their weights divided by their sum, making the mesh's table of links
+// with the first vertex that has two or more; false when it cannot be made.
+bool StoreLinks(SmdMesh* mesh, int vertex, const int* bones, const float* weights, int kept, float sum)
+{
+    if (mesh->links == nullptr) {
+        const size_t vertices = kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount);
+        mesh->links = new (std::nothrow) SmdVertexLinks[vertices]();
+        if (mesh->links == nullptr) {
+            return false;
+        }
+    }
+    SmdVertexLinks* stored = &mesh->links[vertex];
+    stored->count = kept;
+    for (int i = 0; i < kept; ++i) {
+        stored->bones[i] = bones[i];
+        stored->weights[i] = weights[i] / sum;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The weight links after u and v (which end at valuesEnd, when it is not 0): a count, then that
 // many (bone, weight) pairs. Sets *bone to the one bone a linked vertex follows alone or most,
 // and for two or more links fills the vertex's entry of the mesh's links, made at the first.
@@ -1137,17 +1178,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
         return true;
     }
     model.dialect.largestLinkCount = std::max(model.dialect.largestLinkCount, count);
-    // The largest weights first (insertion sort: a handful of links), then at most four.
-    for (int i = 1; i < kept; ++i) {
-        for (int j = i; j > 0 && weights[j] > weights[j - 1]; --j) {
-            std::swap(weights[j], weights[j - 1]);
-            std::swap(bones[j], bones[j - 1]);
-        }
-    }
-    kept = std::min(kept, SMD_MAX_LINKS);
-    while (kept > 0 && weights[kept - 1] == 0.0f) {
-        --kept;
-    }
+    kept = KeepStrongestLinks(bones, weights, kept);
     float sum = 0.0f;
     for (int i = 0; i < kept; ++i) {
         sum += weights[i];
@@ -1162,20 +1193,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     if (kept == 1) {
         return true;
     }
-    if (mesh->links == nullptr) {
-        const size_t vertices = kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount);
-        mesh->links = new (std::nothrow) SmdVertexLinks[vertices]();
-        if (mesh->links == nullptr) {
-            return Refuse(text, "out of memory");
-        }
-    }
-    SmdVertexLinks* stored = &mesh->links[vertex];
-    stored->count = kept;
-    for (int i = 0; i < kept; ++i) {
-        stored->bones[i] = bones[i];
-        stored->weights[i] = weights[i] / sum;
-    }
-    return true;
+    return StoreLinks(mesh, vertex, bones, weights, kept, sum) || Refuse(text, "out of memory");
 }
 
 // Expresses every vertex that follows one bone in the space of that bone: the inverse of the
