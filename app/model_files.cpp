@@ -137,16 +137,17 @@ SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, cons
     for (int f = 0; f < files->textureFolderCount; ++f) {
         textureFolders[f] = files->textureFolders[f];
     }
-    loaded->textureFolders = textureFolders;
-    loaded->textureFolderCount = files->textureFolderCount;
+    SmdLoadOptions options;
+    options.textureFolders = textureFolders;
+    options.textureFolderCount = files->textureFolderCount;
     sources->reset(new (std::nothrow) SmdMaterialSources);
     if (*sources != nullptr) {
         CollectMaterialSources(line, firstPath, *files, sources->get());
     }
-    loaded->materialSources = sources->get();
+    options.materialSources = sources->get();
     for (int r = 0; r < files->referenceCount; ++r) {
         meshOfReference[r] = -1;
-        if (!loaded->LoadReference(device, files->references[r].path)) {
+        if (!loaded->LoadReference(device, files->references[r].path, options)) {
             AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
             continue;
         }
@@ -159,9 +160,6 @@ SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, cons
             FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directoryPath);
         }
     }
-    loaded->textureFolders = nullptr;
-    loaded->textureFolderCount = 0;
-    loaded->materialSources = nullptr;
     return loaded;
 }
 

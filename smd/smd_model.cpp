@@ -229,11 +229,7 @@ SmdModel::SmdModel()
       currentAnimation(0),
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
       diagnostic(),
-      loadTextures(true),
       dialect(),
-      textureFolders(nullptr),
-      textureFolderCount(0),
-      materialSources(nullptr),
       opening()
 {
 }

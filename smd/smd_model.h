@@ -202,6 +202,17 @@ struct SmdDialect {
     bool mappedIds;        // node IDs other than 0 .. count - 1
 };
 
+// What a reference load is asked for beyond its file: whether material textures are loaded
+// (tools that only check files turn it off), the folders where they are looked for after the
+// reference's own, as a model source names them (each ending in a separator; not owned), and
+// where Source materials are looked for when those give a material no file (null: none).
+struct SmdLoadOptions {
+    bool loadTextures = true;
+    const char* const* textureFolders = nullptr;
+    int textureFolderCount = 0;
+    const SmdMaterialSources* materialSources = nullptr;
+};
+
 // The store.
 struct SmdModel {
     IDirect3DDevice9* device;  // not owned
@@ -222,18 +233,10 @@ struct SmdModel {
     int currentAnimation;
     SmdAnimation* animations;  // SMD_MAX_ANIMATIONS, owned
 
-    // Beyond the reader's own buffers: why the last load stopped, what it met beyond the plain
-    // format, and whether material textures are loaded (tools that only check files turn it off).
+    // Beyond the reader's own buffers: why the last load stopped and what it met beyond the
+    // plain format.
     SmdDiagnostic diagnostic;
-    bool loadTextures;
     SmdDialect dialect;
-    // Folders (each ending in a separator) where material textures are looked for after the
-    // reference's own, as a model source names them; not owned, read by LoadReference.
-    const char* const* textureFolders;
-    int textureFolderCount;
-    // Where Source materials are looked for when those folders give a material no file; null
-    // for none. Not owned, read by LoadReference.
-    const SmdMaterialSources* materialSources;
     // What the files this store loads share: folder listings, texture files, the memory budget.
     SmdOpening opening;
 
@@ -242,14 +245,14 @@ struct SmdModel {
     SmdModel(const SmdModel&) = delete;
     SmdModel& operator=(const SmdModel&) = delete;
 
-    bool LoadReference(IDirect3DDevice9* device, const char* path);
+    bool LoadReference(IDirect3DDevice9* device, const char* path, const SmdLoadOptions& options = SmdLoadOptions());
     bool LoadAnimation(const char* path);
     // An animation file, or a reference file's skeleton as a one-frame animation (as model
     // sources name references among their animations); no message box: the diagnostic says
     // why a file was refused.
     bool LoadAnimationOrReference(const char* path);
     FILE* OpenAnimationFile(const char* path);
-    int ParseReference(FILE* file);
+    int ParseReference(FILE* file, const SmdLoadOptions& options = SmdLoadOptions());
     int ParseAnimation(FILE* file);
     bool AnimateAndDraw(IDirect3DDevice9* device, int fillMode, int startFrame, int endFrame, float speed,
                         int animationIndex, unsigned char useEffectTextures, ID3DXEffect* effect);

@@ -256,7 +256,7 @@ size_t FindLineEnd(const char* from, size_t available, bool* lineBreak)
 
 // ---- Loading ----------------------------------------------------------------------------
 
-bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
+bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const SmdLoadOptions& options)
 {
     diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
     device = device_;
@@ -287,7 +287,7 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path)
         std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
-    const int result = ParseReference(file);
+    const int result = ParseReference(file, options);
     std::fclose(file);
     if (result == SMD_PARSE_NOT_SMD) {
         MessageBoxA(nullptr, kNotSmdText, kErrorCaption, MB_OK);
@@ -348,11 +348,17 @@ bool SmdModel::LoadAnimationOrReference(const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseReference(FILE* file) { return SmdReader(this).Parse(file, true); }
+int SmdModel::ParseReference(FILE* file, const SmdLoadOptions& options)
+{
+    return SmdReader(this, options).Parse(file, true);
+}
 
 int SmdModel::ParseAnimation(FILE* file) { return SmdReader(this).Parse(file, false); }
 
-SmdReader::SmdReader(SmdModel* model_) : model(*model_), storedTriangles(0), consecutiveIds(true) {}
+SmdReader::SmdReader(SmdModel* model_, const SmdLoadOptions& options_)
+    : model(*model_), options(options_), storedTriangles(0), consecutiveIds(true)
+{
+}
 
 // Both passes over an open file, read into memory that lives only while the file is read.
 int SmdReader::Parse(FILE* file, bool reference)
@@ -524,9 +530,9 @@ int SmdReader::ParseReferenceText(SmdText* text)
 
     model.opening.budget.fileBytes += static_cast<long long>(text->size);
     model.opening.budget.storedBytes += storageBytes;
-    loaded.LoadMaterials(model.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
-                         model.textureFolders, model.textureFolderCount, model.materialSources, model.materialNames,
-                         model.materialLines, &model.opening);
+    loaded.LoadMaterials(options.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
+                         options.textureFolders, options.textureFolderCount, options.materialSources,
+                         model.materialNames, model.materialLines, &model.opening);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,

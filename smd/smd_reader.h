@@ -37,7 +37,7 @@ struct SmdText {
 // material names it finds go to the store's reader buffers, as the viewer's store keeps them.
 class SmdReader {
 public:
-    explicit SmdReader(SmdModel* model);
+    explicit SmdReader(SmdModel* model, const SmdLoadOptions& options = SmdLoadOptions());
     // Reads the open file into the next mesh or animation slot: SMD_PARSE_*.
     int Parse(FILE* file, bool reference);
 
@@ -95,6 +95,7 @@ private:
     bool RefuseLine(const SmdText* text, const char* reason);
 
     SmdModel& model;
+    SmdLoadOptions options;
     int storedTriangles;                 // pass 2: triangles written so far
     long long storageBytes = 0;          // what pass 2 allocates, as pass 1 counted it
     std::vector<SmdNodeLine> nodeLines;  // pass 1: every node line in file order

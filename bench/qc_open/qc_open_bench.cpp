@@ -111,8 +111,7 @@ int main(int argc, char** argv)
     const Clock::time_point readStart = Clock::now();
     {
         SmdModel* store = new SmdModel;
-        store->loadTextures = false;
-        store->LoadReference(nullptr, (folder + "/body.smd").c_str());
+        store->LoadReference(nullptr, (folder + "/body.smd").c_str(), {.loadTextures = false});
         for (int s = 0; s < kSequences; ++s) {
             store->LoadAnimation((folder + "/seq" + std::to_string(s) + ".smd").c_str());
         }

@@ -146,8 +146,7 @@ int main(int argc, char** argv)
         const std::string path = folder + (linked ? "linked.smd" : "rigid.smd");
         std::ofstream(path) << Reference(linked);
         SmdModel* model = new SmdModel;
-        model->loadTextures = false;
-        if (!model->LoadReference(graphics.device, path.c_str())) {
+        if (!model->LoadReference(graphics.device, path.c_str(), {.loadTextures = false})) {
             std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", path.c_str(), model->diagnostic.reason);
             return 1;
         }
@@ -167,8 +166,7 @@ int main(int argc, char** argv)
     const std::string grid = folder + "grid.smd";
     std::ofstream(grid) << SharedGrid();
     SmdModel* model = new SmdModel;
-    model->loadTextures = false;
-    if (!model->LoadReference(graphics.device, grid.c_str())) {
+    if (!model->LoadReference(graphics.device, grid.c_str(), {.loadTextures = false})) {
         std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", grid.c_str(), model->diagnostic.reason);
         return 1;
     }

@@ -176,11 +176,11 @@ int main(int argc, char** argv)
         for (int run = 0; run < runs; ++run) {
             // Textures are not decoded: assimp's importer does not read them either.
             SmdModel* model = new SmdModel();
-            model->loadTextures = false;
             oursLoaded = TimeLoad(&ours,
                                   [&] {
                                       return entry.animation ? model->LoadAnimation(entry.path.c_str())
-                                                             : model->LoadReference(device, entry.path.c_str());
+                                                             : model->LoadReference(device, entry.path.c_str(),
+                                                                                    {.loadTextures = false});
                                   }) &&
                          oursLoaded;
             delete model;

@@ -50,8 +50,8 @@ struct AnimationControlsTest : ::testing::Test {
         ASSERT_NE(null.device, nullptr);
         app.graphics.device = null.device;
         app.model = new SmdModel;
-        app.model->loadTextures = false;
-        ASSERT_TRUE(app.model->LoadReference(null.device, WriteScratchFile("controls_ref.smd", kReference).c_str()));
+        ASSERT_TRUE(app.model->LoadReference(null.device, WriteScratchFile("controls_ref.smd", kReference).c_str(),
+                                             {.loadTextures = false}));
         // Three animations: 4 key frames along x, 3 along y, 5 along z.
         ASSERT_TRUE(app.model->LoadAnimation(WriteScratchFile("walk.smd", Animation(4, 10, 0, 0)).c_str()));
         ASSERT_TRUE(app.model->LoadAnimation(WriteScratchFile("JUMP.SMD", Animation(3, 0, 10, 0)).c_str()));

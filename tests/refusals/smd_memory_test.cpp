@@ -156,11 +156,10 @@ TEST(SmdMemory, a_file_cannot_make_the_reader_hold_much_more_than_its_size)
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary) << *c.content;
         SmdModel* model = new SmdModel;
-        model->loadTextures = false;
         const long long before = heldBytes.load();
         peakBytes = before;
-        const bool loaded =
-            c.animation ? model->LoadAnimation(path.c_str()) : model->LoadReference(nullptr, path.c_str());
+        const bool loaded = c.animation ? model->LoadAnimation(path.c_str())
+                                        : model->LoadReference(nullptr, path.c_str(), {.loadTextures = false});
         const long long peak = peakBytes.load() - before;
         EXPECT_FALSE(loaded) << c.name;
         EXPECT_EQ(SMD_PARSE_MALFORMED, model->diagnostic.result) << c.name;

@@ -29,8 +29,7 @@ struct ModelSourceTest : ::testing::Test {
 
     bool Load(const std::string& name, const std::string& content)
     {
-        model.loadTextures = false;
-        return model.LoadReference(&device, WriteScratchFile(name, content).c_str());
+        return model.LoadReference(&device, WriteScratchFile(name, content).c_str(), {.loadTextures = false});
     }
     // The material name of triangle t of the last mesh (its path without the folder).
     std::string MaterialOf(int t) const

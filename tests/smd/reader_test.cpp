@@ -626,9 +626,9 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts)
         {"holy_grailref.smd", 1, 896, "holygrail.tga"},
         {"triangle.smd", 1, 1, "none.quak"},
     };
-    model.loadTextures = false;
     for (const Case& test : cases) {
-        ASSERT_TRUE(model.LoadReference(&device, FixturePath(std::string("corpus/") + test.file).c_str()))
+        ASSERT_TRUE(model.LoadReference(&device, FixturePath(std::string("corpus/") + test.file).c_str(),
+                                        {.loadTextures = false}))
             << test.file << ": " << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
         const SmdMesh& mesh = model.meshes[model.meshCount - 1];
         EXPECT_EQ(test.nodes, mesh.nodeCount) << test.file;
@@ -697,9 +697,8 @@ TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store)
             }
         }
         SmdModel fresh;
-        fresh.loadTextures = false;
         const std::string path = WriteScratchFile("damaged.smd", text);
-        if (fresh.LoadReference(&device, path.c_str())) {
+        if (fresh.LoadReference(&device, path.c_str(), {.loadTextures = false})) {
             const SmdMesh& mesh = fresh.meshes[0];
             for (int t = 0; t < mesh.triangleCount; ++t) {
                 for (int k = 0; k < 3; ++k) {

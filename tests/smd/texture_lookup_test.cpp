@@ -191,10 +191,9 @@ TEST(MaterialTextures, without_a_device_files_are_looked_up_but_not_loaded)
     const std::string directory = FreshDirectory("nodevice");
     Write(directory + "Found.bmp", PixelBmp(1, 1, 1));
     SmdModel model;
-    model.loadTextures = false;
     NullDevice null;
     const std::string path = WriteScratchFile("nodevice/nodevice.smd", Reference({"found", "lost.bmp"}));
-    ASSERT_TRUE(model.LoadReference(null.device, path.c_str()));
+    ASSERT_TRUE(model.LoadReference(null.device, path.c_str(), {.loadTextures = false}));
     const SmdMesh& mesh = model.meshes[0];
     EXPECT_EQ(SMD_TEXTURE_BY_EXTENSION, mesh.textureRules[0]);
     EXPECT_EQ(directory + "Found.bmp", mesh.textureFiles[0]);
@@ -214,11 +213,9 @@ TEST(MaterialTextures, texture_folders_are_looked_in_after_the_references_own_by
     Write(second + "eye.bmp", PixelBmp(4, 4, 4));
     const char* folders[] = {first.c_str(), second.c_str()};
     SmdModel model;
-    model.textureFolders = folders;
-    model.textureFolderCount = 2;
     NullDevice null;
     const std::string path = WriteScratchFile("folders/model.smd", Reference({"both.bmp", "skin", "eye.bmp", "none"}));
-    ASSERT_TRUE(model.LoadReference(null.device, path.c_str()));
+    ASSERT_TRUE(model.LoadReference(null.device, path.c_str(), {.textureFolders = folders, .textureFolderCount = 2}));
     const SmdMesh& mesh = model.meshes[0];
     const struct {
         int rule;

@@ -186,7 +186,7 @@ std::string JsonRefused(const char* path, const SmdDiagnostic& diagnostic)
 bool LoadEither(SmdModel* model, IDirect3DDevice9* device, const char* path, bool* reference)
 {
     *reference = true;
-    if (model->LoadReference(device, path)) {
+    if (model->LoadReference(device, path, {.loadTextures = false})) {
         return true;
     }
     const SmdDiagnostic referenceDiagnostic = model->diagnostic;
@@ -214,9 +214,8 @@ int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* re
     }
     const std::string animationPath(animationArgument, static_cast<size_t>(at - animationArgument));
     SmdModel* model = new SmdModel();
-    model->loadTextures = false;
     int status = 1;
-    if (!model->LoadReference(device, referencePath)) {
+    if (!model->LoadReference(device, referencePath, {.loadTextures = false})) {
         std::printf("%s: refused at line %d: %s\n", referencePath, model->diagnostic.lineNumber,
                     model->diagnostic.reason);
     } else if (!model->LoadAnimation(animationPath.c_str())) {
@@ -286,9 +285,8 @@ int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qc
         return 1;
     }
     SmdModel* model = new SmdModel();
-    model->loadTextures = false;
     int status = 1;
-    if (!model->LoadReference(device, referencePath)) {
+    if (!model->LoadReference(device, referencePath, {.loadTextures = false})) {
         std::printf("%s: refused at line %d: %s\n", referencePath, model->diagnostic.lineNumber,
                     model->diagnostic.reason);
     } else {
@@ -388,7 +386,6 @@ int main(int argc, char** argv)
         const char* path = files[i];
         // Each file in a store of its own; textures are not decoded.
         SmdModel* model = new SmdModel();
-        model->loadTextures = false;
         bool reference = true;
         const bool loaded = LoadEither(model, device, path, &reference);
         allLoad = allLoad && loaded;
