@@ -146,8 +146,18 @@ bool SmdMesh::Skin()
         FindDistinctVertices();
     }
     if (100 * distinct.firstSlot.size() > static_cast<size_t>(kDistinctPercent) * static_cast<size_t>(slots)) {
-        for (int slot = 0; slot < slots; ++slot) {
-            SkinSlot(&out[slot], slot);
+        if (links == nullptr) {
+            // Every vertex follows one bone: triangle by triangle, without looking for links.
+            for (int t = 0; t < triangleCount; ++t) {
+                const SmdTriangle& triangle = triangles[t];
+                for (int k = 0; k < 3; ++k) {
+                    SkinVertex(&out[3 * t + k], &triangle.vertices[k], &nodes[triangle.bones[k]].world);
+                }
+            }
+        } else {
+            for (int slot = 0; slot < slots; ++slot) {
+                SkinSlot(&out[slot], slot);
+            }
         }
     } else {
         for (size_t d = 0; d < distinct.firstSlot.size(); ++d) {
