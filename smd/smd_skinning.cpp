@@ -61,18 +61,25 @@ void SmdMesh::SkinSlot(SmdVertex* target, int slot) const
         SkinVertex(target, source, &nodes[triangle->bones[k]].world);
         return;
     }
-    Row rows[4] = {};
-    for (int i = 0; i < vertexLinks->count; ++i) {
-        const float* skin = &skinMatrices[vertexLinks->bones[i]]._11;
-        const float weight = vertexLinks->weights[i];
-        for (int r = 0; r < 4; ++r) {
-            rows[r] += weight * LoadRow(skin + 4 * r);
-        }
+    // The rows are four named values, not an array, so that they stay in registers.
+    const float* skin = &skinMatrices[vertexLinks->bones[0]]._11;
+    float weight = vertexLinks->weights[0];
+    Row row0 = weight * LoadRow(skin);
+    Row row1 = weight * LoadRow(skin + 4);
+    Row row2 = weight * LoadRow(skin + 8);
+    Row row3 = weight * LoadRow(skin + 12);
+    for (int i = 1; i < vertexLinks->count; ++i) {
+        skin = &skinMatrices[vertexLinks->bones[i]]._11;
+        weight = vertexLinks->weights[i];
+        row0 += weight * LoadRow(skin);
+        row1 += weight * LoadRow(skin + 4);
+        row2 += weight * LoadRow(skin + 8);
+        row3 += weight * LoadRow(skin + 12);
     }
     const D3DXVECTOR3& p = source->position;
     const D3DXVECTOR3& n = source->normal;
-    const Row position = p.x * rows[0] + p.y * rows[1] + p.z * rows[2] + rows[3];
-    const Row normal = n.x * rows[0] + n.y * rows[1] + n.z * rows[2];
+    const Row position = p.x * row0 + p.y * row1 + p.z * row2 + row3;
+    const Row normal = n.x * row0 + n.y * row1 + n.z * row2;
     target->position = D3DXVECTOR3(position[0], position[1], position[2]);
     target->normal = D3DXVECTOR3(normal[0], normal[1], normal[2]);
     target->u = source->u;
@@ -139,8 +146,18 @@ bool SmdMesh::Skin()
         FindDistinctVertices();
     }
     if (100 * distinct.firstSlot.size() > static_cast<size_t>(kDistinctPercent) * static_cast<size_t>(slots)) {
-        for (int slot = 0; slot < slots; ++slot) {
-            SkinSlot(&out[slot], slot);
+        if (links == nullptr) {
+            // Every vertex follows one bone: triangle by triangle, without looking for links.
+            for (int t = 0; t < triangleCount; ++t) {
+                const SmdTriangle& triangle = triangles[t];
+                for (int k = 0; k < 3; ++k) {
+                    SkinVertex(&out[3 * t + k], &triangle.vertices[k], &nodes[triangle.bones[k]].world);
+                }
+            }
+        } else {
+            for (int slot = 0; slot < slots; ++slot) {
+                SkinSlot(&out[slot], slot);
+            }
         }
     } else {
         for (size_t d = 0; d < distinct.firstSlot.size(); ++d) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/d3d9_device.h"
 
@@ -31,11 +32,11 @@ Buffer<Interface>::Buffer(Device* device_, D3DFORMAT format_)
 template <class Interface>
 HRESULT Buffer<Interface>::Allocate(UINT size)
 {
-    uint8_t* zeroed = static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    PageMemory zeroed = AllocatePageMemory(size);
     if (zeroed == nullptr) {
         return E_OUTOFMEMORY;
     }
-    bytes.reset(zeroed);
+    bytes = std::move(zeroed);
     length = size;
     return D3D_OK;
 }

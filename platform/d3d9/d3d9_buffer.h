@@ -6,11 +6,10 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <type_traits>
 
 #include "platform/d3d9/live_objects.h"
+#include "platform/d3d9/page_memory.h"
 
 class Device;
 
@@ -52,15 +51,11 @@ public:
 private:
     void Destroy() override;
 
-    struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
     Device* device;
     D3DFORMAT format;
-    // From calloc: a large copy is mapped zero pages that cost nothing until touched, so a
-    // buffer that is only ever written (or never locked, on a NULLREF device) is not cleared
-    // page by page first.
-    std::unique_ptr<uint8_t[], FreeBytes> bytes;
+    // Zero pages that cost nothing until touched, so a buffer that is only ever written (or
+    // never locked, on a NULLREF device) is not cleared page by page first.
+    PageMemory bytes;
     UINT length = 0;
     ByteRange dirty;
     UINT lockCount = 0;

@@ -51,17 +51,10 @@ HRESULT TextureStorage::Initialize(Device* device_, UINT width_, UINT height_, U
     pool = pool_;
     try {
         subresources.resize(static_cast<size_t>(faces) * levels);
-        if (!renderTarget) {
-            for (UINT face = 0; face < faces; face++) {
-                for (UINT level = 0; level < levels; level++) {
-                    At(face, level)
-                        .bytes.assign(static_cast<size_t>(TextureRowPitch(info, LevelWidth(level))) *
-                                          TextureRowCount(info, LevelHeight(level)),
-                                      0);
-                }
-            }
-        }
     } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (!renderTarget && !AllocateLevels()) {
         return E_OUTOFMEMORY;
     }
     if (renderTarget && device->MakeCurrent()) {
@@ -71,6 +64,29 @@ HRESULT TextureStorage::Initialize(Device* device_, UINT width_, UINT height_, U
         }
     }
     return D3D_OK;
+}
+
+bool TextureStorage::AllocateLevels()
+{
+    size_t total = 0;
+    for (UINT face = 0; face < faces; face++) {
+        for (UINT level = 0; level < levels; level++) {
+            Level& sub = At(face, level);
+            sub.size = static_cast<size_t>(TextureRowPitch(info, LevelWidth(level))) *
+                       TextureRowCount(info, LevelHeight(level));
+            total += sub.size;
+        }
+    }
+    memory = AllocatePageMemory(total);
+    if (memory == nullptr) {
+        return false;
+    }
+    uint8_t* next = memory.get();
+    for (Level& sub : subresources) {
+        sub.bytes = next;
+        next += sub.size;
+    }
+    return true;
 }
 
 UINT TextureStorage::LevelWidth(UINT level) const
@@ -127,7 +143,7 @@ HRESULT TextureStorage::LockRect(UINT face, UINT level, D3DLOCKED_RECT* lockedRe
     sub.locked = true;
     sub.lockWrites = (flags & D3DLOCK_READONLY) == 0;
     lockedRect->Pitch = static_cast<INT>(pitch);
-    lockedRect->pBits = sub.bytes.data() + offset;
+    lockedRect->pBits = sub.bytes + offset;
     return D3D_OK;
 }
 
@@ -156,16 +172,16 @@ void TextureStorage::UploadLevel(UINT face, UINT level)
     const GLsizei levelWidth = static_cast<GLsizei>(LevelWidth(level));
     const GLsizei levelHeight = static_cast<GLsizei>(LevelHeight(level));
     Level& sub = At(face, level);
-    const void* data = sub.bytes.empty() ? nullptr : sub.bytes.data();
+    const void* data = sub.bytes;
     if (!info.compressed) {
         glTexImage2D(target, static_cast<GLint>(level), info.internalFormat, levelWidth, levelHeight, 0, info.format,
                      info.type, data);
     } else if (device->HasS3tc()) {
         glCompressedTexImage2D(target, static_cast<GLint>(level), static_cast<GLenum>(info.internalFormat), levelWidth,
-                               levelHeight, 0, static_cast<GLsizei>(sub.bytes.size()), data);
+                               levelHeight, 0, static_cast<GLsizei>(sub.size), data);
     } else {
         std::vector<uint8_t> rgba(static_cast<size_t>(levelWidth) * levelHeight * 4);
-        DecodeDxt(format, sub.bytes.data(), LevelWidth(level), LevelHeight(level), rgba.data());
+        DecodeDxt(format, sub.bytes, LevelWidth(level), LevelHeight(level), rgba.data());
         glTexImage2D(target, static_cast<GLint>(level), GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      rgba.data());
     }
@@ -211,6 +227,7 @@ void TextureStorage::Free()
     glTexture = 0;
     levels = 0;
     std::vector<Level>().swap(subresources);
+    memory.reset();
 }
 
 Texture2D::Texture2D(Device* device_) : RefCounted("IDirect3DTexture9"), device(device_) { device->AddRef(); }

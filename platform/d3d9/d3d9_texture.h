@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/d3d9_texture_format.h"
 #include "platform/d3d9/live_objects.h"
+#include "platform/d3d9/page_memory.h"
 
 class Device;
 
@@ -34,12 +35,15 @@ public:
 
 private:
     struct Level {
-        std::vector<uint8_t> bytes;
+        uint8_t* bytes = nullptr;  // in memory; null for a render target
+        size_t size = 0;
         bool dirty = true;
         bool locked = false;
         bool lockWrites = false;
     };
     Level& At(UINT face, UINT level) { return subresources[face * levels + level]; }
+    // Places every level of every face in one zeroed block.
+    bool AllocateLevels();
     void UploadLevel(UINT face, UINT level);
 
     Device* device = nullptr;
@@ -52,6 +56,7 @@ private:
     D3DPOOL pool = D3DPOOL_DEFAULT;
     TextureFormatInfo info = {};
     std::vector<Level> subresources;  // face * levels + level
+    PageMemory memory;
     bool anyDirty = true;
     GLuint glTexture = 0;
 };

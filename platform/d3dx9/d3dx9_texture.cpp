@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <vector>
 
+#include "platform/d3d9/page_memory.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/dds_reader.h"
 #include "platform/d3dx9/image_file.h"
@@ -23,7 +23,13 @@ constexpr long kMaxFileBytes = 512L * 1024 * 1024;
 // JPEG's frame header follows its metadata segments, which rarely pass a few hundred KB).
 constexpr size_t kImageInfoBytes = 1024 * 1024;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
+// A file read whole into page memory, which nothing clears before the read fills it.
+struct FileBytes {
+    PageMemory memory;
+    std::span<const uint8_t> bytes;
+};
+
+bool ReadWholeFile(const char* path, FileBytes* read)
 {
     FILE* file = Win32OpenFile(path, "rb");
     if (!file) return false;
@@ -31,8 +37,9 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes)
     const long size = ok ? std::ftell(file) : -1;
     ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
-        bytes->resize(size_t(size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+        read->memory = AllocatePageMemory(size_t(size));
+        ok = read->memory && std::fread(read->memory.get(), 1, size_t(size), file) == size_t(size);
+        read->bytes = std::span<const uint8_t>(read->memory.get(), size_t(size));
     }
     std::fclose(file);
     return ok;
@@ -288,8 +295,9 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
                           Format == D3DFMT_UNKNOWN && Pool == D3DPOOL_MANAGED && Filter == D3DX_DEFAULT &&
                           MipFilter == D3DX_DEFAULT && !pSrcInfo && !pPalette;
     if (!defaults) return D3DERR_NOTAVAILABLE;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
+    FileBytes file;
+    if (!ReadWholeFile(pSrcFile, &file)) return D3DXERR_INVALIDDATA;
+    const std::span<const uint8_t> bytes = file.bytes;
     const HRESULT hr = IsDdsFile(bytes)   ? CreateTextureFromDds(pDevice, bytes, ppTexture)
                        : IsVtfFile(bytes) ? CreateTextureFromVtf(pDevice, bytes, ppTexture)
                                           : CreateTextureFromImage(pDevice, bytes, ColorKey, ppTexture);
@@ -337,8 +345,9 @@ HRESULT D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFil
     if (!ppCubeTexture) return D3DERR_INVALIDCALL;
     *ppCubeTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(pSrcFile, &bytes)) return D3DXERR_INVALIDDATA;
+    FileBytes file;
+    if (!ReadWholeFile(pSrcFile, &file)) return D3DXERR_INVALIDDATA;
+    const std::span<const uint8_t> bytes = file.bytes;
     DdsDescription dds;
     if (!ParseDds(bytes, &dds, nullptr) || !dds.isCube) return D3DXERR_INVALIDDATA;
     const UINT levelCount = LoadedLevelCount(dds);
