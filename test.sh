@@ -48,8 +48,11 @@ cmake -S . -B build-asan -G Ninja -DGLIM_WERROR=OFF -DGLIM_SANITIZE=ON -DBUILD_T
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan -j "$jobs"
 # Any report fails: ASan and UBSan abort the test, LeakSanitizer makes its exit status
-# non-zero; its suppressions cover third-party libraries only.
-run_suite build-asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
+# non-zero; its suppressions cover third-party libraries only. The runtime's record of
+# dynamic TLS blocks (from intercepted __tls_get_addr) holds garbage for the GL driver's
+# libraries on this glibc, and the leak check at exit then crashed about one process in
+# thirty ("Tracer caught signal 11"); without that record, static TLS is still scanned.
+run_suite build-asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan_suppressions.txt":print_suppressions=0
 
