@@ -22,9 +22,7 @@ void ByteRange::Join(ByteRange other)
 
 template <class Interface>
 Buffer<Interface>::Buffer(Device* device_, D3DFORMAT format_)
-    : RefCounted<Interface>(kIndices ? "IDirect3DIndexBuffer9" : "IDirect3DVertexBuffer9"),
-      device(device_),
-      format(format_)
+    : DeviceChild<Interface>(kIndices ? "IDirect3DIndexBuffer9" : "IDirect3DVertexBuffer9", device_), format(format_)
 {
     device->AddRef();
 }
@@ -38,17 +36,6 @@ HRESULT Buffer<Interface>::Allocate(UINT size)
     }
     bytes = std::move(zeroed);
     length = size;
-    return D3D_OK;
-}
-
-template <class Interface>
-HRESULT Buffer<Interface>::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
     return D3D_OK;
 }
 

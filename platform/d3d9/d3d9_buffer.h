@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/d3d9/live_objects.h"
+#include "platform/d3d9/d3d9_device_child.h"
 #include "platform/d3d9/page_memory.h"
 
 class Device;
@@ -23,7 +23,7 @@ struct ByteRange {
 };
 
 template <class Interface>
-class Buffer final : public RefCounted<Interface> {
+class Buffer final : public DeviceChild<Interface> {
 public:
     // format is D3DFMT_INDEX16 or D3DFMT_INDEX32 for an index buffer, D3DFMT_VERTEXDATA otherwise.
     Buffer(Device* device, D3DFORMAT format);
@@ -31,7 +31,6 @@ public:
 
     static constexpr bool kIndices = std::is_same_v<Interface, IDirect3DIndexBuffer9>;
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return kIndices ? D3DRTYPE_INDEXBUFFER : D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
@@ -51,7 +50,7 @@ public:
 private:
     void Destroy() override;
 
-    Device* device;
+    using DeviceChild<Interface>::device;
     D3DFORMAT format;
     // Zero pages that cost nothing until touched, so a buffer that is only ever written (or
     // never locked, on a NULLREF device) is not cleared page by page first.

@@ -21,6 +21,16 @@ bool IsListMode(GLenum mode) { return mode == GL_TRIANGLES || mode == GL_LINES |
 
 }  // namespace
 
+HRESULT HandOutDevice(Device* device, IDirect3DDevice9** ppDevice)
+{
+    if (ppDevice == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    device->AddRef();
+    *ppDevice = device;
+    return D3D_OK;
+}
+
 // ---- Creation and destruction ---------------------------------------------------------
 
 HRESULT Device::Create(D3DDEVTYPE type, HWND window, D3DPRESENT_PARAMETERS* parameters, Device** device)

@@ -3,8 +3,7 @@
 
 #include "platform/d3d9/d3d9_texture.h"
 
-Surface::Surface(Device* device_, bool implicit_)
-    : RefCounted("IDirect3DSurface9"), device(device_), implicit(implicit_)
+Surface::Surface(Device* device_, bool implicit_) : DeviceChild("IDirect3DSurface9", device_), implicit(implicit_)
 {
     if (!implicit) {
         device->AddRef();
@@ -83,16 +82,6 @@ Surface* Surface::CreateTextureLevel(Device* device, Texture2D* texture, UINT le
     created->level = level;
     texture->AddRef();
     return created;
-}
-
-HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc)

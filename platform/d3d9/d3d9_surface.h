@@ -5,11 +5,11 @@
 #include <epoxy/gl.h>
 
 #include "platform/d3d9/d3d9_device.h"
-#include "platform/d3d9/live_objects.h"
+#include "platform/d3d9/d3d9_device_child.h"
 
 class Texture2D;
 
-class Surface final : public RefCounted<IDirect3DSurface9> {
+class Surface final : public DeviceChild<IDirect3DSurface9> {
 public:
     // A surface of its own GL renderbuffer (none on a device without GL). An implicit
     // surface belongs to the device and holds no reference on it.
@@ -21,7 +21,6 @@ public:
     // A level of a 2D texture; holds a reference on the texture while it lives.
     static Surface* CreateTextureLevel(Device* device, Texture2D* texture, UINT level);
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
 
@@ -37,7 +36,6 @@ private:
     Surface(Device* device, bool implicit);
     void Destroy() override;
 
-    Device* device;
     bool implicit;
     D3DSURFACE_DESC desc = {};
     GLuint renderbuffer = 0;

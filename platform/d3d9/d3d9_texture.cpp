@@ -230,17 +230,7 @@ void TextureStorage::Free()
     memory.reset();
 }
 
-Texture2D::Texture2D(Device* device_) : RefCounted("IDirect3DTexture9"), device(device_) { device->AddRef(); }
-
-HRESULT Texture2D::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
-}
+Texture2D::Texture2D(Device* device_) : DeviceChild("IDirect3DTexture9", device_) { device->AddRef(); }
 
 HRESULT Texture2D::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
 {
@@ -282,17 +272,7 @@ void Texture2D::Destroy()
     device->Release();
 }
 
-CubeTexture::CubeTexture(Device* device_) : RefCounted("IDirect3DCubeTexture9"), device(device_) { device->AddRef(); }
-
-HRESULT CubeTexture::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
-}
+CubeTexture::CubeTexture(Device* device_) : DeviceChild("IDirect3DCubeTexture9", device_) { device->AddRef(); }
 
 HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_texture_format.h"
-#include "platform/d3d9/live_objects.h"
+#include "platform/d3d9/d3d9_device_child.h"
 #include "platform/d3d9/page_memory.h"
 
 class Device;
@@ -61,10 +61,9 @@ private:
     GLuint glTexture = 0;
 };
 
-class Texture2D final : public RefCounted<IDirect3DTexture9> {
+class Texture2D final : public DeviceChild<IDirect3DTexture9> {
 public:
     explicit Texture2D(Device* device);
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return storage.LevelCount(); }
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
@@ -76,13 +75,11 @@ public:
 
 private:
     void Destroy() override;
-    Device* device;
 };
 
-class CubeTexture final : public RefCounted<IDirect3DCubeTexture9> {
+class CubeTexture final : public DeviceChild<IDirect3DCubeTexture9> {
 public:
     explicit CubeTexture(Device* device);
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     DWORD GetLevelCount() override { return storage.LevelCount(); }
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
@@ -94,7 +91,6 @@ public:
 
 private:
     void Destroy() override;
-    Device* device;
 };
 
 // The storage behind any texture of this layer.

@@ -24,7 +24,7 @@ int AttributeLocation(const D3DVERTEXELEMENT9& element)
 
 }  // namespace
 
-VertexDeclaration::VertexDeclaration(Device* device_) : RefCounted("IDirect3DVertexDeclaration9"), device(device_)
+VertexDeclaration::VertexDeclaration(Device* device_) : DeviceChild("IDirect3DVertexDeclaration9", device_)
 {
     device->AddRef();
 }
@@ -61,16 +61,6 @@ HRESULT VertexDeclaration::Create(Device* device, const D3DVERTEXELEMENT9* eleme
         created->attributes[location] = attributes[location];
     }
     *declaration = created;
-    return D3D_OK;
-}
-
-HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (ppDevice == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    device->AddRef();
-    *ppDevice = device;
     return D3D_OK;
 }
 

@@ -5,16 +5,14 @@
 
 #include "platform/d3d9/d3d9_decode.h"
 #include "platform/d3d9/gl_state_cache.h"
-#include "platform/d3d9/live_objects.h"
+#include "platform/d3d9/d3d9_device_child.h"
 
 class Device;
 
-class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+class VertexDeclaration final : public DeviceChild<IDirect3DVertexDeclaration9> {
 public:
     // Checks the elements up to D3DDECL_END; null in *declaration on failure.
     static HRESULT Create(Device* device, const D3DVERTEXELEMENT9* elements, VertexDeclaration** declaration);
-
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
 
     struct Attribute {
         bool used;
@@ -28,5 +26,4 @@ public:
 private:
     explicit VertexDeclaration(Device* device);
     void Destroy() override;
-    Device* device;
 };
