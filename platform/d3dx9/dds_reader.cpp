@@ -1,6 +1,8 @@
 // DDS header checks and the layout of faces and mip levels in the file.
 #include "platform/d3dx9/dds_reader.h"
 
+#include "platform/d3dx9/image_file.h"
+
 #include <algorithm>
 
 namespace {
@@ -36,26 +38,6 @@ constexpr uint32_t kPixelRgb = 0x40;
 constexpr uint32_t kCaps2CubeMap = 0x200;
 constexpr uint32_t kCaps2AllFaces = 0xFC00;  // +X, -X, +Y, -Y, +Z, -Z
 constexpr uint32_t kCaps2Volume = 0x200000;
-
-uint32_t ReadU32(std::span<const uint8_t> file, size_t at)
-{
-    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
-           uint32_t(file[at + 3]) << 24;
-}
-
-bool Fail(const char** error, const char* message)
-{
-    if (error) *error = message;
-    return false;
-}
-
-uint32_t FullChainLevels(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2)
-        ++levels;
-    return levels;
-}
 
 // The format named by the pixel format block, or D3DFMT_UNKNOWN with *error set.
 D3DFORMAT DecodePixelFormat(std::span<const uint8_t> file, const char** error)
@@ -119,7 +101,7 @@ bool ParseDdsStart(std::span<const uint8_t> file, uint64_t fileSize, DdsDescript
 
     // Writers commonly leave the count at 0 for a texture without mips.
     const uint32_t levelCount = std::max<uint32_t>(ReadU32(file, kMipMapCountAt), 1);
-    if (levelCount > FullChainLevels(width, height)) return Fail(error, "more mip levels than the size allows");
+    if (levelCount > FullMipLevelCount(width, height)) return Fail(error, "more mip levels than the size allows");
 
     DdsDescription result{};
     result.isCube = isCube;

@@ -6,6 +6,8 @@
 // end of the bytes it is given.
 #pragma once
 
+#include "platform/d3dx9/container_reading.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,15 +21,8 @@ constexpr uint32_t kDdsMaxEdge = kDriverMaxTextureSize;
 constexpr uint32_t kDdsMaxLevels = 14;
 static_assert(kDdsMaxEdge >> (kDdsMaxLevels - 1) == 1, "a full chain of the largest edge");
 
-// Where one face's mip level lies in the file.
-struct DdsSurface {
-    size_t offset;    // from the start of the file
-    size_t size;      // bytes
-    uint32_t width;   // pixels
-    uint32_t height;  // pixels
-    uint32_t pitch;   // bytes from one row (of pixels, or of 4x4 blocks for DXT) to the next
-    uint32_t rows;    // rows of pixels, or of 4x4 blocks for DXT
-};
+// Where one mip level lies in the file.
+using DdsSurface = ContainerSurface;
 
 struct DdsDescription {
     bool isCube;

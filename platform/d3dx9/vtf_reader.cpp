@@ -2,6 +2,8 @@
 // the conversion of the uncompressed formats to B, G, R, A.
 #include "platform/d3dx9/vtf_reader.h"
 
+#include "platform/d3dx9/image_file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,28 +35,6 @@ constexpr uint32_t kFlagEnvironmentMap = 0x4000;
 constexpr uint32_t kNoThumbnail = 0xFFFFFFFF;
 constexpr uint32_t kImageResourceTag = 0x30;  // the three tag bytes 0x30, 0, 0
 constexpr uint16_t kNoSphereMap = 0xFFFF;     // a first frame of this value: cube faces only
-
-uint16_t ReadU16(std::span<const uint8_t> file, size_t at) { return uint16_t(file[at] | file[at + 1] << 8); }
-
-uint32_t ReadU32(std::span<const uint8_t> file, size_t at)
-{
-    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
-           uint32_t(file[at + 3]) << 24;
-}
-
-bool Fail(const char** error, const char* message)
-{
-    if (error) *error = message;
-    return false;
-}
-
-uint32_t FullChainLevels(uint32_t width, uint32_t height)
-{
-    uint32_t levels = 1;
-    for (uint32_t edge = std::max(width, height); edge > 1; edge /= 2)
-        ++levels;
-    return levels;
-}
 
 bool IsBlockFormat(uint32_t format) { return format == VTF_DXT1 || format == VTF_DXT3 || format == VTF_DXT5; }
 
@@ -155,7 +135,7 @@ bool ParseVtfStart(std::span<const uint8_t> file, uint64_t fileSize, VtfDescript
     if (UnitBytes(format) == 0) return Fail(error, "image format not supported");
     const uint32_t levelCount = file[kMipCountAt];
     if (levelCount == 0) return Fail(error, "no mip levels");
-    if (levelCount > FullChainLevels(width, height)) return Fail(error, "more mip levels than the size allows");
+    if (levelCount > FullMipLevelCount(width, height)) return Fail(error, "more mip levels than the size allows");
 
     // Every level holds all frames, each with all faces: a cube map has 6, and before 7.5 a
     // seventh, the sphere map, unless the first frame says there is none.

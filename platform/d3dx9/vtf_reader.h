@@ -5,6 +5,8 @@
 // without reading past the end of the bytes it is given.
 #pragma once
 
+#include "platform/d3dx9/container_reading.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,15 +34,8 @@ enum VtfImageFormat : uint32_t {
     VTF_DXT5 = 15,
 };
 
-// Where one mip level of the first frame and face lies in the file.
-struct VtfSurface {
-    size_t offset;    // from the start of the file
-    size_t size;      // bytes
-    uint32_t width;   // pixels
-    uint32_t height;  // pixels
-    uint32_t pitch;   // bytes from one row (of pixels, or of 4x4 blocks for DXT) to the next
-    uint32_t rows;    // rows of pixels, or of 4x4 blocks for DXT
-};
+// Where one mip level lies in the file.
+using VtfSurface = ContainerSurface;
 
 struct VtfDescription {
     uint32_t width;
