@@ -1,16 +1,20 @@
 // The list of what a model holds, drawn over the view with L and printed by --list: every
 // loaded animation with its index, name, key frames, frame rate and how many of the model's
-// nodes it moves, the played one marked; then every file that could not be read and why.
+// nodes it moves, the played one marked; the body groups and skins; what each mesh's reference
+// load reported; then every file that could not be read and why.
 #include <algorithm>
 #include <cstdio>
 
 #include "app/app.h"
 #include "smd/smd_motion.h"
 
-// Lines for the body groups and the skin family, after the animations.
-static int BodyPartLines(const QcModel* files)
+// Lines for the body groups, the skin family and the meshes, after the animations.
+static int BodyPartLines(const OpenedModel& opened)
 {
-    return files == nullptr ? 0 : files->bodyGroupCount + (files->skinCount > 1 ? 1 : 0);
+    const QcModel* files = opened.files;
+    return files == nullptr
+               ? 0
+               : files->bodyGroupCount + (files->skinCount > 1 ? 1 : 0) + static_cast<int>(opened.meshReports.size());
 }
 
 int App::ListLineCount() const
@@ -18,18 +22,23 @@ int App::ListLineCount() const
     const int animations = model != nullptr ? model->animationCount : 0;
     const QcModel* files = opened.files;
     if (files == nullptr || files->missingCount == 0) {
-        return animations + BodyPartLines(files);
+        return animations + BodyPartLines(opened);
     }
     const int listed = std::min(files->missingCount, QC_MAX_MISSING);
-    return animations + BodyPartLines(files) + 1 + listed + (files->missingCount > listed ? 1 : 0);
+    return animations + BodyPartLines(opened) + 1 + listed + (files->missingCount > listed ? 1 : 0);
 }
 
 void App::ListLine(int line, char* text, size_t size) const
 {
     const int animations = model != nullptr ? model->animationCount : 0;
-    const int bodyParts = BodyPartLines(opened.files);
+    const int bodyParts = BodyPartLines(opened);
     if (line >= animations && line < animations + bodyParts) {
         const int group = line - animations;
+        const int skinLines = opened.files->skinCount > 1 ? 1 : 0;
+        if (group >= opened.files->bodyGroupCount + skinLines) {
+            opened.DescribeMesh(group - opened.files->bodyGroupCount - skinLines, text, size);
+            return;
+        }
         if (group == opened.files->bodyGroupCount) {
             std::snprintf(text, size, "[SKIN] %d/%d (K)", opened.skin + 1, opened.files->skinCount);
             return;

@@ -40,17 +40,16 @@ void FormatLine(char* line, size_t size, const char* format, ...)
     va_end(arguments);
 }
 
-// Why the store's last load failed, in words.
-const char* LoadFailure(const SmdModel& store)
+// Why a load failed, in words, with the line where the reader stopped.
+std::string LoadFailure(const SmdLoadReport& report)
 {
-    if (store.diagnostic.reason[0] != '\0') {
-        return store.diagnostic.reason;
+    const char* reason = report.reason;
+    if (reason[0] == '\0') {
+        reason = report.result == SMD_PARSE_NOT_SMD      ? "not an SMD file"
+                 : report.result == SMD_PARSE_WRONG_KIND ? "not the kind of SMD file expected"
+                                                         : "refused";
     }
-    switch (store.diagnostic.result) {
-    case SMD_PARSE_NOT_SMD: return "not an SMD file";
-    case SMD_PARSE_WRONG_KIND: return "not the kind of SMD file expected";
-    default: return "refused";
-    }
+    return report.lineNumber > 0 ? "line " + std::to_string(report.lineNumber) + ": " + reason : std::string(reason);
 }
 
 // A reference file has a triangles section; an animation file has none.
@@ -125,11 +124,11 @@ long long ModelStorageCeiling()
 }
 
 // Loads every reference the files name into a new store, with where its Source materials are
-// looked for and, for a model with skins, each mesh's material names (what a skin change looks
-// its textures up from); a file that fails joins the missing ones.
+// looked for, each mesh's load report and, for a model with skins, each mesh's material names
+// (what a skin change looks its textures up from); a file that fails joins the missing ones.
 SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, const char* firstPath, QcModel* files,
-                         int* meshOfReference, std::vector<MeshMaterials>* materials,
-                         std::unique_ptr<SmdMaterialSources>* sources)
+                         int* meshOfReference, std::vector<SmdLoadReport>* reports,
+                         std::vector<MeshMaterials>* materials, std::unique_ptr<SmdMaterialSources>* sources)
 {
     SmdModel* loaded = new SmdModel;
     loaded->opening.budget.ceiling = ModelStorageCeiling();
@@ -147,8 +146,9 @@ SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, cons
     options.materialSources = sources->get();
     for (int r = 0; r < files->referenceCount; ++r) {
         meshOfReference[r] = -1;
-        if (!loaded->LoadReference(device, files->references[r].path, options)) {
-            AddMissingFile(files, files->references[r].path, LoadFailure(*loaded));
+        SmdLoadReport report;
+        if (!loaded->LoadReference(device, files->references[r].path, options, &report)) {
+            AddMissingFile(files, files->references[r].path, LoadFailure(report).c_str());
             continue;
         }
         meshOfReference[r] = loaded->meshCount - 1;
@@ -156,9 +156,13 @@ SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, cons
             MeshMaterials& mesh = materials->emplace_back();
             mesh.count = loaded->countedMaterials;
             std::memcpy(mesh.names, loaded->materialNames, sizeof mesh.names);
-            std::memcpy(mesh.lines, loaded->materialLines, sizeof mesh.lines);
+            for (int k = 0; k < mesh.count; ++k) {
+                FormatLine(mesh.lines[k], sizeof mesh.lines[k], "%s",
+                           report.materials[static_cast<size_t>(k)].line.c_str());
+            }
             FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directoryPath);
         }
+        reports->push_back(std::move(report));
     }
     return loaded;
 }
@@ -214,10 +218,11 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
 
     // Everything loads into a new store: the shown model stays until this one has a mesh.
     int meshOfReference[SMD_MAX_MESHES];
+    std::vector<SmdLoadReport> reports;
     std::vector<MeshMaterials> materials;
     std::unique_ptr<SmdMaterialSources> sources;
     SmdModel* loaded =
-        LoadReferences(graphics.device, commandLine, paths[0], files, meshOfReference, &materials, &sources);
+        LoadReferences(graphics.device, commandLine, paths[0], files, meshOfReference, &reports, &materials, &sources);
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
             SetStatus("%s: %s", SmdFileName(files->missing[0].path), files->missing[0].reason);
@@ -235,6 +240,7 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     model = loaded;
     opened.Replace(files);
     std::memcpy(opened.meshOfReference, meshOfReference, sizeof(int) * static_cast<size_t>(files->referenceCount));
+    opened.meshReports = std::move(reports);
     opened.materials = std::move(materials);
     opened.materialSources = std::move(sources);
     opened.ShowOptions(model->meshCount);
@@ -280,8 +286,9 @@ bool App::LoadNextAnimation()
             return false;
         }
     } else {
-        if (!model->LoadAnimationOrReference(file.path)) {
-            AddMissingFile(files, file.path, LoadFailure(*model));
+        SmdLoadReport report;
+        if (!model->LoadAnimationOrReference(file.path, &report)) {
+            AddMissingFile(files, file.path, LoadFailure(report).c_str());
             return false;
         }
         char reason[64];
@@ -434,8 +441,10 @@ bool App::AddAnimation(const char* path, bool referenceAsAnimation)
     if (model->opening.budget.ceiling == 0) {
         model->opening.budget.ceiling = ModelStorageCeiling();
     }
-    if (!(referenceAsAnimation ? model->LoadAnimationOrReference(path) : model->LoadAnimation(path))) {
-        SetStatus("%s: %s", SmdFileName(path), LoadFailure(*model));
+    SmdLoadReport report;
+    if (!(referenceAsAnimation ? model->LoadAnimationOrReference(path, &report)
+                               : model->LoadAnimation(path, &report))) {
+        SetStatus("%s: %s", SmdFileName(path), LoadFailure(report).c_str());
         return false;
     }
     partialAnimations = 0;

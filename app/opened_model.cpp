@@ -18,8 +18,37 @@ void OpenedModel::Replace(QcModel* newFiles)
     }
     selectedGroup = 0;
     skin = 0;
+    meshReports.clear();
     materials.clear();
     materialSources.reset();
+}
+
+void OpenedModel::DescribeMesh(int mesh, char* text, size_t size) const
+{
+    const char* path = "";
+    for (int r = 0; r < files->referenceCount; ++r) {
+        path = meshOfReference[r] == mesh ? files->references[r].path : path;
+    }
+    const SmdLoadReport& report = meshReports[static_cast<size_t>(mesh)];
+    int withTexture = 0;
+    const char* firstWithout = nullptr;
+    for (const SmdReportedMaterial& material : report.materials) {
+        if (!material.textureFile.empty()) {
+            ++withTexture;
+        } else if (firstWithout == nullptr) {
+            firstWithout = material.name.c_str();
+        }
+    }
+    char textures[SMD_NAME_SIZE + 64];
+    if (firstWithout != nullptr) {
+        std::snprintf(textures, sizeof textures, "; %d without a texture (first: %s)",
+                      report.materialCount - withTexture, firstWithout);
+    } else {
+        textures[0] = '\0';
+    }
+    std::snprintf(text, size, "[MESH] %s: %d nodes, %d triangles, %d materials%s%s", SmdFileName(path),
+                  report.nodeCount, report.triangleCount, report.materialCount, textures,
+                  SmdDescribeDialect(report.dialect).c_str());
 }
 
 int OpenedModel::SlotOfFile(const std::string& fullPath, unsigned motion, int slotCount) const

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "smd/qc_file.h"
+#include "smd/smd_load_report.h"
 #include "smd/source_materials.h"
 
 // Key frames per second of an animation whose model source names none.
@@ -36,6 +37,7 @@ struct OpenedModel {
     int selectedGroup = 0;
     int skin = 0;
     bool meshShown[SMD_MAX_MESHES] = {};
+    std::vector<SmdLoadReport> meshReports;               // per mesh, what its reference's load reported
     std::vector<MeshMaterials> materials;                 // per mesh, kept only when the model has skins
     std::unique_ptr<SmdMaterialSources> materialSources;  // where its Source materials are looked for
 
@@ -59,6 +61,10 @@ struct OpenedModel {
     // Which meshes are drawn: every mesh that is no option of a body group, and the option
     // shown of each group.
     void ShowOptions(int meshCount);
+    // What a mesh's reference load reported, as one line: the file, its counts, how many of
+    // its materials have a texture (and the first that has none), and its forms beyond the
+    // plain format.
+    void DescribeMesh(int mesh, char* text, size_t size) const;
     // The name of a body group's option: its reference's file name without .smd, or "blank".
     void OptionName(int group, int option, char* name, size_t size) const;
 };

@@ -220,7 +220,6 @@ SmdModel::SmdModel()
       countedMaterials(0),
       countedTriangles(0),
       materialNames(),
-      materialLines(),
       directory(),
       directoryPath(),
       meshCount(0),
@@ -228,8 +227,6 @@ SmdModel::SmdModel()
       animationCount(0),
       currentAnimation(0),
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
-      diagnostic(),
-      dialect(),
       opening()
 {
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "smd/smd_load_report.h"
 #include "smd/smd_opening.h"
 #include "smd/smd_long_names.h"
 #include "smd/smd_textures.h"
@@ -22,8 +23,7 @@
 #define SMD_LINE_SIZE 256       // a line: 255 characters, line break included, and the zero
 #define SMD_DIRECTORY_SIZE 128  // directory prefix as stored: 127 characters
 #define SMD_PATH_SIZE PATH_MAX  // any path: the system's limit, terminating zero included
-#define SMD_REASON_SIZE 128
-#define SMD_MAX_LINKS 4  // weight links kept per vertex, the largest
+#define SMD_MAX_LINKS 4         // weight links kept per vertex, the largest
 
 // Results of ParseReference and ParseAnimation.
 #define SMD_PARSE_LOADED 0
@@ -187,21 +187,6 @@ struct SmdAnimation {
     void SwapFrames(SmdAnimation* other);
 };
 
-// Why the last load stopped, for tools; the viewer only sees the load's result.
-struct SmdDiagnostic {
-    int result;      // SMD_PARSE_* or SMD_LOAD_NOT_STARTED
-    int lineNumber;  // 1-based line where the reader stopped; 0 when no line was involved
-    char reason[SMD_REASON_SIZE];
-};
-
-// What the last load met beyond the plain form of the format, for tools.
-struct SmdDialect {
-    bool comments;         // comment lines or end-of-line comments
-    int largestLinkCount;  // weight links on one vertex line, 0 when none
-    int sparseBlocks;      // key frames that list only some nodes
-    bool mappedIds;        // node IDs other than 0 .. count - 1
-};
-
 // What a reference load is asked for beyond its file: whether material textures are loaded
 // (tools that only check files turn it off), the folders where they are looked for after the
 // reference's own, as a model source names them (each ending in a separator; not owned), and
@@ -224,19 +209,14 @@ struct SmdModel {
     int countedMaterials;
     int countedTriangles;
     char materialNames[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
-    char materialLines[SMD_MAX_MATERIALS][SMD_NAME_SIZE];  // whole material lines holding spaces
-    char directory[SMD_DIRECTORY_SIZE];                    // the prefix when it fits, else empty
-    char directoryPath[SMD_PATH_SIZE];                     // the whole prefix, where textures are looked up
+    char directory[SMD_DIRECTORY_SIZE];  // the prefix when it fits, else empty
+    char directoryPath[SMD_PATH_SIZE];   // the whole prefix, where textures are looked up
     int meshCount;
     SmdMesh* meshes;  // SMD_MAX_MESHES, owned
     int animationCount;
     int currentAnimation;
     SmdAnimation* animations;  // SMD_MAX_ANIMATIONS, owned
 
-    // Beyond the reader's own buffers: why the last load stopped and what it met beyond the
-    // plain format.
-    SmdDiagnostic diagnostic;
-    SmdDialect dialect;
     // What the files this store loads share: folder listings, texture files, the memory budget.
     SmdOpening opening;
 
@@ -245,15 +225,17 @@ struct SmdModel {
     SmdModel(const SmdModel&) = delete;
     SmdModel& operator=(const SmdModel&) = delete;
 
-    bool LoadReference(IDirect3DDevice9* device, const char* path, const SmdLoadOptions& options = SmdLoadOptions());
-    bool LoadAnimation(const char* path);
+    // Each load fills report, when one is given, with what it did and why it stopped.
+    bool LoadReference(IDirect3DDevice9* device, const char* path, const SmdLoadOptions& options = SmdLoadOptions(),
+                       SmdLoadReport* report = nullptr);
+    bool LoadAnimation(const char* path, SmdLoadReport* report = nullptr);
     // An animation file, or a reference file's skeleton as a one-frame animation (as model
-    // sources name references among their animations); no message box: the diagnostic says
-    // why a file was refused.
-    bool LoadAnimationOrReference(const char* path);
-    FILE* OpenAnimationFile(const char* path);
-    int ParseReference(FILE* file, const SmdLoadOptions& options = SmdLoadOptions());
-    int ParseAnimation(FILE* file);
+    // sources name references among their animations); no message box: the report says why a
+    // file was refused.
+    bool LoadAnimationOrReference(const char* path, SmdLoadReport* report = nullptr);
+    FILE* OpenAnimationFile(const char* path, SmdLoadReport* report);
+    int ParseReference(FILE* file, const SmdLoadOptions& options = SmdLoadOptions(), SmdLoadReport* report = nullptr);
+    int ParseAnimation(FILE* file, SmdLoadReport* report = nullptr);
     bool AnimateAndDraw(IDirect3DDevice9* device, int fillMode, int startFrame, int endFrame, float speed,
                         int animationIndex, unsigned char useEffectTextures, ID3DXEffect* effect);
 

@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/win32/win32_platform.h"
+#include "smd/material_modes.h"
 #include "smd/smd_line_scan.h"
 #include "smd/smd_reader.h"
 #include "smd/smd_scan.h"
@@ -252,17 +253,28 @@ size_t FindLineEnd(const char* from, size_t available, bool* lineBreak)
 #endif
 }
 
+// A refusal that no line of the file caused.
+void RefuseFile(SmdLoadReport* report, const char* reason)
+{
+    report->result = SMD_PARSE_MALFORMED;
+    report->lineNumber = 0;
+    std::snprintf(report->reason, sizeof report->reason, "%s", reason);
+}
+
 }  // namespace
 
 // ---- Loading ----------------------------------------------------------------------------
 
-bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const SmdLoadOptions& options)
+bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const SmdLoadOptions& options,
+                             SmdLoadReport* report)
 {
-    diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
+    SmdLoadReport ownReport;
+    report = report != nullptr ? report : &ownReport;
+    *report = SmdLoadReport();
     device = device_;
     const size_t pathLength = std::strlen(path);
     if (pathLength >= SMD_PATH_SIZE) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "path longer than %d characters", SMD_PATH_SIZE - 1);
+        std::snprintf(report->reason, sizeof report->reason, "path longer than %d characters", SMD_PATH_SIZE - 1);
         return false;
     }
     // The directory prefix keeps everything up to the last backslash, else the last slash.
@@ -279,15 +291,15 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const 
         directory[0] = '\0';
     }
     if (meshCount >= SMD_MAX_MESHES) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d mesh slots are in use", SMD_MAX_MESHES);
+        std::snprintf(report->reason, sizeof report->reason, "all %d mesh slots are in use", SMD_MAX_MESHES);
         return false;
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
+        std::snprintf(report->reason, sizeof report->reason, "cannot open the file: %s", Win32OpenFileError());
         return false;
     }
-    const int result = ParseReference(file, options);
+    const int result = ParseReference(file, options, report);
     std::fclose(file);
     if (result == SMD_PARSE_NOT_SMD) {
         MessageBoxA(nullptr, kNotSmdText, kErrorCaption, MB_OK);
@@ -297,30 +309,31 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const 
     return result == SMD_PARSE_LOADED;
 }
 
-// The file of the next animation slot; null, with the reason in the diagnostic, when every slot
+// The file of the next animation slot; null, with the reason in the report, when every slot
 // is taken or the file does not open.
-FILE* SmdModel::OpenAnimationFile(const char* path)
+FILE* SmdModel::OpenAnimationFile(const char* path, SmdLoadReport* report)
 {
-    diagnostic = SmdDiagnostic{SMD_LOAD_NOT_STARTED, 0, ""};
+    *report = SmdLoadReport();
     if (animationCount >= SMD_MAX_ANIMATIONS) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "all %d animation slots are in use",
-                      SMD_MAX_ANIMATIONS);
+        std::snprintf(report->reason, sizeof report->reason, "all %d animation slots are in use", SMD_MAX_ANIMATIONS);
         return nullptr;
     }
     FILE* file = Win32OpenFile(path, "rt");
     if (file == nullptr) {
-        std::snprintf(diagnostic.reason, sizeof diagnostic.reason, "cannot open the file: %s", Win32OpenFileError());
+        std::snprintf(report->reason, sizeof report->reason, "cannot open the file: %s", Win32OpenFileError());
     }
     return file;
 }
 
-bool SmdModel::LoadAnimation(const char* path)
+bool SmdModel::LoadAnimation(const char* path, SmdLoadReport* report)
 {
-    FILE* file = OpenAnimationFile(path);
+    SmdLoadReport ownReport;
+    report = report != nullptr ? report : &ownReport;
+    FILE* file = OpenAnimationFile(path, report);
     if (file == nullptr) {
         return false;
     }
-    const int result = ParseAnimation(file);
+    const int result = ParseAnimation(file, report);
     std::fclose(file);
     if (result == SMD_PARSE_NOT_SMD) {
         MessageBoxA(nullptr, kNotSmdText, kErrorCaption, MB_OK);
@@ -332,13 +345,15 @@ bool SmdModel::LoadAnimation(const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
-bool SmdModel::LoadAnimationOrReference(const char* path)
+bool SmdModel::LoadAnimationOrReference(const char* path, SmdLoadReport* report)
 {
-    FILE* file = OpenAnimationFile(path);
+    SmdLoadReport ownReport;
+    report = report != nullptr ? report : &ownReport;
+    FILE* file = OpenAnimationFile(path, report);
     if (file == nullptr) {
         return false;
     }
-    SmdReader reader(this);
+    SmdReader reader(this, report);
     reader.triangleAnimation = true;
     const int result = reader.Parse(file, false);
     std::fclose(file);
@@ -348,15 +363,20 @@ bool SmdModel::LoadAnimationOrReference(const char* path)
     return result == SMD_PARSE_LOADED;
 }
 
-int SmdModel::ParseReference(FILE* file, const SmdLoadOptions& options)
+int SmdModel::ParseReference(FILE* file, const SmdLoadOptions& options, SmdLoadReport* report)
 {
-    return SmdReader(this, options).Parse(file, true);
+    SmdLoadReport ownReport;
+    return SmdReader(this, report != nullptr ? report : &ownReport, options).Parse(file, true);
 }
 
-int SmdModel::ParseAnimation(FILE* file) { return SmdReader(this).Parse(file, false); }
+int SmdModel::ParseAnimation(FILE* file, SmdLoadReport* report)
+{
+    SmdLoadReport ownReport;
+    return SmdReader(this, report != nullptr ? report : &ownReport).Parse(file, false);
+}
 
-SmdReader::SmdReader(SmdModel* model_, const SmdLoadOptions& options_)
-    : model(*model_), options(options_), storedTriangles(0), consecutiveIds(true)
+SmdReader::SmdReader(SmdModel* model_, SmdLoadReport* report_, const SmdLoadOptions& options_)
+    : model(*model_), report(*report_), options(options_), storedTriangles(0), consecutiveIds(true)
 {
 }
 
@@ -367,28 +387,32 @@ int SmdReader::Parse(FILE* file, bool reference)
     std::setvbuf(file, nullptr, _IONBF, 0);
     const long fileSize = FileSize(file);
     if (fileSize < 0) {
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
+        RefuseFile(&report, "cannot read the file (or it is 1 GB or larger)");
         return SMD_PARSE_MALFORMED;
     }
     SmdText text = {};
     text.buffer = new (std::nothrow) char[static_cast<size_t>(fileSize) + SMD_LINE_READ_AHEAD];
     if (text.buffer == nullptr) {
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        RefuseFile(&report, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
     text.size = std::fread(text.buffer, 1, static_cast<size_t>(fileSize), file);
     if (std::ferror(file)) {
         delete[] text.buffer;
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file"};
+        RefuseFile(&report, "cannot read the file");
         return SMD_PARSE_MALFORMED;
     }
     std::memset(text.buffer + text.size, 0, SMD_LINE_READ_AHEAD);
     Rewind(&text);
     const int result = reference ? ParseReferenceText(&text) : ParseAnimationText(&text);
-    model.diagnostic.result = result;
+    report.result = result;
     if (result != SMD_PARSE_MALFORMED) {
-        model.diagnostic.lineNumber = text.lineNumber;
+        report.lineNumber = text.lineNumber;
     }
+    report.nodeCount = model.countedNodes;
+    report.frameCount = model.countedFrames;
+    report.triangleCount = model.countedTriangles;
+    report.materialCount = model.countedMaterials;
     delete[] text.buffer;
     return result;
 }
@@ -413,7 +437,7 @@ void SmdReader::StartLoad()
     model.countedFrames = 0;
     model.countedMaterials = 0;
     model.countedTriangles = 0;
-    model.dialect = SmdDialect{false, 0, 0, false};
+    report.dialect = SmdDialect{false, 0, 0, false};
     nodeLines.clear();
     nodeIds.clear();
     nodeParents.clear();
@@ -428,23 +452,23 @@ int SmdReader::CountAndCheck(SmdText* text, bool reference)
     StartLoad();
     if (reference) {
         std::memset(model.materialNames, 0, sizeof model.materialNames);
-        std::memset(model.materialLines, 0, sizeof model.materialLines);
+        std::memset(materialLines, 0, sizeof materialLines);
     }
     if (!CheckVersion(text)) {
-        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "no version line");
+        std::snprintf(report.reason, sizeof report.reason, "no version line");
         return SMD_PARSE_NOT_SMD;
     }
     if (!CountPass(text)) {
         return SMD_PARSE_MALFORMED;
     }
     if (reference && model.countedFrames > 1) {
-        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
-                      "not a reference file: its skeleton has %d time lines", model.countedFrames);
+        std::snprintf(report.reason, sizeof report.reason, "not a reference file: its skeleton has %d time lines",
+                      model.countedFrames);
         return SMD_PARSE_WRONG_KIND;
     }
     if (!reference && !triangleAnimation && model.countedTriangles > 1) {
-        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
-                      "not an animation file: it has %d triangles", model.countedTriangles);
+        std::snprintf(report.reason, sizeof report.reason, "not an animation file: it has %d triangles",
+                      model.countedTriangles);
         return SMD_PARSE_WRONG_KIND;
     }
     if (model.countedNodes == 0) {
@@ -532,15 +556,16 @@ int SmdReader::ParseReferenceText(SmdText* text)
     model.opening.budget.storedBytes += storageBytes;
     loaded.LoadMaterials(options.loadTextures ? model.device : nullptr, model.countedMaterials, model.directoryPath,
                          options.textureFolders, options.textureFolderCount, options.materialSources,
-                         model.materialNames, model.materialLines, &model.opening);
+                         model.materialNames, materialLines, &model.opening);
     if (model.device != nullptr) {
         model.device->CreateVertexBuffer(
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
             &loaded.vertexBuffer, nullptr);
     }
+    ReportMaterials(loaded);
     model.meshes[model.meshCount].Swap(&loaded);
     ++model.meshCount;
-    model.diagnostic.reason[0] = '\0';
+    report.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
 
@@ -569,7 +594,7 @@ int SmdReader::ParseAnimationText(SmdText* text)
     ++model.animationCount;
     model.opening.budget.fileBytes += static_cast<long long>(text->size);
     model.opening.budget.storedBytes += storageBytes;
-    model.diagnostic.reason[0] = '\0';
+    report.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
 
@@ -614,7 +639,7 @@ bool SmdReader::MapNodes(SmdText* text)
         nodeIds[k] = sorted[k].id;
     }
     consecutiveIds = nodeIds.front() == 0 && nodeIds.back() == model.countedNodes - 1;
-    model.dialect.mappedIds = !consecutiveIds;
+    report.dialect.mappedIds = !consecutiveIds;
     nodeParents.assign(sorted.size(), -1);
     for (const SmdNodeLine& line : nodeLines) {
         const int index = NodeIndex(line.id);
@@ -735,7 +760,7 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
         // A comment line is skipped whole, with the rest of it when it runs past 255 characters.
         if (!text->continuation) {
             text->inComment = found && IsCommentWord(model.word) && !(materialLine && model.word[0] != '/');
-            model.dialect.comments = model.dialect.comments || text->inComment;
+            report.dialect.comments = report.dialect.comments || text->inComment;
         }
         if (found && !text->inComment) {
             return true;
@@ -803,7 +828,7 @@ bool SmdReader::ReadMaterialLine(SmdText* text, bool* end)
             return true;
         }
         text->inComment = true;  // the rest of an overlong comment line is skipped with it
-        model.dialect.comments = true;
+        report.dialect.comments = true;
     }
 }
 
@@ -869,9 +894,9 @@ bool SmdReader::RefuseLine(const SmdText* text, const char* reason)
 // Records why the file is refused and where; always false.
 bool SmdReader::Refuse(const SmdText* text, const char* reason)
 {
-    model.diagnostic.result = SMD_PARSE_MALFORMED;
-    model.diagnostic.lineNumber = text->lineNumber;
-    std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "%s", reason);
+    report.result = SMD_PARSE_MALFORMED;
+    report.lineNumber = text->lineNumber;
+    std::snprintf(report.reason, sizeof report.reason, "%s", reason);
     return false;
 }
 
@@ -946,7 +971,7 @@ bool SmdReader::CountTriangles(SmdText* text)
             std::memcpy(previous, model.word, sizeof previous);
             if (model.countedMaterials < SMD_MAX_MATERIALS) {
                 std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
-                StoreWholeLine(LineText(text), model.word, model.materialLines[model.countedMaterials]);
+                StoreWholeLine(LineText(text), model.word, materialLines[model.countedMaterials]);
                 ++model.countedMaterials;
             } else if (!KnownMaterial(model.word)) {
                 return Refuse(text, "more than 128 distinct material names");
@@ -1183,7 +1208,7 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     if (count == 0) {
         return true;
     }
-    model.dialect.largestLinkCount = std::max(model.dialect.largestLinkCount, count);
+    report.dialect.largestLinkCount = std::max(report.dialect.largestLinkCount, count);
     kept = KeepStrongestLinks(bones, weights, kept);
     float sum = 0.0f;
     for (int i = 0; i < kept; ++i) {
@@ -1202,6 +1227,21 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     return StoreLinks(mesh, vertex, bones, weights, kept, sum) || Refuse(text, "out of memory");
 }
 
+// The material table as the report gives it: each entry's name, whole line and texture.
+void SmdReader::ReportMaterials(const SmdMesh& mesh)
+{
+    report.materials.resize(static_cast<size_t>(model.countedMaterials));
+    for (int k = 0; k < model.countedMaterials; ++k) {
+        SmdReportedMaterial& material = report.materials[static_cast<size_t>(k)];
+        material.name = model.materialNames[k];
+        material.line = materialLines[k];
+        const bool looked = k < mesh.textureCount;
+        material.textureRule = looked ? mesh.textureRules[k] : SMD_TEXTURE_NOT_LOOKED_UP;
+        material.textureFile = looked ? mesh.textureFiles[k] : "";
+        material.modes = looked ? mesh.materialModes[k] : SMD_MATERIAL_OPAQUE;
+    }
+}
+
 // Expresses every vertex that follows one bone in the space of that bone: the inverse of the
 // bone's bind-pose world applied to position and normal. Each node's inverse is computed once;
 // with weight links the inverses are kept for skinning and linked vertices stay as they are.
@@ -1209,15 +1249,14 @@ bool SmdReader::RemoveBindPose(SmdMesh* mesh)
 {
     D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
     if (inverses == nullptr) {
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        RefuseFile(&report, "out of memory");
         return false;
     }
     for (int j = 0; j < mesh->nodeCount; ++j) {
         if (D3DXMatrixInverse(&inverses[j], nullptr, &mesh->nodes[j].world) == nullptr) {
             delete[] inverses;
-            model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
-            std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
-                          "bind pose of node %d cannot be inverted", j);
+            RefuseFile(&report, "");
+            std::snprintf(report.reason, sizeof report.reason, "bind pose of node %d cannot be inverted", j);
             return false;
         }
     }
@@ -1239,7 +1278,7 @@ bool SmdReader::RemoveBindPose(SmdMesh* mesh)
     mesh->bindInverses = inverses;
     mesh->skinMatrices = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
     if (mesh->skinMatrices == nullptr) {
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
+        RefuseFile(&report, "out of memory");
         return false;
     }
     return true;
@@ -1338,7 +1377,7 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
         sparse = true;
     }
     if (sparse) {
-        ++model.dialect.sparseBlocks;
+        ++report.dialect.sparseBlocks;
     }
     for (int n = 0; n < animation->nodeCount; ++n) {
         SmdPoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);

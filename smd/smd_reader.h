@@ -34,10 +34,11 @@ struct SmdText {
 };
 
 // The reader of one file: its scratch state and its section routines. The words, counts and
-// material names it finds go to the store's reader buffers, as the viewer's store keeps them.
+// material names it finds go to the store's reader buffers, as the viewer's store keeps them;
+// what it met beyond them, and why it stopped, go to the report.
 class SmdReader {
 public:
-    explicit SmdReader(SmdModel* model, const SmdLoadOptions& options = SmdLoadOptions());
+    SmdReader(SmdModel* model, SmdLoadReport* report, const SmdLoadOptions& options = SmdLoadOptions());
     // Reads the open file into the next mesh or animation slot: SMD_PARSE_*.
     int Parse(FILE* file, bool reference);
 
@@ -75,6 +76,7 @@ private:
     bool ReadTriangles(SmdText* text, SmdMesh* mesh);
     bool ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t valuesEnd, int* bone);
     bool RemoveBindPose(SmdMesh* mesh);
+    void ReportMaterials(const SmdMesh& mesh);
     // Pass 2 of an animation file, into the animation being loaded.
     bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
     bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);
@@ -95,13 +97,15 @@ private:
     bool RefuseLine(const SmdText* text, const char* reason);
 
     SmdModel& model;
+    SmdLoadReport& report;
     SmdLoadOptions options;
-    int storedTriangles;                 // pass 2: triangles written so far
-    long long storageBytes = 0;          // what pass 2 allocates, as pass 1 counted it
-    std::vector<SmdNodeLine> nodeLines;  // pass 1: every node line in file order
-    std::vector<int> nodeIds;            // node IDs ascending: node k of the store has nodeIds[k]
-    bool consecutiveIds;                 // the IDs are 0 .. countedNodes - 1, each its own index
-    std::vector<int> nodeParents;        // per node: its parent's index, -1 for a root
-    std::vector<int> nodeOrder;          // node indices, parents before children
-    std::vector<unsigned char> defined;  // pass 2: per node, whether a bone line gave its pose
+    char materialLines[SMD_MAX_MATERIALS][SMD_NAME_SIZE];  // pass 1: whole material lines holding spaces
+    int storedTriangles;                                   // pass 2: triangles written so far
+    long long storageBytes = 0;                            // what pass 2 allocates, as pass 1 counted it
+    std::vector<SmdNodeLine> nodeLines;                    // pass 1: every node line in file order
+    std::vector<int> nodeIds;                              // node IDs ascending: node k of the store has nodeIds[k]
+    bool consecutiveIds;                                   // the IDs are 0 .. countedNodes - 1, each its own index
+    std::vector<int> nodeParents;                          // per node: its parent's index, -1 for a root
+    std::vector<int> nodeOrder;                            // node indices, parents before children
+    std::vector<unsigned char> defined;                    // pass 2: per node, whether a bone line gave its pose
 };

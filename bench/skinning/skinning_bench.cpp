@@ -146,8 +146,9 @@ int main(int argc, char** argv)
         const std::string path = folder + (linked ? "linked.smd" : "rigid.smd");
         std::ofstream(path) << Reference(linked);
         SmdModel* model = new SmdModel;
-        if (!model->LoadReference(graphics.device, path.c_str(), {.loadTextures = false})) {
-            std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", path.c_str(), model->diagnostic.reason);
+        SmdLoadReport report;
+        if (!model->LoadReference(graphics.device, path.c_str(), {.loadTextures = false}, &report)) {
+            std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", path.c_str(), report.reason);
             return 1;
         }
         SmdMesh& mesh = model->meshes[0];
@@ -166,8 +167,9 @@ int main(int argc, char** argv)
     const std::string grid = folder + "grid.smd";
     std::ofstream(grid) << SharedGrid();
     SmdModel* model = new SmdModel;
-    if (!model->LoadReference(graphics.device, grid.c_str(), {.loadTextures = false})) {
-        std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", grid.c_str(), model->diagnostic.reason);
+    SmdLoadReport report;
+    if (!model->LoadReference(graphics.device, grid.c_str(), {.loadTextures = false}, &report)) {
+        std::fprintf(stderr, "glimvar-skinning-bench: %s: %s\n", grid.c_str(), report.reason);
         return 1;
     }
     SmdMesh& mesh = model->meshes[0];

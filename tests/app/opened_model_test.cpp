@@ -221,13 +221,16 @@ TEST_F(OpenedModelTest, animations_are_found_by_index_name_case_or_a_unique_part
     }
 }
 
-TEST_F(OpenedModelTest, the_list_shows_every_animation_and_every_file_not_loaded)
+TEST_F(OpenedModelTest, the_list_shows_every_animation_each_mesh_and_every_file_not_loaded)
 {
     WriteScratchFile("walk.smd", Animation(kSkeleton, 4, 1.0f));
     WriteScratchFile("wave.smd", Animation({"root", "arm"}, 2, 0.0f));
+    WriteScratchFile("broken.smd",
+                     "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\n"
+                     "triangles\nskin\n0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 x 0\n0 0 1 0 0 0 1 0 0\nend\n");
     ASSERT_TRUE(OpenQc("list.qc",
-                       "$body body \"body\"\n$sequence walk \"walk\" fps 24\n$sequence wave \"wave\"\n"
-                       "$sequence gone1 \"gone1\"\n$sequence gone2 \"gone2\"\n",
+                       "$body body \"body\"\n$body extra \"broken\"\n$sequence walk \"walk\" fps 24\n"
+                       "$sequence wave \"wave\"\n$sequence gone1 \"gone1\"\n$sequence gone2 \"gone2\"\n",
                        "wave"));
     ASSERT_TRUE(app.PlayAnimationNamed("wave"));
     std::vector<std::string> lines;
@@ -239,12 +242,14 @@ TEST_F(OpenedModelTest, the_list_shows_every_animation_and_every_file_not_loaded
     const std::vector<std::string> expected = {
         "   1 walk  4 key frames  24 fps  3/3 nodes",
         ">  2 wave  2 key frames  30 fps  2/3 nodes",
-        "Not loaded: 2 files",
+        "[MESH] body.smd: 3 nodes, 1 triangles, 1 materials; 1 without a texture (first: skin)",
+        "Not loaded: 3 files",
+        "     " + ScratchDirectory() + "broken.smd: line 12: vertex line is not: bone x y z nx ny nz u v",
         "     " + ScratchDirectory() + "gone1.smd: cannot open the file: No such file or directory",
         "     " + ScratchDirectory() + "gone2.smd: cannot open the file: No such file or directory",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_NE(std::string(app.statusLine).find("2 files missing"), std::string::npos) << app.statusLine;
+    EXPECT_NE(std::string(app.statusLine).find("3 files missing"), std::string::npos) << app.statusLine;
     EXPECT_NE(std::string(app.statusLine).find("wave.smd: 2 of 3 nodes match"), std::string::npos) << app.statusLine;
 }
 

@@ -113,6 +113,7 @@ TEST(CommandLine, list_prints_the_animations_and_missing_files_without_a_display
     const ViewerRun run = RunViewer("-u DISPLAY -u WAYLAND_DISPLAY", "--list --animation stun '" + qc + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("model.qc: 1 animation\n>  1 Ani_Red(Stun)  2 key frames  12 fps  1/1 nodes\n"
+                              "[MESH] body.smd: 1 nodes, 1 triangles, 1 materials; 1 without a texture (first: skin)\n"
                               "Not loaded: 1 file\n"),
               std::string::npos)
         << run.output;

@@ -457,10 +457,11 @@ TEST_F(RefusalsTest, special_files_are_refused_at_once_by_every_reader)
         {directory.c_str(), "a directory, not a regular file"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(model->LoadReference(device, c.path)) << c.path;
-        EXPECT_NE(std::string(model->diagnostic.reason).find(c.reason), std::string::npos) << model->diagnostic.reason;
-        EXPECT_FALSE(model->LoadAnimation(c.path)) << c.path;
-        EXPECT_NE(std::string(model->diagnostic.reason).find(c.reason), std::string::npos) << model->diagnostic.reason;
+        SmdLoadReport report;
+        EXPECT_FALSE(model->LoadReference(device, c.path, {}, &report)) << c.path;
+        EXPECT_NE(std::string(report.reason).find(c.reason), std::string::npos) << report.reason;
+        EXPECT_FALSE(model->LoadAnimation(c.path, &report)) << c.path;
+        EXPECT_NE(std::string(report.reason).find(c.reason), std::string::npos) << report.reason;
         EXPECT_EQ(StoreImage(*model), before) << c.path;
 
         for (const char* mode : {"rb", "rt", "r+", "w", "a"}) {

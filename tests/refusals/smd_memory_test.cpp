@@ -158,17 +158,17 @@ TEST(SmdMemory, a_file_cannot_make_the_reader_hold_much_more_than_its_size)
         SmdModel* model = new SmdModel;
         const long long before = heldBytes.load();
         peakBytes = before;
-        const bool loaded = c.animation ? model->LoadAnimation(path.c_str())
-                                        : model->LoadReference(nullptr, path.c_str(), {.loadTextures = false});
+        SmdLoadReport report;
+        const bool loaded = c.animation ? model->LoadAnimation(path.c_str(), &report)
+                                        : model->LoadReference(nullptr, path.c_str(), {.loadTextures = false}, &report);
         const long long peak = peakBytes.load() - before;
         EXPECT_FALSE(loaded) << c.name;
-        EXPECT_EQ(SMD_PARSE_MALFORMED, model->diagnostic.result) << c.name;
-        EXPECT_NE(0, model->diagnostic.lineNumber) << c.name << ": " << model->diagnostic.reason;
-        EXPECT_EQ(0, std::strncmp(model->diagnostic.reason, c.reason, std::strlen(c.reason)))
-            << c.name << ": " << model->diagnostic.reason;
+        EXPECT_EQ(SMD_PARSE_MALFORMED, report.result) << c.name;
+        EXPECT_NE(0, report.lineNumber) << c.name << ": " << report.reason;
+        EXPECT_EQ(0, std::strncmp(report.reason, c.reason, std::strlen(c.reason))) << c.name << ": " << report.reason;
         const long long size = static_cast<long long>(c.content->size());
         EXPECT_LE(peak, c.perFileByte * size + c.fixedBytes)
-            << c.name << ": " << size << " bytes held " << peak << " at the peak (" << model->diagnostic.reason << ")";
+            << c.name << ": " << size << " bytes held " << peak << " at the peak (" << report.reason << ")";
         delete model;
     }
     std::filesystem::remove(path);

@@ -70,11 +70,11 @@ class DialectsTest : public ::testing::Test {
 protected:
     void LoadAndPose(const std::string& animation)
     {
-        ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("dialect_ref.smd", kReference).c_str()))
-            << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
-        referenceDialect = model.dialect;
-        ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("dialect_ani.smd", animation).c_str()))
-            << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
+        ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("dialect_ref.smd", kReference).c_str(), {}, &report))
+            << report.reason << " at " << report.lineNumber;
+        referenceDialect = report.dialect;
+        ASSERT_TRUE(model.LoadAnimation(WriteScratchFile("dialect_ani.smd", animation).c_str(), &report))
+            << report.reason << " at " << report.lineNumber;
         // The first call of a fresh animation draws key frame 0 exactly.
         ASSERT_TRUE(model.AnimateAndDraw(&device, D3DFILL_SOLID, 0, 1, 0.01f, 0, 0, nullptr));
     }
@@ -90,6 +90,7 @@ protected:
     CallLog log;
     RecordingDevice device{&log};
     SmdModel model;
+    SmdLoadReport report;
     SmdDialect referenceDialect{};
 };
 
@@ -126,7 +127,7 @@ TEST_F(DialectsTest, a_sparse_key_frame_carries_the_nodes_it_does_not_list)
     ASSERT_NO_FATAL_FAILURE(LoadAndPose(sparse));
     const SmdAnimation& animation = model.animations[0];
     ASSERT_EQ(3, animation.frameCount);
-    EXPECT_EQ(2, model.dialect.sparseBlocks);
+    EXPECT_EQ(2, report.dialect.sparseBlocks);
     // Frame 1: the hand keeps its turned local under the arm moved to z = 3.
     ExpectVector(4, 16, 3, Apply(animation.frames[1][0].world, 1, 0, 0), "hand, frame 1");
     // Frame 2: arm and hand carried from frame 1, under the root moved to z = -1.
@@ -159,8 +160,8 @@ A
 0 0 1 0 0 0 1 0 0
 end
 )";
-    ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("links.smd", reference).c_str()))
-        << model.diagnostic.reason;
+    ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("links.smd", reference).c_str(), {}, &report))
+        << report.reason;
     const SmdMesh& mesh = model.meshes[0];
     ASSERT_NE(nullptr, mesh.links);
     const SmdVertexLinks& five = mesh.links[0];
@@ -176,5 +177,5 @@ end
     EXPECT_EQ(2, mesh.triangles[0].bones[2]);
     EXPECT_EQ(0, mesh.links[1].count);
     EXPECT_EQ(0, mesh.triangles[0].bones[1]);
-    EXPECT_EQ(5, model.dialect.largestLinkCount);
+    EXPECT_EQ(5, report.dialect.largestLinkCount);
 }

@@ -26,10 +26,11 @@ struct ModelSourceTest : ::testing::Test {
     CallLog log;
     RecordingDevice device{&log};
     SmdModel model;
+    SmdLoadReport report;
 
     bool Load(const std::string& name, const std::string& content)
     {
-        return model.LoadReference(&device, WriteScratchFile(name, content).c_str(), {.loadTextures = false});
+        return model.LoadReference(&device, WriteScratchFile(name, content).c_str(), {.loadTextures = false}, &report);
     }
     // The material name of triangle t of the last mesh (its path without the folder).
     std::string MaterialOf(int t) const
@@ -47,7 +48,7 @@ TEST_F(ModelSourceTest, material_runs_beyond_the_table_load_while_distinct_names
     for (int t = 0; t < 151; ++t) {
         alternating += Triangle(t % 2 == 0 ? "A.bmp" : "B.bmp", t);
     }
-    ASSERT_TRUE(Load("alternating.smd", alternating + "end\n")) << model.diagnostic.reason;
+    ASSERT_TRUE(Load("alternating.smd", alternating + "end\n")) << report.reason;
     EXPECT_EQ(model.countedMaterials, SMD_MAX_MATERIALS);
     for (int t : {0, 1, 127, 128, 149, 150}) {
         EXPECT_EQ(MaterialOf(t), t % 2 == 0 ? "A.bmp" : "B.bmp") << t;
@@ -60,7 +61,7 @@ TEST_F(ModelSourceTest, material_runs_beyond_the_table_load_while_distinct_names
     }
     const int meshes = model.meshCount;
     EXPECT_FALSE(Load("distinct.smd", distinct + "end\n"));
-    EXPECT_STREQ(model.diagnostic.reason, "more than 128 distinct material names");
+    EXPECT_STREQ(report.reason, "more than 128 distinct material names");
     EXPECT_EQ(model.meshCount, meshes);
 }
 
@@ -84,7 +85,7 @@ TEST_F(ModelSourceTest, comment_signs_in_material_names_and_a_section_ending_wit
         {"no end line, then blank lines", std::string(kHead) + Triangle("A.bmp", 0) + "\n\n", {"A.bmp"}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(Load("source.smd", c.text)) << c.what << ": " << model.diagnostic.reason;
+        ASSERT_TRUE(Load("source.smd", c.text)) << c.what << ": " << report.reason;
         const SmdMesh& mesh = model.meshes[model.meshCount - 1];
         ASSERT_EQ(mesh.triangleCount, static_cast<int>(c.materials.size())) << c.what;
         for (size_t t = 0; t < c.materials.size(); ++t) {
@@ -104,7 +105,7 @@ TEST_F(ModelSourceTest, a_reference_read_as_an_animation_is_its_skeleton_in_one_
     // The plain load refuses it, with its message box, as it always has.
     EXPECT_FALSE(model.LoadAnimation(path.c_str()));
     EXPECT_EQ(boxes.boxes().size(), 1u);
-    ASSERT_TRUE(model.LoadAnimationOrReference(path.c_str())) << model.diagnostic.reason;
+    ASSERT_TRUE(model.LoadAnimationOrReference(path.c_str(), &report)) << report.reason;
     EXPECT_EQ(boxes.boxes().size(), 1u);
     const SmdAnimation& animation = model.animations[model.animationCount - 1];
     EXPECT_EQ(animation.frameCount, 1);

@@ -55,17 +55,18 @@ class ReaderTest : public ::testing::Test {
 protected:
     bool LoadReference(const std::string& content, const std::string& name = "reference.smd")
     {
-        return model.LoadReference(&device, WriteScratchFile(name, content).c_str());
+        return model.LoadReference(&device, WriteScratchFile(name, content).c_str(), {}, &report);
     }
     bool LoadAnimation(const std::string& content, const std::string& name = "animation.smd")
     {
-        return model.LoadAnimation(WriteScratchFile(name, content).c_str());
+        return model.LoadAnimation(WriteScratchFile(name, content).c_str(), &report);
     }
 
     MessageBoxRecorder boxes;
     CallLog log;
     RecordingDevice device{&log};
     SmdModel model;
+    SmdLoadReport report;
 };
 
 }  // namespace
@@ -94,9 +95,11 @@ TEST_F(ReaderTest, version_line_variants)
     };
     for (const Case& test : cases) {
         SmdModel fresh;
+        SmdLoadReport freshReport;
         MessageBoxRecorder::boxes().clear();
         const std::string content = test.firstLine + "\n" + kSmallReference.substr(kSmallReference.find('\n') + 1);
-        const bool loaded = fresh.LoadReference(&device, WriteScratchFile("version.smd", content).c_str());
+        const bool loaded =
+            fresh.LoadReference(&device, WriteScratchFile("version.smd", content).c_str(), {}, &freshReport);
         EXPECT_EQ(test.loads, loaded) << test.firstLine;
         EXPECT_EQ(test.loads ? 1 : 0, fresh.meshCount) << test.firstLine;
         if (test.loads) {
@@ -107,7 +110,7 @@ TEST_F(ReaderTest, version_line_variants)
             EXPECT_EQ(kNotSmd, MessageBoxRecorder::boxes()[0].text);
             EXPECT_EQ("Error", MessageBoxRecorder::boxes()[0].caption);
             EXPECT_EQ(static_cast<UINT>(MB_OK), MessageBoxRecorder::boxes()[0].type);
-            EXPECT_EQ(SMD_PARSE_NOT_SMD, fresh.diagnostic.result);
+            EXPECT_EQ(SMD_PARSE_NOT_SMD, freshReport.result);
         }
     }
     // An empty file has no version line either; an animation gets the same message.
@@ -115,6 +118,47 @@ TEST_F(ReaderTest, version_line_variants)
     EXPECT_FALSE(LoadAnimation("smd 0\n" + kSmallAnimation.substr(10)));
     ASSERT_EQ(2u, MessageBoxRecorder::boxes().size());
     EXPECT_EQ(kNotSmd, MessageBoxRecorder::boxes()[1].text);
+}
+
+// The report a load returns: its result, counts and material table when it loads; where it
+// stopped and what the file looked like when refused; and nothing of an earlier load.
+TEST_F(ReaderTest, a_load_reports_what_it_read_and_where_it_stopped)
+{
+    const std::string twoMaterials = kSmallReference.substr(0, kSmallReference.rfind("end")) +
+                                     "B texture.bmp 2\n0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n0 0 1 0 0 0 1 0 1\nend\n";
+    ASSERT_TRUE(LoadReference(twoMaterials)) << report.reason;
+    EXPECT_EQ(SMD_PARSE_LOADED, report.result);
+    EXPECT_STREQ("", report.reason);
+    EXPECT_EQ(1, report.nodeCount);
+    EXPECT_EQ(1, report.frameCount);
+    EXPECT_EQ(2, report.triangleCount);
+    ASSERT_EQ(2u, report.materials.size());
+    EXPECT_EQ("A", report.materials[0].name);
+    EXPECT_EQ("", report.materials[0].line);
+    EXPECT_EQ("B", report.materials[1].name);
+    EXPECT_EQ("B texture.bmp 2", report.materials[1].line);
+    EXPECT_EQ(SMD_TEXTURE_MISSING, report.materials[0].textureRule);
+
+    // Refused for its kind: an animation's shape, counted before the refusal.
+    EXPECT_FALSE(LoadReference(kSmallAnimation));
+    EXPECT_EQ(SMD_PARSE_WRONG_KIND, report.result);
+    EXPECT_TRUE(report.LooksLikeAnimation());
+    EXPECT_EQ(2, report.nodeCount);
+    EXPECT_EQ(2, report.frameCount);
+    EXPECT_TRUE(report.materials.empty());
+
+    // Refused inside the file: the line and the reason; a reference's shape.
+    EXPECT_FALSE(LoadReference(Replace(kSmallReference, "0 1 0 0 0 0 1 1 0", "0 1 0 0 0 0 1 x 0")));
+    EXPECT_EQ(SMD_PARSE_MALFORMED, report.result);
+    EXPECT_EQ(12, report.lineNumber);
+    EXPECT_NE(nullptr, std::strstr(report.reason, "vertex line"));
+    EXPECT_FALSE(report.LooksLikeAnimation());
+
+    // Not started: no line, and the reason.
+    EXPECT_FALSE(model.LoadAnimation("no/such/animation.smd", &report));
+    EXPECT_EQ(SMD_LOAD_NOT_STARTED, report.result);
+    EXPECT_EQ(0, report.lineNumber);
+    EXPECT_NE(nullptr, std::strstr(report.reason, "cannot open the file"));
 }
 
 TEST_F(ReaderTest, kind_checks_refuse_before_touching_the_store)
@@ -128,7 +172,7 @@ TEST_F(ReaderTest, kind_checks_refuse_before_touching_the_store)
     ASSERT_EQ(1u, MessageBoxRecorder::boxes().size());
     EXPECT_EQ(kNotReference, MessageBoxRecorder::boxes()[0].text);
     EXPECT_EQ("Error", MessageBoxRecorder::boxes()[0].caption);
-    EXPECT_EQ(SMD_PARSE_WRONG_KIND, model.diagnostic.result);
+    EXPECT_EQ(SMD_PARSE_WRONG_KIND, report.result);
     EXPECT_EQ(1, model.meshCount);
     EXPECT_EQ(firstNodes, model.meshes[0].nodes);
     EXPECT_EQ(nullptr, model.meshes[1].nodes);
@@ -449,7 +493,7 @@ end
         "// written by a tool\n" + Replace(content, "\nend\n", "\n; end of a section\nend\n"),
     };
     for (const std::string& variant : variants) {
-        ASSERT_TRUE(LoadReference(variant)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
+        ASSERT_TRUE(LoadReference(variant)) << report.reason << " at " << report.lineNumber;
         const SmdMesh& first = model.meshes[0];
         const SmdMesh& other = model.meshes[model.meshCount - 1];
         ASSERT_EQ(first.nodeCount, other.nodeCount);
@@ -473,8 +517,8 @@ TEST_F(ReaderTest, overlong_lines_are_read_as_several_lines_unless_that_misreads
         Replace(kSmallReference, "0 1 0 0 0 0 1 1 0\n", "0 1 0 0 0 0 1 1 0" + std::string(300, ' ') + "\n")));
     // Inside a section the rest would be read as the next line: refused, at that line.
     EXPECT_FALSE(LoadReference(Replace(kSmallReference, "0 1 0 0 0 0 1 1 0\n", "0 1 0 0 0 0 1 1 0 " + padding + "\n")));
-    EXPECT_EQ(12, model.diagnostic.lineNumber);
-    EXPECT_NE(nullptr, std::strstr(model.diagnostic.reason, "255"));
+    EXPECT_EQ(12, report.lineNumber);
+    EXPECT_NE(nullptr, std::strstr(report.reason, "255"));
     // Between sections a rest that would open a section is refused too.
     EXPECT_FALSE(
         LoadReference(Replace(kSmallReference, "skeleton\n", "ab" + std::string(253, ' ') + "nodes\nskeleton\n")));
@@ -560,10 +604,10 @@ TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
         MessageBoxRecorder::boxes().clear();
         const bool loaded = test.animation ? LoadAnimation(test.content) : LoadReference(test.content);
         EXPECT_FALSE(loaded) << test.name;
-        EXPECT_EQ(SMD_PARSE_MALFORMED, model.diagnostic.result) << test.name;
-        EXPECT_STRNE("", model.diagnostic.reason) << test.name;
+        EXPECT_EQ(SMD_PARSE_MALFORMED, report.result) << test.name;
+        EXPECT_STRNE("", report.reason) << test.name;
         if (test.line != 0) {
-            EXPECT_EQ(test.line, model.diagnostic.lineNumber) << test.name << ": " << model.diagnostic.reason;
+            EXPECT_EQ(test.line, report.lineNumber) << test.name << ": " << report.reason;
         }
         EXPECT_TRUE(MessageBoxRecorder::boxes().empty()) << test.name;
         EXPECT_EQ(1, model.meshCount) << test.name;
@@ -607,7 +651,7 @@ TEST_F(ReaderTest, names_and_materials_are_cut_at_79_characters)
     }
     many += "end\n";
     EXPECT_FALSE(LoadReference(many));
-    EXPECT_EQ(10 + 128 * 4, model.diagnostic.lineNumber);
+    EXPECT_EQ(10 + 128 * 4, report.lineNumber);
     EXPECT_EQ(1, model.meshCount);
     EXPECT_TRUE(LoadReference(many.substr(0, many.rfind("M128")) + "end\n"));
     EXPECT_EQ(128, model.meshes[1].textureCount);
@@ -629,7 +673,7 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts)
     for (const Case& test : cases) {
         ASSERT_TRUE(model.LoadReference(&device, FixturePath(std::string("corpus/") + test.file).c_str(),
                                         {.loadTextures = false}))
-            << test.file << ": " << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
+            << test.file << ": " << report.reason << " at " << report.lineNumber;
         const SmdMesh& mesh = model.meshes[model.meshCount - 1];
         EXPECT_EQ(test.nodes, mesh.nodeCount) << test.file;
         EXPECT_EQ(test.triangles, mesh.triangleCount) << test.file;
@@ -660,7 +704,7 @@ TEST_F(ReaderTest, large_files_read_every_line)
     }
     content += "end\r\n";
     ASSERT_GT(content.size(), 786432u);
-    ASSERT_TRUE(LoadReference(content)) << model.diagnostic.reason << " at " << model.diagnostic.lineNumber;
+    ASSERT_TRUE(LoadReference(content)) << report.reason << " at " << report.lineNumber;
     const SmdMesh& mesh = model.meshes[0];
     ASSERT_EQ(triangles, mesh.triangleCount);
     for (int t = 0; t < triangles; ++t) {
@@ -673,7 +717,7 @@ TEST_F(ReaderTest, large_files_read_every_line)
         // Runs M0 M1 M0 M1 ... of 500 triangles: the last entry of each name wins.
         ASSERT_EQ(t / 500 % 2 == 0 ? triangles / 500 - 2 : triangles / 500 - 1, triangle.material) << t;
     }
-    EXPECT_EQ(10 + 4 * triangles, model.diagnostic.lineNumber);  // the closing "end"
+    EXPECT_EQ(10 + 4 * triangles, report.lineNumber);  // the closing "end"
 }
 
 // Files damaged at random (bytes changed, lines cut, doubled or swapped) either load with every

@@ -252,18 +252,19 @@ TEST(MaterialTextures, a_reference_its_texture_and_animation_in_a_300_character_
     NullDevice null;
     ASSERT_NE(nullptr, null.device);
     SmdModel model;
-    ASSERT_TRUE(model.LoadReference(null.device, (directory + "body.smd").c_str())) << model.diagnostic.reason;
+    SmdLoadReport report;
+    ASSERT_TRUE(model.LoadReference(null.device, (directory + "body.smd").c_str(), {}, &report)) << report.reason;
     EXPECT_EQ(directory, model.directoryPath);
     EXPECT_STREQ("", model.directory);
     const SmdMesh& mesh = model.meshes[0];
     ASSERT_EQ(1, mesh.textureCount);
     EXPECT_EQ(SMD_TEXTURE_AS_GIVEN, mesh.textureRules[0]);
     EXPECT_EQ(directory + "skin.bmp", mesh.textureFiles[0]);
-    EXPECT_TRUE(model.LoadAnimation((directory + "walk.smd").c_str())) << model.diagnostic.reason;
+    EXPECT_TRUE(model.LoadAnimation((directory + "walk.smd").c_str(), &report)) << report.reason;
     EXPECT_EQ(1, model.animationCount);
 
     // A path beyond the system's limit is refused with its reason.
     const std::string tooLong = directory + std::string(SMD_PATH_SIZE, 'x') + ".smd";
-    EXPECT_FALSE(model.LoadReference(null.device, tooLong.c_str()));
-    EXPECT_NE(std::string(model.diagnostic.reason).find("path longer than"), std::string::npos);
+    EXPECT_FALSE(model.LoadReference(null.device, tooLong.c_str(), {}, &report));
+    EXPECT_NE(std::string(report.reason).find("path longer than"), std::string::npos);
 }

@@ -28,16 +28,16 @@ namespace {
 
 // The material table's entries with a name not seen before: a reference whose materials
 // alternate keeps a name once per run, but names each material once.
-std::vector<int> DistinctMaterials(const SmdModel& model)
+std::vector<const SmdReportedMaterial*> DistinctMaterials(const SmdLoadReport& report)
 {
-    std::vector<int> distinct;
-    for (int k = 0; k < model.countedMaterials; ++k) {
+    std::vector<const SmdReportedMaterial*> distinct;
+    for (const SmdReportedMaterial& material : report.materials) {
         bool seen = false;
-        for (int d : distinct) {
-            seen = seen || std::strcmp(model.materialNames[d], model.materialNames[k]) == 0;
+        for (const SmdReportedMaterial* d : distinct) {
+            seen = seen || d->name == material.name;
         }
         if (!seen) {
-            distinct.push_back(k);
+            distinct.push_back(&material);
         }
     }
     return distinct;
@@ -104,25 +104,6 @@ std::string JsonVector(const D3DXVECTOR3& v)
     return "[" + JsonFloat(v.x) + ", " + JsonFloat(v.y) + ", " + JsonFloat(v.z) + "]";
 }
 
-// The forms beyond the plain format that the load met, as words.
-std::string DialectText(const SmdDialect& dialect)
-{
-    std::string text;
-    if (dialect.comments) {
-        text += ", comments";
-    }
-    if (dialect.largestLinkCount > 0) {
-        text += ", weight links (up to " + std::to_string(dialect.largestLinkCount) + " on a vertex)";
-    }
-    if (dialect.sparseBlocks > 0) {
-        text += ", " + std::to_string(dialect.sparseBlocks) + " sparse key frames";
-    }
-    if (dialect.mappedIds) {
-        text += ", node IDs mapped";
-    }
-    return text;
-}
-
 std::string JsonDialect(const SmdDialect& dialect)
 {
     return std::string(",\n  \"dialect\": {\"comments\": ") + (dialect.comments ? "true" : "false") +
@@ -131,75 +112,72 @@ std::string JsonDialect(const SmdDialect& dialect)
            ", \"mappedNodeIds\": " + (dialect.mappedIds ? "true" : "false") + "}";
 }
 
-std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
+std::string JsonLoaded(const char* path, const SmdModel& model, const SmdLoadReport& report, bool reference)
 {
     std::string out = "{\"file\": " + JsonString(path) + ", \"loads\": true, \"kind\": ";
     if (reference) {
         const SmdMesh& mesh = model.meshes[0];
         out += "\"reference\",\n  \"nodes\": " + JsonNodes(mesh.nodes, mesh.nodeCount);
-        out += ",\n  \"frameCount\": " + std::to_string(model.countedFrames);
-        out += ", \"triangleCount\": " + std::to_string(mesh.triangleCount);
         // Positions as the file gives them: the bind pose, unmoved.
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
         const ModelBounds bounds = BindPoseBounds(model, identity);
+        out += ",\n  \"frameCount\": " + std::to_string(report.frameCount);
+        out += ", \"triangleCount\": " + std::to_string(report.triangleCount);
         out +=
             ",\n  \"positionMin\": " + JsonVector(bounds.minimum) + ", \"positionMax\": " + JsonVector(bounds.maximum);
     } else {
         const SmdAnimation& animation = model.animations[0];
         out += "\"animation\",\n  \"nodes\": " + JsonNodes(animation.frames[0], animation.nodeCount);
         out += ",\n  \"frameCount\": " + std::to_string(animation.frameCount);
-        out += ", \"triangleCount\": " + std::to_string(model.countedTriangles);
+        out += ", \"triangleCount\": " + std::to_string(report.triangleCount);
     }
-    out += JsonDialect(model.dialect);
+    out += JsonDialect(report.dialect);
     out += ",\n  \"materials\": [";
-    const std::vector<int> distinct = DistinctMaterials(model);
-    for (int k : distinct) {
-        out += (k == distinct.front() ? "" : ", ") + JsonString(model.materialNames[k]);
+    const std::vector<const SmdReportedMaterial*> distinct = DistinctMaterials(report);
+    for (const SmdReportedMaterial* material : distinct) {
+        out += (material == distinct.front() ? "" : ", ") + JsonString(material->name.c_str());
     }
     out += "]";
     if (reference) {
-        const SmdMesh& mesh = model.meshes[0];
         out += ",\n  \"textures\": [";
-        for (int k : distinct) {
-            if (k >= mesh.textureCount) {
-                break;
-            }
-            out += std::string(k == distinct.front() ? "\n    " : ",\n    ") +
-                   "{\"material\": " + JsonString(model.materialNames[k]) +
-                   ", \"found\": " + JsonString(SmdTextureRuleText(mesh.textureRules[k])) +
-                   ", \"file\": " + JsonString(mesh.textureFiles[k]) + "}";
+        for (const SmdReportedMaterial* material : distinct) {
+            out += std::string(material == distinct.front() ? "\n    " : ",\n    ") +
+                   "{\"material\": " + JsonString(material->name.c_str()) +
+                   ", \"found\": " + JsonString(SmdTextureRuleText(material->textureRule)) +
+                   ", \"file\": " + JsonString(material->textureFile.c_str()) + "}";
         }
         out += "]";
     }
     return out + "}";
 }
 
-std::string JsonRefused(const char* path, const SmdDiagnostic& diagnostic)
+std::string JsonRefused(const char* path, const SmdLoadReport& report)
 {
-    return "{\"file\": " + JsonString(path) + ", \"loads\": false, \"line\": " + std::to_string(diagnostic.lineNumber) +
-           ", \"reason\": " + JsonString(diagnostic.reason) + "}";
+    return "{\"file\": " + JsonString(path) + ", \"loads\": false, \"line\": " + std::to_string(report.lineNumber) +
+           ", \"reason\": " + JsonString(report.reason) + "}";
 }
 
-// Loads one file into a store of its own: as a reference, else (a file with time lines but no
-// triangles, or with more than one time line) as an animation.
-bool LoadEither(SmdModel* model, IDirect3DDevice9* device, const char* path, bool* reference)
+// Loads one file into a store of its own: as a reference, else (a file with the shape of an
+// animation) as an animation.
+bool LoadEither(SmdModel* model, IDirect3DDevice9* device, const char* path, bool* reference, SmdLoadReport* report)
 {
     *reference = true;
-    if (model->LoadReference(device, path, {.loadTextures = false})) {
+    if (model->LoadReference(device, path, {.loadTextures = false}, report)) {
         return true;
     }
-    const SmdDiagnostic referenceDiagnostic = model->diagnostic;
-    const bool maybeAnimation =
-        referenceDiagnostic.result == SMD_PARSE_WRONG_KIND ||
-        (referenceDiagnostic.result == SMD_PARSE_MALFORMED && model->countedTriangles == 0 && model->countedFrames > 0);
-    if (!maybeAnimation) {
+    if (!report->LooksLikeAnimation()) {
         return false;
     }
     // Such a file is taken for an animation: when it is refused as one, the animation's reason
     // says what is wrong with it (not the reference's "no triangles").
     *reference = false;
-    return model->LoadAnimation(path);
+    return model->LoadAnimation(path, report);
+}
+
+void PrintRefused(const char* path, const SmdLoadReport& report)
+{
+    std::printf("%s: refused at line %d: %s\n", path, report.lineNumber, report.reason);
 }
 
 // --pose: the reference skinned at one key frame of the animation, as the viewer would draw it.
@@ -214,13 +192,12 @@ int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* re
     }
     const std::string animationPath(animationArgument, static_cast<size_t>(at - animationArgument));
     SmdModel* model = new SmdModel();
+    SmdLoadReport report;
     int status = 1;
-    if (!model->LoadReference(device, referencePath, {.loadTextures = false})) {
-        std::printf("%s: refused at line %d: %s\n", referencePath, model->diagnostic.lineNumber,
-                    model->diagnostic.reason);
-    } else if (!model->LoadAnimation(animationPath.c_str())) {
-        std::printf("%s: refused at line %d: %s\n", animationPath.c_str(), model->diagnostic.lineNumber,
-                    model->diagnostic.reason);
+    if (!model->LoadReference(device, referencePath, {.loadTextures = false}, &report)) {
+        PrintRefused(referencePath, report);
+    } else if (!model->LoadAnimation(animationPath.c_str(), &report)) {
+        PrintRefused(animationPath.c_str(), report);
     } else if (frame >= model->animations[0].frameCount) {
         std::printf("%s: has %d key frames, no key frame %ld\n", animationPath.c_str(), model->animations[0].frameCount,
                     frame);
@@ -285,10 +262,10 @@ int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qc
         return 1;
     }
     SmdModel* model = new SmdModel();
+    SmdLoadReport report;
     int status = 1;
-    if (!model->LoadReference(device, referencePath, {.loadTextures = false})) {
-        std::printf("%s: refused at line %d: %s\n", referencePath, model->diagnostic.lineNumber,
-                    model->diagnostic.reason);
+    if (!model->LoadReference(device, referencePath, {.loadTextures = false}, &report)) {
+        PrintRefused(referencePath, report);
     } else {
         const char* modelPath = qcPath != nullptr ? qcPath : referencePath;
         const std::string modelFolder(modelPath, static_cast<size_t>(SmdFileName(modelPath) - modelPath));
@@ -305,12 +282,12 @@ int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qc
             folders[f] = qc->textureFolders[f];
         }
         const SmdTextureTrace trace{&PrintTriedPath, nullptr};
-        for (int k = 0; k < model->countedMaterials; ++k) {
-            std::printf("material %s\n", model->materialNames[k]);
+        for (const SmdReportedMaterial& material : report.materials) {
+            std::printf("material %s\n", material.name.c_str());
             char found[SMD_TEXTURE_PATH_SIZE] = "";
             unsigned char mode = SMD_MATERIAL_OPAQUE;
             const int rule = SmdLookUpMaterial(model->directory, folders, qc->textureFolderCount, sources,
-                                               model->materialNames[k], model->materialLines[k], found, &mode, &trace);
+                                               material.name.c_str(), material.line.c_str(), found, &mode, &trace);
             if (rule == SMD_TEXTURE_MISSING || rule == SMD_TEXTURE_PATH_TOO_LONG) {
                 std::printf("  no texture: %s\n", SmdTextureRuleText(rule));
             } else {
@@ -386,32 +363,29 @@ int main(int argc, char** argv)
         const char* path = files[i];
         // Each file in a store of its own; textures are not decoded.
         SmdModel* model = new SmdModel();
+        SmdLoadReport report;
         bool reference = true;
-        const bool loaded = LoadEither(model, device, path, &reference);
+        const bool loaded = LoadEither(model, device, path, &reference, &report);
         allLoad = allLoad && loaded;
         if (json) {
-            const std::string entry =
-                loaded ? JsonLoaded(path, *model, reference) : JsonRefused(path, model->diagnostic);
+            const std::string entry = loaded ? JsonLoaded(path, *model, report, reference) : JsonRefused(path, report);
             std::printf("%s%s\n", entry.c_str(), i + 1 < files.size() ? "," : "");
         } else if (!loaded) {
-            std::printf("%s: refused at line %d: %s\n", path, model->diagnostic.lineNumber, model->diagnostic.reason);
+            PrintRefused(path, report);
         } else if (reference) {
-            const SmdMesh& mesh = model->meshes[0];
-            const std::vector<int> distinct = DistinctMaterials(*model);
-            std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path, mesh.nodeCount,
-                        mesh.triangleCount, static_cast<int>(distinct.size()), DialectText(model->dialect).c_str());
+            const std::vector<const SmdReportedMaterial*> distinct = DistinctMaterials(report);
+            std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path, report.nodeCount,
+                        report.triangleCount, static_cast<int>(distinct.size()),
+                        SmdDescribeDialect(report.dialect).c_str());
             // Material names are looked up as the viewer looks them up; the images are not read.
-            for (int k : distinct) {
-                if (k >= mesh.textureCount) {
-                    break;
-                }
-                const bool found = mesh.textureFiles[k][0] != '\0';
-                std::printf("  texture %s: %s%s%s\n", model->materialNames[k], SmdTextureRuleText(mesh.textureRules[k]),
-                            found ? ": " : "", mesh.textureFiles[k]);
+            for (const SmdReportedMaterial* material : distinct) {
+                const bool found = !material->textureFile.empty();
+                std::printf("  texture %s: %s%s%s\n", material->name.c_str(), SmdTextureRuleText(material->textureRule),
+                            found ? ": " : "", material->textureFile.c_str());
             }
         } else {
-            std::printf("%s: loads: animation, %d nodes, %d key frames%s\n", path, model->animations[0].nodeCount,
-                        model->animations[0].frameCount, DialectText(model->dialect).c_str());
+            std::printf("%s: loads: animation, %d nodes, %d key frames%s\n", path, report.nodeCount, report.frameCount,
+                        SmdDescribeDialect(report.dialect).c_str());
         }
         delete model;
     }
