@@ -180,6 +180,40 @@ void PrintRefused(const char* path, const SmdLoadReport& report)
     std::printf("%s: refused at line %d: %s\n", path, report.lineNumber, report.reason);
 }
 
+// The mesh's vertex buffer as posed, in the order of the file's vertex lines, with its bounds;
+// false when the buffer cannot be read.
+bool PrintPosedVertices(const SmdMesh& mesh, const char* referencePath, const std::string& animationPath, long frame,
+                        bool json)
+{
+    void* data = nullptr;
+    if (FAILED(mesh.vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
+        return false;
+    }
+    const SmdVertex* vertices = static_cast<const SmdVertex*>(data);
+    D3DXVECTOR3 low(FLT_MAX, FLT_MAX, FLT_MAX);
+    D3DXVECTOR3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    std::string positions;
+    for (int t = 0; t < mesh.triangleCount; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const D3DXVECTOR3& p = vertices[3 * t + SMD_STORED_VERTEX[k]].position;
+            Extend(p, &low, &high);
+            positions += (positions.empty() ? "\n    " : ",\n    ") + JsonVector(p);
+        }
+    }
+    mesh.vertexBuffer->Unlock();
+    if (json) {
+        std::printf(
+            "{\"reference\": %s, \"animation\": %s, \"frame\": %ld, \"positions\": [%s],\n"
+            "  \"positionMin\": %s, \"positionMax\": %s}\n",
+            JsonString(referencePath).c_str(), JsonString(animationPath.c_str()).c_str(), frame, positions.c_str(),
+            JsonVector(low).c_str(), JsonVector(high).c_str());
+    } else {
+        std::printf("%s posed at key frame %ld of %s: %d vertices within %s .. %s\n", referencePath, frame,
+                    animationPath.c_str(), 3 * mesh.triangleCount, JsonVector(low).c_str(), JsonVector(high).c_str());
+    }
+    return true;
+}
+
 // --pose: the reference skinned at one key frame of the animation, as the viewer would draw it.
 int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* referencePath, bool json)
 {
@@ -210,34 +244,7 @@ int Pose(IDirect3DDevice9* device, const char* animationArgument, const char* re
         animation->nextFrame = static_cast<int>(frame);
         animation->blend = 0.0f;
         model->AnimateAndDraw(device, D3DFILL_SOLID, 0, animation->frameCount, 0.0f, 0, 0, nullptr);
-        const SmdMesh& mesh = model->meshes[0];
-        void* data = nullptr;
-        if (SUCCEEDED(mesh.vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY))) {
-            const SmdVertex* vertices = static_cast<const SmdVertex*>(data);
-            D3DXVECTOR3 low(FLT_MAX, FLT_MAX, FLT_MAX);
-            D3DXVECTOR3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-            std::string positions;
-            for (int t = 0; t < mesh.triangleCount; ++t) {
-                for (int k = 0; k < 3; ++k) {
-                    const D3DXVECTOR3& p = vertices[3 * t + SMD_STORED_VERTEX[k]].position;
-                    Extend(p, &low, &high);
-                    positions += (positions.empty() ? "\n    " : ",\n    ") + JsonVector(p);
-                }
-            }
-            mesh.vertexBuffer->Unlock();
-            if (json) {
-                std::printf(
-                    "{\"reference\": %s, \"animation\": %s, \"frame\": %ld, \"positions\": [%s],\n"
-                    "  \"positionMin\": %s, \"positionMax\": %s}\n",
-                    JsonString(referencePath).c_str(), JsonString(animationPath.c_str()).c_str(), frame,
-                    positions.c_str(), JsonVector(low).c_str(), JsonVector(high).c_str());
-            } else {
-                std::printf("%s posed at key frame %ld of %s: %d vertices within %s .. %s\n", referencePath, frame,
-                            animationPath.c_str(), 3 * mesh.triangleCount, JsonVector(low).c_str(),
-                            JsonVector(high).c_str());
-            }
-            status = 0;
-        }
+        status = PrintPosedVertices(model->meshes[0], referencePath, animationPath, frame, json) ? 0 : 1;
     }
     delete model;
     return status;
@@ -304,64 +311,16 @@ int Textures(IDirect3DDevice9* device, const char* referencePath, const char* qc
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Loads each file into a store of its own (textures are not decoded) and prints what its load
+// reported; true when every file loads.
+bool CheckFiles(IDirect3DDevice9* device, const std::vector<const char*>& files, bool json)
 {
-    bool json = false;
-    bool textures = false;
-    const char* pose = nullptr;
-    std::vector<const char*> files;
-    std::vector<const char*> materialRoots;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--pose") == 0 && i + 1 < argc) {
-            pose = argv[++i];
-        } else if (std::strcmp(argv[i], "--textures") == 0) {
-            textures = true;
-        } else if (std::strcmp(argv[i], "--materials") == 0 && i + 1 < argc) {
-            materialRoots.push_back(argv[++i]);
-        } else {
-            files.push_back(argv[i]);
-        }
-    }
-    const bool texturesUsage = files.size() == 1 || (files.size() == 2 && HasQcExtension(files[1]));
-    if (files.empty() || (pose != nullptr && (files.size() != 1 || textures)) ||
-        (textures && (json || !texturesUsage)) || (!textures && !materialRoots.empty())) {
-        std::fprintf(stderr,
-                     "usage: smdcheck [--json] FILE...\n"
-                     "       smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd\n"
-                     "       smdcheck [--materials DIR ...] --textures REFERENCE.smd [MODEL.qc]\n");
-        return 2;
-    }
-    Win32SetMessageBoxObserver(&RecordMessageBox);
-    IDirect3D9* direct3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 1, 1, &direct3d, &device);
-    if (device == nullptr) {
-        std::fprintf(stderr, "smdcheck: cannot create a NULLREF device\n");
-        if (direct3d != nullptr) {
-            direct3d->Release();
-        }
-        return 2;
-    }
-    if (pose != nullptr || textures) {
-        const int status = pose != nullptr
-                               ? Pose(device, pose, files[0], json)
-                               : Textures(device, files[0], files.size() == 2 ? files[1] : nullptr, materialRoots);
-        device->Release();
-        direct3d->Release();
-        return status;
-    }
-
     bool allLoad = true;
     if (json) {
         std::printf("[\n");
     }
     for (size_t i = 0; i < files.size(); ++i) {
         const char* path = files[i];
-        // Each file in a store of its own; textures are not decoded.
         SmdModel* model = new SmdModel();
         SmdLoadReport report;
         bool reference = true;
@@ -392,7 +351,73 @@ int main(int argc, char** argv)
     if (json) {
         std::printf("]\n");
     }
+    return allLoad;
+}
+
+struct Arguments {
+    bool json = false;
+    bool textures = false;
+    const char* pose = nullptr;
+    std::vector<const char*> files;
+    std::vector<const char*> materialRoots;
+};
+
+// The arguments, or false when they match none of the three forms.
+bool ParseArguments(int argc, char** argv, Arguments* arguments)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            arguments->json = true;
+        } else if (std::strcmp(argv[i], "--pose") == 0 && i + 1 < argc) {
+            arguments->pose = argv[++i];
+        } else if (std::strcmp(argv[i], "--textures") == 0) {
+            arguments->textures = true;
+        } else if (std::strcmp(argv[i], "--materials") == 0 && i + 1 < argc) {
+            arguments->materialRoots.push_back(argv[++i]);
+        } else {
+            arguments->files.push_back(argv[i]);
+        }
+    }
+    const std::vector<const char*>& files = arguments->files;
+    const bool texturesUsage = files.size() == 1 || (files.size() == 2 && HasQcExtension(files[1]));
+    return !files.empty() && (arguments->pose == nullptr || (files.size() == 1 && !arguments->textures)) &&
+           (!arguments->textures || (!arguments->json && texturesUsage)) &&
+           (arguments->textures || arguments->materialRoots.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!ParseArguments(argc, argv, &arguments)) {
+        std::fprintf(stderr,
+                     "usage: smdcheck [--json] FILE...\n"
+                     "       smdcheck [--json] --pose ANIMATION.smd@FRAME REFERENCE.smd\n"
+                     "       smdcheck [--materials DIR ...] --textures REFERENCE.smd [MODEL.qc]\n");
+        return 2;
+    }
+    Win32SetMessageBoxObserver(&RecordMessageBox);
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 1, 1, &direct3d, &device);
+    if (device == nullptr) {
+        std::fprintf(stderr, "smdcheck: cannot create a NULLREF device\n");
+        if (direct3d != nullptr) {
+            direct3d->Release();
+        }
+        return 2;
+    }
+    const std::vector<const char*>& files = arguments.files;
+    int status;
+    if (arguments.pose != nullptr) {
+        status = Pose(device, arguments.pose, files[0], arguments.json);
+    } else if (arguments.textures) {
+        status = Textures(device, files[0], files.size() == 2 ? files[1] : nullptr, arguments.materialRoots);
+    } else {
+        status = CheckFiles(device, files, arguments.json) ? 0 : 1;
+    }
     device->Release();
     direct3d->Release();
-    return allLoad ? 0 : 1;
+    return status;
 }
