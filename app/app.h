@@ -120,6 +120,7 @@ public:
     // Opens a model; played names the animation played first (null: the first), which is
     // loaded before the others.
     bool OpenModel(const char* const* paths, int count, const char* played = nullptr);
+    void StartOpenedModel(const char* firstPath, const char* played);
     bool LoadNextAnimation();
     bool CheckSkeleton(const char* fileName, char* reason, size_t size);
     // Loads pending animations for up to budget milliseconds of this frame.

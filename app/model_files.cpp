@@ -247,15 +247,22 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     const D3DXMATRIX placement = QcModelPlacement(*files);
     const D3DXMATRIX transform = graphics.modelTransform.ToMatrix();
     D3DXMatrixMultiply(&graphics.worldMatrix, &placement, &transform);
+    StartOpenedModel(paths[0], played);
+    return true;
+}
+
+// Plays the opened model from its start: the animation played (the first when none is named)
+// and those before it loaded now, the others while the viewer runs; framed and titled.
+void App::StartOpenedModel(const char* firstPath, const char* played)
+{
     animationControls.animationIndex = 0;
     animationControls.realTime = true;
     animationControls.time = 0.0;
     clockStarted = false;
-    FormatLine(modelFileName, sizeof modelFileName, "%s", SmdFileName(paths[0]));
+    FormatLine(modelFileName, sizeof modelFileName, "%s", SmdFileName(firstPath));
     partialAnimations = 0;
     firstPartial[0] = '\0';
 
-    // The first frame needs the animation played first; the others load while the viewer runs.
     const int first = played != nullptr ? std::max(opened.FileNamed(played), 0) : 0;
     while (opened.nextFile <= first && opened.Loading()) {
         LoadNextAnimation();
@@ -267,7 +274,6 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     }
     FrameModel();
     UpdateTitle();
-    return true;
 }
 
 // Loads the next animation file the opened model names: it joins the store unless it is refused
