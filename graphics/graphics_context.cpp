@@ -191,16 +191,6 @@ void GraphicsContext::SetTextColor(float red, float green, float blue, float alp
     textStyle.textColor[3] = alpha;
 }
 
-int GraphicsContext::TextWidth(const char* text, int byteCount)
-{
-    if (text == nullptr || font == nullptr || byteCount <= 0) {
-        return 0;
-    }
-    RECT bounds = {0, 0, 0, 0};
-    font->DrawTextA(nullptr, text, byteCount, &bounds, DT_CALCRECT, 0);
-    return bounds.right - bounds.left;
-}
-
 // The rectangle is (x, y) to (byte count x font height, y + font height): its right edge is
 // not offset by x. It bounds clipping only.
 void GraphicsContext::SetTextRect(int x, int y, int byteCount)

@@ -71,8 +71,6 @@ public:
     void SetTextColor(float red, float green, float blue, float alpha);
     // The system's own text, in code page 949.
     void DrawTextLine(const char* text, int x, int y);
-    // The width in pixels that DrawTextLine gives the text; 0 without a font.
-    int TextWidth(const char* text, int byteCount);
     // Text that holds names of files: UTF-8 as the system gives the names, never read as
     // CP949. Drawn as DrawTextLine draws, cut at kNamesTextSize - 1 bytes.
     void DrawNamesLine(const char* utf8, int x, int y);

@@ -196,15 +196,6 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
     return true;
 }
 
-void ConvertToBgra(D3DFORMAT format, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t height,
-                   BgraImage* image)
-{
-    image->width = width;
-    image->height = height;
-    image->pixels.resize(size_t(width) * height * 4);
-    ConvertRowsToBgra(format, rows, pitch, width, height, image->pixels.data(), size_t(width) * 4);
-}
-
 void ConvertRowsToBgra(D3DFORMAT format, const uint8_t* rows, size_t pitch, uint32_t width, uint32_t height,
                        uint8_t* target, size_t targetPitch)
 {
@@ -221,15 +212,6 @@ void ConvertRowsToBgra(D3DFORMAT format, const uint8_t* rows, size_t pitch, uint
             out[3] = hasAlpha ? source[3] : 255;
         }
     }
-}
-
-void HalveImage(const BgraImage& source, BgraImage* half)
-{
-    half->width = std::max<uint32_t>(source.width / 2, 1);
-    half->height = std::max<uint32_t>(source.height / 2, 1);
-    half->pixels.resize(size_t(half->width) * half->height * 4);
-    HalveRows(source.pixels.data(), size_t(source.width) * 4, source.width, source.height, half->pixels.data(),
-              size_t(half->width) * 4);
 }
 
 void HalveRows(const uint8_t* source, size_t sourcePitch, uint32_t width, uint32_t height, uint8_t* target,

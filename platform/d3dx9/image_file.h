@@ -35,17 +35,14 @@ bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t hei
                      const char** error);
 
 // Converts rows of D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A8B8G8R8 or
-// D3DFMT_X8B8G8R8 pixels (pitch bytes apart) to B, G, R, A; formats without alpha get 255.
-// ConvertRowsToBgra writes them to rows targetPitch bytes apart.
-void ConvertToBgra(D3DFORMAT format, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t height,
-                   BgraImage* image);
+// D3DFMT_X8B8G8R8 pixels (pitch bytes apart) to B, G, R, A rows targetPitch bytes apart;
+// formats without alpha get 255.
 void ConvertRowsToBgra(D3DFORMAT format, const uint8_t* rows, size_t pitch, uint32_t width, uint32_t height,
                        uint8_t* target, size_t targetPitch);
 
 // The next mip level: each edge halved (at least 1), each texel the rounded mean of the
 // 2x2 (or 2x1, 1x2) block it covers. HalveRows reads a width x height image of B, G, R, A
 // rows and writes its half to rows targetPitch bytes apart.
-void HalveImage(const BgraImage& source, BgraImage* half);
 void HalveRows(const uint8_t* source, size_t sourcePitch, uint32_t width, uint32_t height, uint8_t* target,
                size_t targetPitch);
 

@@ -185,14 +185,4 @@ std::vector<Triangle> PoseTriangles(const Reference& reference, const std::vecto
     return posed;
 }
 
-std::vector<Mat4> BlendWorlds(const std::vector<Mat4>& a, const std::vector<Mat4>& b, double blend)
-{
-    std::vector<Mat4> out(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                out[i].m[r][c] = (1.0 - blend) * a[i].m[r][c] + blend * b[i].m[r][c];
-    return out;
-}
-
 }  // namespace datagen

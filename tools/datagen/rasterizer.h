@@ -50,7 +50,4 @@ private:
 std::vector<Triangle> PoseTriangles(const Reference& reference, const std::vector<Mat4>& bindWorld,
                                     const std::vector<Mat4>& poseWorld);
 
-// Element-wise blend of two sets of world matrices, as the viewer plays key frames.
-std::vector<Mat4> BlendWorlds(const std::vector<Mat4>& a, const std::vector<Mat4>& b, double blend);
-
 }  // namespace datagen
