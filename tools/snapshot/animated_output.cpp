@@ -1,8 +1,7 @@
 #include "tools/snapshot/animated_output.h"
 
-#include <strings.h>
-
 #include <cstring>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,15 +39,9 @@ KindInfo InfoOf(AnimatedKind kind)
 
 }  // namespace
 
-AnimatedKind AnimatedKindOf(const std::string& path)
+extern "C" __attribute__((visibility("default"))) AnimatedEncoder* GlimvarCreateAnimatedEncoder()
 {
-    const size_t dot = path.rfind('.');
-    const char* extension = dot == std::string::npos ? "" : path.c_str() + dot;
-    if (strcasecmp(extension, ".gif") == 0) return AnimatedKind::GIF;
-    if (strcasecmp(extension, ".apng") == 0) return AnimatedKind::APNG;
-    if (strcasecmp(extension, ".webm") == 0) return AnimatedKind::WEBM;
-    if (strcasecmp(extension, ".mp4") == 0) return AnimatedKind::MP4;
-    return AnimatedKind::NONE;
+    return new (std::nothrow) AnimatedOutput;
 }
 
 AnimatedOutput::~AnimatedOutput()

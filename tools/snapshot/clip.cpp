@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/app.h"
-#include "tools/snapshot/animated_output.h"
+#include "tools/snapshot/animated_encoder.h"
 #include "tools/snapshot/gif_palette.h"
 #include "tools/snapshot/progress_bar.h"
 #include "tools/snapshot/render_steps.h"
@@ -54,15 +54,15 @@ int WriteClip(App& app, const SnapshotOptions& options, const std::string& outpu
     if (gif) {
         palette.Build();
     }
-    AnimatedOutput output;
     std::string error;
-    if (!output.Open(outputPath, kind, options.width, options.height, static_cast<int>(std::lround(fps)),
-                     gif ? &palette : nullptr, &error)) {
+    const std::unique_ptr<AnimatedEncoder> output = LoadAnimatedEncoder(&error);
+    if (output == nullptr || !output->Open(outputPath, kind, options.width, options.height,
+                                           static_cast<int>(std::lround(fps)), gif ? &palette : nullptr, &error)) {
         return RefuseInput(error);
     }
     if (!RenderClip(app, options, frames, fps, &progress, gif ? frames : 0,
-                    [&output, &error](const Picture& frame) { return output.Add(frame, &error); }) ||
-        !output.Close(&error)) {
+                    [&output, &error](const Picture& frame) { return output->Add(frame, &error); }) ||
+        !output->Close(&error)) {
         return RefuseInput(error.empty() ? "the render ended before the clip did" : error);
     }
     std::printf("%s\n", outputPath.c_str());

@@ -19,7 +19,7 @@
 #include "app/data_directory.h"
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/win32/win32_platform.h"
-#include "tools/snapshot/animated_output.h"
+#include "tools/snapshot/animated_encoder.h"
 #include "tools/snapshot/batch.h"
 #include "tools/snapshot/clip.h"
 #include "tools/snapshot/frame_picture.h"
