@@ -52,7 +52,11 @@ void ClipPalette::Count(const Picture& frame)
     }
 }
 
-void ClipPalette::Build()
+namespace {
+
+// Median cut: the counted cells in one box, then the box of most pixels that still spans more
+// than one cell split at its count-weighted median along its widest channel, up to count boxes.
+std::vector<ColorBox> CutBoxes(const std::vector<uint64_t>& counts, int count)
 {
     std::vector<ColorBox> boxes(1);
     for (unsigned cell = 0; cell < counts.size(); ++cell) {
@@ -61,8 +65,7 @@ void ClipPalette::Build()
         }
     }
     boxes[0].Fit(counts);
-    // Split the box of most pixels that still spans more than one cell at its count-weighted median.
-    while (static_cast<int>(boxes.size()) < kColors) {
+    while (static_cast<int>(boxes.size()) < count) {
         int chosen = -1;
         for (int b = 0; b < static_cast<int>(boxes.size()); ++b) {
             if (boxes[b].cells.size() > 1 && boxes[b].Range() > 0 &&
@@ -90,22 +93,53 @@ void ClipPalette::Build()
         upper.Fit(counts);
         boxes.push_back(std::move(upper));
     }
-    // Each box's colour is the count-weighted mean of its cells.
-    nearest.assign(counts.size(), 0);
-    for (size_t b = 0; b < boxes.size(); ++b) {
-        uint64_t sum[3] = {0, 0, 0};
-        uint64_t weight = 0;
-        for (const unsigned cell : boxes[b].cells) {
-            for (int c = 0; c < 3; ++c) {
-                sum[c] += counts[cell] * static_cast<uint64_t>(Channel(cell, c) * 8 + 4);
-            }
-            weight += counts[cell];
-        }
-        uint32_t color = 0xFF000000u;
+    return boxes;
+}
+
+// A box's colour as 0xFFRRGGBB: the count-weighted mean of its cells.
+uint32_t MeanColor(const ColorBox& box, const std::vector<uint64_t>& counts)
+{
+    uint64_t sum[3] = {0, 0, 0};
+    uint64_t weight = 0;
+    for (const unsigned cell : box.cells) {
         for (int c = 0; c < 3; ++c) {
-            color |= static_cast<uint32_t>(weight > 0 ? sum[c] / weight : 0) << (16 - 8 * c);
+            sum[c] += counts[cell] * static_cast<uint64_t>(Channel(cell, c) * 8 + 4);
         }
-        entries[b] = color;
+        weight += counts[cell];
+    }
+    uint32_t color = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+        color |= static_cast<uint32_t>(weight > 0 ? sum[c] / weight : 0) << (16 - 8 * c);
+    }
+    return color;
+}
+
+// The entry among the first used whose colour is nearest the cell's centre.
+uint8_t NearestEntry(unsigned cell, const uint32_t* entries, size_t used)
+{
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (size_t e = 0; e < used; ++e) {
+        int distance = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = Channel(cell, c) * 8 + 4 - static_cast<int>((entries[e] >> (16 - 8 * c)) & 0xFF);
+            distance += d * d;
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(e);
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+}  // namespace
+
+void ClipPalette::Build()
+{
+    const std::vector<ColorBox> boxes = CutBoxes(counts, kColors);
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        entries[b] = MeanColor(boxes[b], counts);
     }
     // Entries no box took are opaque black: only the last one is transparent.
     for (size_t e = boxes.size(); e < kTransparent; ++e) {
@@ -114,21 +148,9 @@ void ClipPalette::Build()
     entries[kTransparent] = 0;
     // Every cell, counted or not, maps to its nearest entry.
     const size_t used = std::max<size_t>(boxes.size(), 1);
+    nearest.resize(counts.size());
     for (unsigned cell = 0; cell < counts.size(); ++cell) {
-        int best = 0;
-        int bestDistance = 1 << 30;
-        for (size_t e = 0; e < used; ++e) {
-            int distance = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int d = Channel(cell, c) * 8 + 4 - static_cast<int>((entries[e] >> (16 - 8 * c)) & 0xFF);
-                distance += d * d;
-            }
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = static_cast<int>(e);
-            }
-        }
-        nearest[cell] = static_cast<uint8_t>(best);
+        nearest[cell] = NearestEntry(cell, entries, used);
     }
 }
 
