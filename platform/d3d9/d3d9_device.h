@@ -217,6 +217,10 @@ private:
         GLint rectLocation = -1;
         GLint colorLocation = -1;
     } overlay;
+    // The overlay's program, vertex array and coverage texture, made on its first draw.
+    bool CreateOverlayObjects();
+    // Blending over the whole target, with no depth, scissor or culling.
+    void SetOverlayDrawState(int targetWidth, int targetHeight);
     GlStateCache cache;
     bool hasS3tc = false;
     std::unique_ptr<GlContext> context;  // destroyed last

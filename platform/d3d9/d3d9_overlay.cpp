@@ -72,25 +72,8 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
     }
     InterruptBatch();
     MakeCurrent();
-    if (overlay.program == 0) {
-        overlay.program = CompileOverlayProgram();
-        if (overlay.program == 0) {
-            return D3DERR_NOTAVAILABLE;
-        }
-        overlay.rectLocation = glGetUniformLocation(overlay.program, "rect");
-        overlay.colorLocation = glGetUniformLocation(overlay.program, "color");
-        cache.UseProgram(overlay.program);
-        cache.UniformInt(glGetUniformLocation(overlay.program, "coverage"), 0);
-        glGenVertexArrays(1, &overlay.vertexArray);
-        glGenTextures(1, &overlay.texture);
-        const GLenum parameters[5][2] = {{GL_TEXTURE_MIN_FILTER, GL_NEAREST},
-                                         {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
-                                         {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
-                                         {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
-                                         {GL_TEXTURE_MAX_LEVEL, 0}};
-        for (const GLenum* parameter : parameters) {
-            cache.TextureParameter(0, GL_TEXTURE_2D, overlay.texture, parameter[0], static_cast<GLint>(parameter[1]));
-        }
+    if (overlay.program == 0 && !CreateOverlayObjects()) {
+        return D3DERR_NOTAVAILABLE;
     }
     ApplyTargets();
     cache.BindVertexArray(overlay.vertexArray);
@@ -116,6 +99,37 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
     cache.UniformFloats(overlay.rectLocation, 4, rect);
     cache.UniformFloats(overlay.colorLocation, 4, rgba);
 
+    SetOverlayDrawState(targetWidth, targetHeight);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    counters.glDrawCalls++;
+    return D3D_OK;
+}
+
+bool Device::CreateOverlayObjects()
+{
+    overlay.program = CompileOverlayProgram();
+    if (overlay.program == 0) {
+        return false;
+    }
+    overlay.rectLocation = glGetUniformLocation(overlay.program, "rect");
+    overlay.colorLocation = glGetUniformLocation(overlay.program, "color");
+    cache.UseProgram(overlay.program);
+    cache.UniformInt(glGetUniformLocation(overlay.program, "coverage"), 0);
+    glGenVertexArrays(1, &overlay.vertexArray);
+    glGenTextures(1, &overlay.texture);
+    const GLenum parameters[5][2] = {{GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+                                     {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                                     {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                     {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+                                     {GL_TEXTURE_MAX_LEVEL, 0}};
+    for (const GLenum* parameter : parameters) {
+        cache.TextureParameter(0, GL_TEXTURE_2D, overlay.texture, parameter[0], static_cast<GLint>(parameter[1]));
+    }
+    return true;
+}
+
+void Device::SetOverlayDrawState(int targetWidth, int targetHeight)
+{
     cache.Viewport(0, 0, targetWidth, targetHeight);
     cache.PolygonMode(GL_FILL);
     cache.Enable(GL_CULL_FACE, false);
@@ -126,7 +140,4 @@ HRESULT Device::DrawOverlay(int x, int y, int width, int height, const uint8_t* 
     cache.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     cache.BlendEquation(GL_FUNC_ADD);
     cache.ColorMask(true, true, true, true);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    counters.glDrawCalls++;
-    return D3D_OK;
 }
