@@ -1,8 +1,7 @@
 #include "tools/snapshot/render_steps.h"
 
-#include <stb_image_write.h>
-
 #include "app/app.h"
+#include "tools/snapshot/png_rows.h"
 
 bool DispatchPending(App& app)
 {
@@ -33,5 +32,7 @@ bool RenderNumberedFrame(App& app, const SnapshotOptions& options, int frame)
 
 bool WritePng(const Picture& picture, const std::string& path)
 {
-    return stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4) != 0;
+    PngRows png;
+    return png.Open(path, picture.width, picture.height) && png.Write(picture.rgba.data(), picture.height) &&
+           png.Close();
 }
