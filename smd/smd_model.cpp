@@ -167,23 +167,23 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
     }
     frameCount = frameCount_;
     nodeCount = nodeCount_;
+    // One block holds every key frame's nodes, frame after frame.
     frames = new (std::nothrow) SmdNode*[frameCount]();
-    if (frames == nullptr) {
+    SmdNode* block = frames != nullptr ? new (std::nothrow)
+                                             SmdNode[static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount)]
+                                       : nullptr;
+    if (block == nullptr) {
+        delete[] frames;
+        frames = nullptr;
         frameCount = 0;
         return false;
     }
     for (int f = 0; f < frameCount; ++f) {
-        frames[f] = new (std::nothrow) SmdNode[nodeCount];
-        if (frames[f] == nullptr) {
-            ReleaseFrames();
-            frameCount = 0;
-            return false;
-        }
+        frames[f] = block + static_cast<size_t>(f) * static_cast<size_t>(nodeCount);
     }
     return true;
 }
 
-// Frees every frame array that exists (a failed allocation leaves later entries null).
 void SmdAnimation::ReleaseFrames()
 {
     longNames.Release();
@@ -192,9 +192,7 @@ void SmdAnimation::ReleaseFrames()
         sharesFrames = false;
         return;
     }
-    for (int f = 0; f < frameCount; ++f) {
-        delete[] frames[f];
-    }
+    delete[] frames[0];
     delete[] frames;
     frames = nullptr;
 }

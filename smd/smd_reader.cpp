@@ -167,6 +167,16 @@ inline const char* WordAfter(const char* line, size_t length, int skip)
 #endif
 }
 
+// The blanks and tabs that start the length bytes at line.
+inline size_t LeadingBlanks(const char* line, size_t length)
+{
+    size_t blanks = 0;
+    while (blanks < length && (line[blanks] == ' ' || line[blanks] == '\t')) {
+        ++blanks;
+    }
+    return blanks;
+}
+
 // Whether the text after a vertex line's values, from to end, certainly holds no weight links:
 // only white space, or a link count of 0. Most lines end right after v, or after a count of 0.
 inline bool WithoutLinks(const char* from, const char* end)
@@ -703,7 +713,7 @@ void SmdReader::Rewind(SmdText* text)
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
 // most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
 // the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
-// For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
+// For a line of numbers (numberLine) whose first character after any blanks is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
 bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
 {
@@ -724,7 +734,7 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
         text->lineCopied = false;
         text->start += length;
         text->lineComplete = lineBreak || text->start >= text->size;
-        const char first = text->buffer[text->lineStart];
+        const char first = text->buffer[text->lineStart + LeadingBlanks(text->buffer + text->lineStart, length)];
         if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
             text->inComment = false;
             model.word[0] = '\0';
@@ -854,9 +864,16 @@ bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberL
 bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
     *valuesEnd = 0;
-    return (text->lineBreak && ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values,
-                                                   valueCount, valuesEnd)) ||
-           ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+    if (text->lineBreak) {
+        // Exporters that align their columns start lines with blanks; the scan starts after them.
+        const char* line = text->buffer + text->lineStart;
+        const size_t blanks = LeadingBlanks(line, text->lineLength);
+        if (ScanPlainNumberLine(line + blanks, text->lineLength - blanks, index, values, valueCount, valuesEnd)) {
+            *valuesEnd += blanks;
+            return true;
+        }
+    }
+    return ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // A line that does not read as its kind: when it runs past 255 characters, its first 255 were
