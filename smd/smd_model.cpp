@@ -148,6 +148,8 @@ SmdAnimation::SmdAnimation()
       frameCount(0),
       nodeCount(0),
       frames(nullptr),
+      keyWorlds(nullptr),
+      skeleton(nullptr),
       blend(0.0f),
       currentFrame(0),
       nextFrame(0),
@@ -157,16 +159,30 @@ SmdAnimation::SmdAnimation()
 
 SmdAnimation::~SmdAnimation() { ReleaseFrames(); }
 
-bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
+bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_, bool compact)
 {
     if (frameCount_ <= 0 || nodeCount_ <= 0) {
         return false;
     }
-    if (frames != nullptr) {
+    if (KeyFrames() != nullptr) {
         ReleaseFrames();
     }
     frameCount = frameCount_;
     nodeCount = nodeCount_;
+    if (compact) {
+        skeleton = new (std::nothrow) SmdNode[nodeCount];
+        keyWorlds = skeleton != nullptr
+                        ? new (std::nothrow)
+                              D3DXMATRIX[static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount)]
+                        : nullptr;
+        if (keyWorlds == nullptr) {
+            delete[] skeleton;
+            skeleton = nullptr;
+            frameCount = 0;
+            return false;
+        }
+        return true;
+    }
     // One block holds every key frame's nodes, frame after frame.
     frames = new (std::nothrow) SmdNode*[frameCount]();
     SmdNode* block = frames != nullptr ? new (std::nothrow)
@@ -187,14 +203,18 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
 void SmdAnimation::ReleaseFrames()
 {
     longNames.Release();
-    if (frames == nullptr || sharesFrames) {
-        frames = nullptr;
-        sharesFrames = false;
-        return;
+    if (!sharesFrames) {
+        if (frames != nullptr) {
+            delete[] frames[0];
+        }
+        delete[] frames;
+        delete[] keyWorlds;
+        delete[] skeleton;
     }
-    delete[] frames[0];
-    delete[] frames;
     frames = nullptr;
+    keyWorlds = nullptr;
+    skeleton = nullptr;
+    sharesFrames = false;
 }
 
 void SmdAnimation::SwapFrames(SmdAnimation* other)
@@ -202,6 +222,8 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(frameCount, other->frameCount);
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
+    std::swap(keyWorlds, other->keyWorlds);
+    std::swap(skeleton, other->skeleton);
     std::swap(sharesFrames, other->sharesFrames);
     longNames.Swap(&other->longNames);
 }
@@ -228,6 +250,7 @@ SmdModel::SmdModel()
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
       diagnostic(),
       dialect(),
+      compactKeyFrames(false),
       opening()
 {
 }
@@ -245,7 +268,7 @@ void SmdModel::RemoveLastAnimation()
     }
     SmdAnimation* animation = &animations[--animationCount];
     for (int m = 0; m < meshCount; ++m) {
-        if (meshes[m].matchedFrames == animation->frames) {
+        if (meshes[m].matchedFrames == animation->KeyFrames()) {
             meshes[m].matchedFrames = nullptr;
         }
     }
@@ -261,7 +284,7 @@ void SmdModel::RemoveLastAnimation()
 bool SmdModel::ShareAnimation(int source)
 {
     if (source < 0 || source >= animationCount || animationCount >= SMD_MAX_ANIMATIONS ||
-        animations[source].frames == nullptr) {
+        animations[source].KeyFrames() == nullptr) {
         return false;
     }
     const SmdAnimation& shared = animations[source];
@@ -275,6 +298,8 @@ bool SmdModel::ShareAnimation(int source)
         }
     }
     animation->frames = shared.frames;
+    animation->keyWorlds = shared.keyWorlds;
+    animation->skeleton = shared.skeleton;
     animation->frameCount = shared.frameCount;
     animation->nodeCount = shared.nodeCount;
     animation->sharesFrames = true;

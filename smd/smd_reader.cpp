@@ -466,15 +466,19 @@ int SmdReader::CountAndCheck(SmdText* text, bool reference)
         return SMD_PARSE_MALFORMED;
     }
     // What pass 2 allocates: nodes with their bind-pose inverses, skinning matrices, order and
-    // flags, and triangles with their vertex buffer and links; or every key frame's nodes.
+    // flags, and triangles with their vertex buffer and links; or every key frame's nodes (or
+    // worlds, with the nodes once).
     const long long nodes = model.countedNodes;
     const long long bytes =
         reference ? nodes * static_cast<long long>(sizeof(SmdNode) + 2 * sizeof(D3DXMATRIX) + 3 * sizeof(int) + 1) +
                         static_cast<long long>(model.countedTriangles) *
                             static_cast<long long>(sizeof(SmdTriangle) +
                                                    kVerticesPerTriangle * (sizeof(SmdVertex) + sizeof(SmdVertexLinks)))
-                  : static_cast<long long>(model.countedFrames) * (nodes * static_cast<long long>(sizeof(SmdNode)) +
-                                                                   static_cast<long long>(sizeof(SmdNode*) + 1));
+        : model.compactKeyFrames
+            ? static_cast<long long>(model.countedFrames) * (nodes * static_cast<long long>(sizeof(D3DXMATRIX)) + 1) +
+                  nodes * static_cast<long long>(sizeof(SmdNode))
+            : static_cast<long long>(model.countedFrames) *
+                  (nodes * static_cast<long long>(sizeof(SmdNode)) + static_cast<long long>(sizeof(SmdNode*) + 1));
     if (!MapNodes(text) || !CheckAllocation(text, bytes)) {
         return SMD_PARSE_MALFORMED;
     }
@@ -563,11 +567,19 @@ int SmdReader::ParseAnimationText(SmdText* text)
     SmdAnimation loaded;
     // Per node whether the key frame being read gives it, then per frame whether it was read.
     defined.assign(static_cast<size_t>(model.countedNodes) + static_cast<size_t>(model.countedFrames), 0);
-    if (!loaded.AllocateFrames(model.countedFrames, model.countedNodes)) {
+    if (!loaded.AllocateFrames(model.countedFrames, model.countedNodes, model.compactKeyFrames)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
-    for (int f = 0; f < model.countedFrames; ++f) {
+    if (model.compactKeyFrames) {
+        keyRows.assign(2 * static_cast<size_t>(model.countedNodes), SmdNode());
+        for (int j = 0; j < model.countedNodes; ++j) {
+            loaded.skeleton[j].parent = nodeParents[j];
+            keyRows[static_cast<size_t>(j)].parent = nodeParents[j];
+            keyRows[static_cast<size_t>(model.countedNodes + j)].parent = nodeParents[j];
+        }
+    }
+    for (int f = 0; loaded.frames != nullptr && f < model.countedFrames; ++f) {
         for (int j = 0; j < model.countedNodes; ++j) {
             loaded.frames[f][j].parent = nodeParents[j];
         }
@@ -1272,8 +1284,11 @@ bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
         if (end) {
             return true;
         }
-        for (int f = 0; f < animation->frameCount; ++f) {
+        for (int f = 0; animation->frames != nullptr && f < animation->frameCount; ++f) {
             std::memcpy(animation->frames[f][index].name, model.word, SMD_NAME_SIZE);
+        }
+        if (animation->skeleton != nullptr) {
+            std::memcpy(animation->skeleton[index].name, model.word, SMD_NAME_SIZE);
         }
     }
     return false;
@@ -1331,7 +1346,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
         if (nodeDefined[index]) {
             return Refuse(text, "node given twice in one key frame");
         }
-        BuildLocal(values, &animation->frames[frame][index].local);
+        BuildLocal(values, &KeyFrameNodes(animation, frame, false)[index].local);
         nodeDefined[index] = 1;
     }
 }
@@ -1340,7 +1355,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
 // then every world is made, parents first.
 bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame)
 {
-    SmdNode* nodes = animation->frames[frame];
+    SmdNode* nodes = KeyFrameNodes(animation, frame, false);
     bool sparse = false;
     for (int j = 0; j < animation->nodeCount; ++j) {
         if (defined[static_cast<size_t>(j)]) {
@@ -1348,10 +1363,11 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
         }
         if (previousFrame < 0) {
             char reason[SMD_REASON_SIZE];
-            std::snprintf(reason, sizeof reason, "the first key frame lacks node \"%.60s\"", nodes[j].name);
+            std::snprintf(reason, sizeof reason, "the first key frame lacks node \"%.60s\"",
+                          animation->Nodes()[j].name);
             return Refuse(text, reason);
         }
-        nodes[j].local = animation->frames[previousFrame][j].local;
+        nodes[j].local = KeyFrameNodes(animation, previousFrame, true)[j].local;
         sparse = true;
     }
     if (sparse) {
@@ -1360,5 +1376,22 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
     for (int n = 0; n < animation->nodeCount; ++n) {
         SmdPoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);
     }
+    if (animation->keyWorlds != nullptr) {
+        for (int j = 0; j < animation->nodeCount; ++j) {
+            animation->World(frame, j) = nodes[j].world;
+        }
+        keyRow = 1 - keyRow;
+    }
     return true;
+}
+
+// The nodes of a key frame: its own in the animation or, with compact key frames, one of the two
+// scratch rows: the key frame being read has one, the key frame read before it (previous) the other.
+SmdNode* SmdReader::KeyFrameNodes(SmdAnimation* animation, int frame, bool previous)
+{
+    if (animation->frames != nullptr) {
+        return animation->frames[frame];
+    }
+    const int row = previous ? 1 - keyRow : keyRow;
+    return &keyRows[static_cast<size_t>(row) * static_cast<size_t>(animation->nodeCount)];
 }

@@ -147,7 +147,7 @@ std::string JsonLoaded(const char* path, const SmdModel& model, bool reference)
             ",\n  \"positionMin\": " + JsonVector(bounds.minimum) + ", \"positionMax\": " + JsonVector(bounds.maximum);
     } else {
         const SmdAnimation& animation = model.animations[0];
-        out += "\"animation\",\n  \"nodes\": " + JsonNodes(animation.frames[0], animation.nodeCount);
+        out += "\"animation\",\n  \"nodes\": " + JsonNodes(animation.Nodes(), animation.nodeCount);
         out += ",\n  \"frameCount\": " + std::to_string(animation.frameCount);
         out += ", \"triangleCount\": " + std::to_string(model.countedTriangles);
     }
