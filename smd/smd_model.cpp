@@ -8,12 +8,6 @@
 #include <new>
 #include <utility>
 
-SmdNode::SmdNode() : parent(-1), name()
-{
-    D3DXMatrixIdentity(&local);
-    D3DXMatrixIdentity(&world);
-}
-
 // ---- SmdMesh ----------------------------------------------------------------------------
 
 SmdMesh::SmdMesh()

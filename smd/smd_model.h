@@ -59,7 +59,11 @@ struct SmdNode {
     D3DXMATRIX local;  // relative to the parent
     D3DXMATRIX world;  // local for a root, else local * parent's world
 
-    SmdNode();
+    // Inline, so that the nodes of every key frame are made with plain stores.
+    SmdNode() : parent(-1), name(), local(kIdentity), world(kIdentity) {}
+
+private:
+    static constexpr D3DXMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 };
 
 // A node's world from its local: local for a root, else local * parent's world (which must be

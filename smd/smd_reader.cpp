@@ -1122,6 +1122,58 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 
 namespace {
 
+// The digits of an unsigned number of at most 9 digits at *p, ending at white space; false for
+// any other form.
+bool ReadPlainCount(const char** p, int* value)
+{
+    const char* at = *p;
+    int number = 0;
+    for (; *at >= '0' && *at <= '9' && at - *p < 9; ++at) {
+        number = 10 * number + (*at - '0');
+    }
+    if (at == *p || !IsSpace(*at)) {
+        return false;
+    }
+    *value = number;
+    *p = at;
+    return true;
+}
+
+// The weight links after a vertex line's values in their plain form, read where the line lies
+// (from up to end, its line break included): a count, then that many pairs of a bone ID and a
+// weight, each an unsigned number of the short form, separated by white space, and nothing after
+// them. Gives what the number-by-number reading gives; false for any other form, which is left
+// to that reading.
+bool ReadPlainLinks(const char* from, const char* end, int* count, int* ids, float* weights)
+{
+    const char* p = from;
+    while (p < end && IsSpace(*p)) {
+        ++p;
+    }
+    if (!ReadPlainCount(&p, count) || *count > kMaxLinksOnLine) {
+        return false;
+    }
+    for (int i = 0; i < *count; ++i) {
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        if (!ReadPlainCount(&p, &ids[i])) {
+            return false;
+        }
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        p = ScanShortDecimal(p, &weights[i]);
+        if (p == nullptr || !IsSpace(*p)) {
+            return false;
+        }
+    }
+    while (p < end && IsSpace(*p)) {
+        ++p;
+    }
+    return p == end;
+}
+
 // Puts the largest weights first (insertion sort: a handful of links) and keeps at most
 // SMD_MAX_LINKS of them, without trailing zero weights; returns how many are kept.
 int KeepStrongestLinks(int* bones, float* weights, int count)
@@ -1168,26 +1220,33 @@ bool StoreLinks(SmdMesh* mesh, int vertex, const int* bones, const float* weight
 bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t valuesEnd, int* bone)
 {
     const char* line = text->buffer + text->lineStart;
-    const char* links = valuesEnd != 0 ? WordAfter(line + valuesEnd, text->lineLength - valuesEnd, 0)
-                                       : WordAfter(line, text->lineLength, 1 + kVertexValues);
-    if (links == nullptr) {
-        return true;
-    }
-    const char* cursor = LineText(text) + (links - line);
     int count = 0;
-    if (!ScanInt(&cursor, &count)) {
-        return true;  // text after the values that is not a link count is ignored, as before
-    }
-    if (count < 0 || count > kMaxLinksOnLine) {
-        return Refuse(text, "link count out of range");
+    int plainIds[kMaxLinksOnLine];
+    float plainWeights[kMaxLinksOnLine];
+    const bool plain =
+        valuesEnd != 0 && ReadPlainLinks(line + valuesEnd, line + text->lineLength, &count, plainIds, plainWeights);
+    const char* cursor = nullptr;
+    if (!plain) {
+        const char* links = valuesEnd != 0 ? WordAfter(line + valuesEnd, text->lineLength - valuesEnd, 0)
+                                           : WordAfter(line, text->lineLength, 1 + kVertexValues);
+        if (links == nullptr) {
+            return true;
+        }
+        cursor = LineText(text) + (links - line);
+        if (!ScanInt(&cursor, &count)) {
+            return true;  // text after the values that is not a link count is ignored, as before
+        }
+        if (count < 0 || count > kMaxLinksOnLine) {
+            return Refuse(text, "link count out of range");
+        }
     }
     int bones[kMaxLinksOnLine];
     float weights[kMaxLinksOnLine];
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        int id = 0;
-        float weight = 0.0f;
-        if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
+        int id = plain ? plainIds[i] : 0;
+        float weight = plain ? plainWeights[i] : 0.0f;
+        if (!plain && (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight))) {
             return RefuseLine(text, "weight links are not: count, then bone weight pairs");
         }
         const int linked = NodeIndex(id);

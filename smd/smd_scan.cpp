@@ -113,11 +113,8 @@ bool ScanInt(const char** cursor, int* value)
     return true;
 }
 
-namespace {
-
-// The common short form "digits[.digits]" with at most 7 digits in all, not followed by an
-// exponent: its digits m < 2^24 and the power of ten 10^k (k <= 7) are both exact floats, so one
-// float division gives the correctly rounded value, as from_chars does. Null for any other form.
+// Its digits m < 2^24 and the power of ten 10^k (k <= 7) are both exact floats, so one float
+// division gives the correctly rounded value, as from_chars does.
 const char* ScanShortDecimal(const char* p, float* value)
 {
     if (!IsDigit(*p)) {
@@ -141,6 +138,8 @@ const char* ScanShortDecimal(const char* p, float* value)
     *value = static_cast<float>(digits) / kTens[fraction];
     return p;
 }
+
+namespace {
 
 // "%f" from cursor: white space, an optional sign, then the number, read by std::from_chars,
 // which rounds as sscanf does. The forms that from_chars reads otherwise or not at all go to
