@@ -177,6 +177,16 @@ inline size_t LeadingBlanks(const char* line, size_t length)
     return blanks;
 }
 
+// Whether the length bytes at line start, after any blanks, with a digit or a minus.
+inline bool StartsWithNumber(const char* line, size_t length)
+{
+    char first = line[0];
+    if (first == ' ' || first == '\t') {
+        first = line[LeadingBlanks(line, length)];
+    }
+    return (first >= '0' && first <= '9') || first == '-';
+}
+
 // Whether the text after a vertex line's values, from to end, certainly holds no weight links:
 // only white space, or a link count of 0. Most lines end right after v, or after a count of 0.
 inline bool WithoutLinks(const char* from, const char* end)
@@ -746,8 +756,8 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
         text->lineCopied = false;
         text->start += length;
         text->lineComplete = lineBreak || text->start >= text->size;
-        const char first = text->buffer[text->lineStart + LeadingBlanks(text->buffer + text->lineStart, length)];
-        if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
+        if (numberLine && lineBreak && !text->continuation &&
+            StartsWithNumber(text->buffer + text->lineStart, length)) {
             text->inComment = false;
             model.word[0] = '\0';
             return true;
@@ -879,7 +889,7 @@ bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int val
     if (text->lineBreak) {
         // Exporters that align their columns start lines with blanks; the scan starts after them.
         const char* line = text->buffer + text->lineStart;
-        const size_t blanks = LeadingBlanks(line, text->lineLength);
+        const size_t blanks = line[0] == ' ' || line[0] == '\t' ? LeadingBlanks(line, text->lineLength) : 0;
         if (ScanPlainNumberLine(line + blanks, text->lineLength - blanks, index, values, valueCount, valuesEnd)) {
             *valuesEnd += blanks;
             return true;
