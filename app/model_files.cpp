@@ -132,6 +132,7 @@ SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, cons
 {
     SmdModel* loaded = new SmdModel;
     loaded->opening.budget.ceiling = ModelStorageCeiling();
+    loaded->compactKeyFrames = true;
     const char* textureFolders[QC_MAX_TEXTURE_FOLDERS];
     for (int f = 0; f < files->textureFolderCount; ++f) {
         textureFolders[f] = files->textureFolders[f];
@@ -440,13 +441,14 @@ bool App::AddAnimation(const char* path, bool referenceAsAnimation)
         return false;
     }
     // The model's own animations first, so that the added one comes after them. What the user
-    // adds to the default character has a budget of its own.
+    // adds to the default character has a budget of its own, and compact key frames.
     if (opened.Loading()) {
         LoadAllAnimations();
     }
     if (model->opening.budget.ceiling == 0) {
         model->opening.budget.ceiling = ModelStorageCeiling();
     }
+    model->compactKeyFrames = true;
     SmdLoadReport report;
     if (!(referenceAsAnimation ? model->LoadAnimationOrReference(path, &report)
                                : model->LoadAnimation(path, &report))) {

@@ -178,10 +178,10 @@ ModelBounds AnimatedBounds(SmdModel& model, int animationIndex, const D3DXMATRIX
         points.Bound(mesh, world, &placed, &bounds);
         for (int s = 0; s < samples; ++s) {
             const int frame = samples == frameCount ? s : (s * (frameCount - 1) + (samples - 1) / 2) / (samples - 1);
-            if (mesh.matchedFrames != animation->frames && !mesh.MatchAnimation(animation)) {
+            if (mesh.matchedFrames != animation->KeyFrames() && !mesh.MatchAnimation(animation)) {
                 break;
             }
-            mesh.Pose(animation->frames[frame], animation->frames[frame], 0.0f);
+            mesh.Pose(*animation, frame, frame, 0.0f);
             points.Bound(mesh, world, &placed, &bounds);
         }
         for (int n = 0; n < mesh.nodeCount; ++n) {

@@ -8,12 +8,6 @@
 #include <new>
 #include <utility>
 
-SmdNode::SmdNode() : parent(-1), name()
-{
-    D3DXMatrixIdentity(&local);
-    D3DXMatrixIdentity(&world);
-}
-
 // ---- SmdMesh ----------------------------------------------------------------------------
 
 SmdMesh::SmdMesh()
@@ -148,6 +142,8 @@ SmdAnimation::SmdAnimation()
       frameCount(0),
       nodeCount(0),
       frames(nullptr),
+      keyWorlds(nullptr),
+      skeleton(nullptr),
       blend(0.0f),
       currentFrame(0),
       nextFrame(0),
@@ -157,46 +153,62 @@ SmdAnimation::SmdAnimation()
 
 SmdAnimation::~SmdAnimation() { ReleaseFrames(); }
 
-bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_)
+bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_, bool compact)
 {
     if (frameCount_ <= 0 || nodeCount_ <= 0) {
         return false;
     }
-    if (frames != nullptr) {
+    if (KeyFrames() != nullptr) {
         ReleaseFrames();
     }
     frameCount = frameCount_;
     nodeCount = nodeCount_;
+    if (compact) {
+        skeleton = new (std::nothrow) SmdNode[nodeCount];
+        keyWorlds = skeleton != nullptr
+                        ? new (std::nothrow)
+                              D3DXMATRIX[static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount)]
+                        : nullptr;
+        if (keyWorlds == nullptr) {
+            delete[] skeleton;
+            skeleton = nullptr;
+            frameCount = 0;
+            return false;
+        }
+        return true;
+    }
+    // One block holds every key frame's nodes, frame after frame.
     frames = new (std::nothrow) SmdNode*[frameCount]();
-    if (frames == nullptr) {
+    SmdNode* block = frames != nullptr ? new (std::nothrow)
+                                             SmdNode[static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount)]
+                                       : nullptr;
+    if (block == nullptr) {
+        delete[] frames;
+        frames = nullptr;
         frameCount = 0;
         return false;
     }
     for (int f = 0; f < frameCount; ++f) {
-        frames[f] = new (std::nothrow) SmdNode[nodeCount];
-        if (frames[f] == nullptr) {
-            ReleaseFrames();
-            frameCount = 0;
-            return false;
-        }
+        frames[f] = block + static_cast<size_t>(f) * static_cast<size_t>(nodeCount);
     }
     return true;
 }
 
-// Frees every frame array that exists (a failed allocation leaves later entries null).
 void SmdAnimation::ReleaseFrames()
 {
     longNames.Release();
-    if (frames == nullptr || sharesFrames) {
-        frames = nullptr;
-        sharesFrames = false;
-        return;
+    if (!sharesFrames) {
+        if (frames != nullptr) {
+            delete[] frames[0];
+        }
+        delete[] frames;
+        delete[] keyWorlds;
+        delete[] skeleton;
     }
-    for (int f = 0; f < frameCount; ++f) {
-        delete[] frames[f];
-    }
-    delete[] frames;
     frames = nullptr;
+    keyWorlds = nullptr;
+    skeleton = nullptr;
+    sharesFrames = false;
 }
 
 void SmdAnimation::SwapFrames(SmdAnimation* other)
@@ -204,6 +216,8 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(frameCount, other->frameCount);
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
+    std::swap(keyWorlds, other->keyWorlds);
+    std::swap(skeleton, other->skeleton);
     std::swap(sharesFrames, other->sharesFrames);
     longNames.Swap(&other->longNames);
 }
@@ -227,6 +241,7 @@ SmdModel::SmdModel()
       animationCount(0),
       currentAnimation(0),
       animations(new SmdAnimation[SMD_MAX_ANIMATIONS]),
+      compactKeyFrames(false),
       opening()
 {
 }
@@ -244,7 +259,7 @@ void SmdModel::RemoveLastAnimation()
     }
     SmdAnimation* animation = &animations[--animationCount];
     for (int m = 0; m < meshCount; ++m) {
-        if (meshes[m].matchedFrames == animation->frames) {
+        if (meshes[m].matchedFrames == animation->KeyFrames()) {
             meshes[m].matchedFrames = nullptr;
         }
     }
@@ -260,7 +275,7 @@ void SmdModel::RemoveLastAnimation()
 bool SmdModel::ShareAnimation(int source)
 {
     if (source < 0 || source >= animationCount || animationCount >= SMD_MAX_ANIMATIONS ||
-        animations[source].frames == nullptr) {
+        animations[source].KeyFrames() == nullptr) {
         return false;
     }
     const SmdAnimation& shared = animations[source];
@@ -274,6 +289,8 @@ bool SmdModel::ShareAnimation(int source)
         }
     }
     animation->frames = shared.frames;
+    animation->keyWorlds = shared.keyWorlds;
+    animation->skeleton = shared.skeleton;
     animation->frameCount = shared.frameCount;
     animation->nodeCount = shared.nodeCount;
     animation->sharesFrames = true;

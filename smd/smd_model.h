@@ -59,7 +59,11 @@ struct SmdNode {
     D3DXMATRIX local;  // relative to the parent
     D3DXMATRIX world;  // local for a root, else local * parent's world
 
-    SmdNode();
+    // Inline, so that the nodes of every key frame are made with plain stores.
+    SmdNode() : parent(-1), name(), local(kIdentity), world(kIdentity) {}
+
+private:
+    static constexpr D3DXMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 };
 
 // A node's world from its local: local for a root, else local * parent's world (which must be
@@ -116,10 +120,10 @@ struct SmdMesh {
     D3DXMATRIX* bindInverses;  // owned, nodeCount, or null
     D3DXMATRIX* skinMatrices;  // owned, nodeCount, or null
 
-    // The animation whose key frames posed this mesh last and, per mesh node, the node of the
-    // animation with the same name (-1: none); elementWise when both name lists agree.
-    SmdNode* const* matchedFrames;  // not owned
-    int* animationNodes;            // owned, nodeCount
+    // The key frames (SmdAnimation::KeyFrames) that posed this mesh last and, per mesh node, the
+    // node of the animation with the same name (-1: none); elementWise when both name lists agree.
+    const void* matchedFrames;  // not owned
+    int* animationNodes;        // owned, nodeCount
     bool elementWise;
 
     // Skinning each vertex once: per vertex buffer slot the distinct vertex it holds, the first
@@ -158,30 +162,50 @@ struct SmdMesh {
     // Matches this mesh's nodes to the animation's by name; false when storage cannot be made.
     bool MatchAnimation(const SmdAnimation* animation);
     // Poses the nodes between two key frames of the animation last matched.
-    void Pose(const SmdNode* current, const SmdNode* next, float blend);
+    void Pose(const SmdAnimation& animation, int current, int next, float blend);
     // Exchanges every field with another mesh (a loaded mesh moves into its slot this way).
     void Swap(SmdMesh* other);
 };
 
-// One loaded animation file and its playback state.
+// One loaded animation file and its playback state. Its key frames are stored in one of two
+// ways: whole nodes per key frame (frames), as the default character keeps them, or, for models
+// the user opens, only each node's world per key frame (keyWorlds), all that posing, motion
+// removal and framing read, with the nodes' names and parents once (skeleton).
 struct SmdAnimation {
     char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
     int nodeCount;
-    SmdNode** frames;        // owned: frameCount arrays of nodeCount nodes, unless sharesFrames
+    SmdNode** frames;        // owned: frameCount arrays of nodeCount nodes, unless sharesFrames; or null
+    D3DXMATRIX* keyWorlds;   // owned: frameCount * nodeCount worlds, frame after frame, unless sharesFrames; or null
+    SmdNode* skeleton;       // owned with keyWorlds: nodeCount nodes with their names and parents
     SmdLongNames longNames;  // the whole names of nodes whose names were cut
     float blend;
     int currentFrame;
     int nextFrame;
-    bool sharesFrames;  // frames belong to an earlier slot (a file named again) and go with it
+    bool sharesFrames;  // the key frames belong to an earlier slot (a file named again) and go with it
 
     SmdAnimation();
     ~SmdAnimation();
     SmdAnimation(const SmdAnimation&) = delete;
     SmdAnimation& operator=(const SmdAnimation&) = delete;
 
-    bool AllocateFrames(int frameCount, int nodeCount);
+    // Whole nodes per key frame, or with compact only worlds (and the skeleton).
+    bool AllocateFrames(int frameCount, int nodeCount, bool compact = false);
     void ReleaseFrames();
+    // The key frames' storage, whichever it is: null when there are none; tells meshes whether
+    // they matched this animation last.
+    const void* KeyFrames() const { return frames != nullptr ? static_cast<const void*>(frames) : keyWorlds; }
+    // The nodes' names and parents (the first key frame's nodes, or the skeleton).
+    const SmdNode* Nodes() const { return frames != nullptr ? frames[0] : skeleton; }
+    // Node j's world in key frame f.
+    D3DXMATRIX& World(int f, int j)
+    {
+        return frames != nullptr ? frames[f][j].world : keyWorlds[static_cast<size_t>(f) * nodeCount + j];
+    }
+    const D3DXMATRIX& World(int f, int j) const
+    {
+        return frames != nullptr ? frames[f][j].world : keyWorlds[static_cast<size_t>(f) * nodeCount + j];
+    }
     // Exchanges the key frames (counts and arrays) with another animation; the playback
     // fields stay with their record.
     void SwapFrames(SmdAnimation* other);
@@ -217,6 +241,9 @@ struct SmdModel {
     int currentAnimation;
     SmdAnimation* animations;  // SMD_MAX_ANIMATIONS, owned
 
+    // Animations load with compact key frames (SmdAnimation::keyWorlds): set for models the user
+    // opens, not for the default character.
+    bool compactKeyFrames;
     // What the files this store loads share: folder listings, texture files, the memory budget.
     SmdOpening opening;
 

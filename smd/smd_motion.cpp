@@ -9,18 +9,19 @@
 void SmdRemoveLinearMotion(SmdAnimation* animation, unsigned axes)
 {
     const int frameCount = animation->frameCount;
-    if (frameCount < 2 || animation->frames == nullptr) {
+    if (frameCount < 2 || animation->KeyFrames() == nullptr) {
         return;
     }
+    const SmdNode* nodes = animation->Nodes();
     int root = 0;
-    while (root < animation->nodeCount && animation->frames[0][root].parent != -1) {
+    while (root < animation->nodeCount && nodes[root].parent != -1) {
         ++root;
     }
     if (root == animation->nodeCount) {
         return;
     }
-    const D3DXMATRIX& first = animation->frames[0][root].world;
-    const D3DXMATRIX& last = animation->frames[frameCount - 1][root].world;
+    const D3DXMATRIX& first = animation->World(0, root);
+    const D3DXMATRIX& last = animation->World(frameCount - 1, root);
     float travel[3] = {};
     for (int axis = 0; axis < 3; ++axis) {
         if ((axes & (1u << axis)) != 0) {
@@ -28,16 +29,16 @@ void SmdRemoveLinearMotion(SmdAnimation* animation, unsigned axes)
         }
     }
     // Every node's world holds its root's translation once (a point times local then parent's
-    // world), so moving the roots' translation moves every world by the same amount.
+    // world), so moving the roots' translation moves every world by the same amount. Whole
+    // nodes move their roots' locals with them.
     for (int f = 0; f < frameCount; ++f) {
         const float share = static_cast<float>(f) / static_cast<float>(frameCount - 1);
-        SmdNode* nodes = animation->frames[f];
         for (int j = 0; j < animation->nodeCount; ++j) {
             for (int axis = 0; axis < 3; ++axis) {
                 const float offset = travel[axis] * share;
-                nodes[j].world.m[3][axis] -= offset;
-                if (nodes[j].parent == -1) {
-                    nodes[j].local.m[3][axis] -= offset;
+                animation->World(f, j).m[3][axis] -= offset;
+                if (animation->frames != nullptr && nodes[j].parent == -1) {
+                    animation->frames[f][j].local.m[3][axis] -= offset;
                 }
             }
         }
@@ -46,10 +47,10 @@ void SmdRemoveLinearMotion(SmdAnimation* animation, unsigned axes)
 
 int SmdMatchedNodes(const SmdMesh& mesh, const SmdAnimation& animation)
 {
-    if (animation.frames == nullptr || animation.frameCount == 0) {
+    if (animation.KeyFrames() == nullptr || animation.frameCount == 0) {
         return 0;
     }
-    const SmdNode* animated = animation.frames[0];
+    const SmdNode* animated = animation.Nodes();
     const auto before = [](const char* a, const char* b) { return strcasecmp(a, b) < 0; };
     std::vector<const char*> names;
     names.reserve(static_cast<size_t>(animation.nodeCount));

@@ -77,14 +77,12 @@ void SmdModel::PoseAnimation(int animationIndex)
 {
     SmdAnimation* animation = &animations[animationIndex];
     currentAnimation = animationIndex;
-    const SmdNode* current = animation->frames[animation->currentFrame];
-    const SmdNode* next = animation->frames[animation->nextFrame];
     for (int m = 0; m < meshCount; ++m) {
         SmdMesh* mesh = &meshes[m];
-        if (mesh->matchedFrames != animation->frames && !mesh->MatchAnimation(animation)) {
+        if (mesh->matchedFrames != animation->KeyFrames() && !mesh->MatchAnimation(animation)) {
             continue;
         }
-        mesh->Pose(current, next, animation->blend);
+        mesh->Pose(*animation, animation->currentFrame, animation->nextFrame, animation->blend);
     }
 }
 
@@ -228,7 +226,7 @@ bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
     if (animationNodes == nullptr) {
         return false;
     }
-    const SmdNode* animated = animation->frames[0];
+    const SmdNode* animated = animation->Nodes();
     const SmdLongNames& animatedLong = animation->longNames;
     const auto animatedName = [animated, &animatedLong](int a) { return SmdWholeName(animated, animatedLong, a); };
     elementWise = animation->nodeCount >= nodeCount;
@@ -267,18 +265,18 @@ bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
             }
         }
     }
-    matchedFrames = animation->frames;
+    matchedFrames = animation->KeyFrames();
     return true;
 }
 
 // Element by element when the node lists agree; otherwise each matched node takes the blend of
 // its animation node's worlds, and a node the animation lacks keeps its bind-pose local under
 // its (posed) parent.
-void SmdMesh::Pose(const SmdNode* current, const SmdNode* next, float blend)
+void SmdMesh::Pose(const SmdAnimation& animation, int current, int next, float blend)
 {
     if (elementWise) {
         for (int j = 0; j < nodeCount; ++j) {
-            BlendMatrices(&nodes[j].world, &current[j].world, &next[j].world, blend);
+            BlendMatrices(&nodes[j].world, &animation.World(current, j), &animation.World(next, j), blend);
         }
         return;
     }
@@ -286,7 +284,7 @@ void SmdMesh::Pose(const SmdNode* current, const SmdNode* next, float blend)
         const int j = nodeOrder[n];
         const int a = animationNodes[j];
         if (a >= 0) {
-            BlendMatrices(&nodes[j].world, &current[a].world, &next[a].world, blend);
+            BlendMatrices(&nodes[j].world, &animation.World(current, a), &animation.World(next, a), blend);
         } else {
             SmdPoseWorld(nodes, j);
         }

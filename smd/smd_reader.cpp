@@ -168,6 +168,26 @@ inline const char* WordAfter(const char* line, size_t length, int skip)
 #endif
 }
 
+// The blanks and tabs that start the length bytes at line.
+inline size_t LeadingBlanks(const char* line, size_t length)
+{
+    size_t blanks = 0;
+    while (blanks < length && (line[blanks] == ' ' || line[blanks] == '\t')) {
+        ++blanks;
+    }
+    return blanks;
+}
+
+// Whether the length bytes at line start, after any blanks, with a digit or a minus.
+inline bool StartsWithNumber(const char* line, size_t length)
+{
+    char first = line[0];
+    if (first == ' ' || first == '\t') {
+        first = line[LeadingBlanks(line, length)];
+    }
+    return (first >= '0' && first <= '9') || first == '-';
+}
+
 // Whether the text after a vertex line's values, from to end, certainly holds no weight links:
 // only white space, or a link count of 0. Most lines end right after v, or after a count of 0.
 inline bool WithoutLinks(const char* from, const char* end)
@@ -480,15 +500,19 @@ int SmdReader::CountAndCheck(SmdText* text, bool reference)
         return SMD_PARSE_MALFORMED;
     }
     // What pass 2 allocates: nodes with their bind-pose inverses, skinning matrices, order and
-    // flags, and triangles with their vertex buffer and links; or every key frame's nodes.
+    // flags, and triangles with their vertex buffer and links; or every key frame's nodes (or
+    // worlds, with the nodes once).
     const long long nodes = model.countedNodes;
     const long long bytes =
         reference ? nodes * static_cast<long long>(sizeof(SmdNode) + 2 * sizeof(D3DXMATRIX) + 3 * sizeof(int) + 1) +
                         static_cast<long long>(model.countedTriangles) *
                             static_cast<long long>(sizeof(SmdTriangle) +
                                                    kVerticesPerTriangle * (sizeof(SmdVertex) + sizeof(SmdVertexLinks)))
-                  : static_cast<long long>(model.countedFrames) * (nodes * static_cast<long long>(sizeof(SmdNode)) +
-                                                                   static_cast<long long>(sizeof(SmdNode*) + 1));
+        : model.compactKeyFrames
+            ? static_cast<long long>(model.countedFrames) * (nodes * static_cast<long long>(sizeof(D3DXMATRIX)) + 1) +
+                  nodes * static_cast<long long>(sizeof(SmdNode))
+            : static_cast<long long>(model.countedFrames) *
+                  (nodes * static_cast<long long>(sizeof(SmdNode)) + static_cast<long long>(sizeof(SmdNode*) + 1));
     if (!MapNodes(text) || !CheckAllocation(text, bytes)) {
         return SMD_PARSE_MALFORMED;
     }
@@ -578,11 +602,19 @@ int SmdReader::ParseAnimationText(SmdText* text)
     SmdAnimation loaded;
     // Per node whether the key frame being read gives it, then per frame whether it was read.
     defined.assign(static_cast<size_t>(model.countedNodes) + static_cast<size_t>(model.countedFrames), 0);
-    if (!loaded.AllocateFrames(model.countedFrames, model.countedNodes)) {
+    if (!loaded.AllocateFrames(model.countedFrames, model.countedNodes, model.compactKeyFrames)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
-    for (int f = 0; f < model.countedFrames; ++f) {
+    if (model.compactKeyFrames) {
+        keyRows.assign(2 * static_cast<size_t>(model.countedNodes), SmdNode());
+        for (int j = 0; j < model.countedNodes; ++j) {
+            loaded.skeleton[j].parent = nodeParents[j];
+            keyRows[static_cast<size_t>(j)].parent = nodeParents[j];
+            keyRows[static_cast<size_t>(model.countedNodes + j)].parent = nodeParents[j];
+        }
+    }
+    for (int f = 0; loaded.frames != nullptr && f < model.countedFrames; ++f) {
         for (int j = 0; j < model.countedNodes; ++j) {
             loaded.frames[f][j].parent = nodeParents[j];
         }
@@ -728,7 +760,7 @@ void SmdReader::Rewind(SmdText* text)
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
 // most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
 // the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
-// For a line of numbers (numberLine) whose first character is a digit or a minus, the first word
+// For a line of numbers (numberLine) whose first character after any blanks is a digit or a minus, the first word
 // is left empty: such a line is neither blank nor a keyword, and its word is not needed.
 bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
 {
@@ -749,8 +781,8 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
         text->lineCopied = false;
         text->start += length;
         text->lineComplete = lineBreak || text->start >= text->size;
-        const char first = text->buffer[text->lineStart];
-        if (numberLine && lineBreak && !text->continuation && ((first >= '0' && first <= '9') || first == '-')) {
+        if (numberLine && lineBreak && !text->continuation &&
+            StartsWithNumber(text->buffer + text->lineStart, length)) {
             text->inComment = false;
             model.word[0] = '\0';
             return true;
@@ -879,9 +911,16 @@ bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberL
 bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
     *valuesEnd = 0;
-    return (text->lineBreak && ScanPlainNumberLine(text->buffer + text->lineStart, text->lineLength, index, values,
-                                                   valueCount, valuesEnd)) ||
-           ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
+    if (text->lineBreak) {
+        // Exporters that align their columns start lines with blanks; the scan starts after them.
+        const char* line = text->buffer + text->lineStart;
+        const size_t blanks = line[0] == ' ' || line[0] == '\t' ? LeadingBlanks(line, text->lineLength) : 0;
+        if (ScanPlainNumberLine(line + blanks, text->lineLength - blanks, index, values, valueCount, valuesEnd)) {
+            *valuesEnd += blanks;
+            return true;
+        }
+    }
+    return ScanIndexAndFloats(LineText(text), model.lineBuffer + SMD_LINE_SIZE, index, values, valueCount);
 }
 
 // A line that does not read as its kind: when it runs past 255 characters, its first 255 were
@@ -1118,6 +1157,58 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 
 namespace {
 
+// The digits of an unsigned number of at most 9 digits at *p, ending at white space; false for
+// any other form.
+bool ReadPlainCount(const char** p, int* value)
+{
+    const char* at = *p;
+    int number = 0;
+    for (; *at >= '0' && *at <= '9' && at - *p < 9; ++at) {
+        number = 10 * number + (*at - '0');
+    }
+    if (at == *p || !IsSpace(*at)) {
+        return false;
+    }
+    *value = number;
+    *p = at;
+    return true;
+}
+
+// The weight links after a vertex line's values in their plain form, read where the line lies
+// (from up to end, its line break included): a count, then that many pairs of a bone ID and a
+// weight, each an unsigned number of the short form, separated by white space, and nothing after
+// them. Gives what the number-by-number reading gives; false for any other form, which is left
+// to that reading.
+bool ReadPlainLinks(const char* from, const char* end, int* count, int* ids, float* weights)
+{
+    const char* p = from;
+    while (p < end && IsSpace(*p)) {
+        ++p;
+    }
+    if (!ReadPlainCount(&p, count) || *count > kMaxLinksOnLine) {
+        return false;
+    }
+    for (int i = 0; i < *count; ++i) {
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        if (!ReadPlainCount(&p, &ids[i])) {
+            return false;
+        }
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        p = ScanShortDecimal(p, &weights[i]);
+        if (p == nullptr || !IsSpace(*p)) {
+            return false;
+        }
+    }
+    while (p < end && IsSpace(*p)) {
+        ++p;
+    }
+    return p == end;
+}
+
 // Puts the largest weights first (insertion sort: a handful of links) and keeps at most
 // SMD_MAX_LINKS of them, without trailing zero weights; returns how many are kept.
 int KeepStrongestLinks(int* bones, float* weights, int count)
@@ -1164,26 +1255,33 @@ bool StoreLinks(SmdMesh* mesh, int vertex, const int* bones, const float* weight
 bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t valuesEnd, int* bone)
 {
     const char* line = text->buffer + text->lineStart;
-    const char* links = valuesEnd != 0 ? WordAfter(line + valuesEnd, text->lineLength - valuesEnd, 0)
-                                       : WordAfter(line, text->lineLength, 1 + kVertexValues);
-    if (links == nullptr) {
-        return true;
-    }
-    const char* cursor = LineText(text) + (links - line);
     int count = 0;
-    if (!ScanInt(&cursor, &count)) {
-        return true;  // text after the values that is not a link count is ignored, as before
-    }
-    if (count < 0 || count > kMaxLinksOnLine) {
-        return Refuse(text, "link count out of range");
+    int plainIds[kMaxLinksOnLine];
+    float plainWeights[kMaxLinksOnLine];
+    const bool plain =
+        valuesEnd != 0 && ReadPlainLinks(line + valuesEnd, line + text->lineLength, &count, plainIds, plainWeights);
+    const char* cursor = nullptr;
+    if (!plain) {
+        const char* links = valuesEnd != 0 ? WordAfter(line + valuesEnd, text->lineLength - valuesEnd, 0)
+                                           : WordAfter(line, text->lineLength, 1 + kVertexValues);
+        if (links == nullptr) {
+            return true;
+        }
+        cursor = LineText(text) + (links - line);
+        if (!ScanInt(&cursor, &count)) {
+            return true;  // text after the values that is not a link count is ignored, as before
+        }
+        if (count < 0 || count > kMaxLinksOnLine) {
+            return Refuse(text, "link count out of range");
+        }
     }
     int bones[kMaxLinksOnLine];
     float weights[kMaxLinksOnLine];
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        int id = 0;
-        float weight = 0.0f;
-        if (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight)) {
+        int id = plain ? plainIds[i] : 0;
+        float weight = plain ? plainWeights[i] : 0.0f;
+        if (!plain && (!ScanInt(&cursor, &id) || !ScanFloat(&cursor, model.lineBuffer + SMD_LINE_SIZE, &weight))) {
             return RefuseLine(text, "weight links are not: count, then bone weight pairs");
         }
         const int linked = NodeIndex(id);
@@ -1294,8 +1392,11 @@ bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
         if (end) {
             return true;
         }
-        for (int f = 0; f < animation->frameCount; ++f) {
+        for (int f = 0; animation->frames != nullptr && f < animation->frameCount; ++f) {
             std::memcpy(animation->frames[f][index].name, model.word, SMD_NAME_SIZE);
+        }
+        if (animation->skeleton != nullptr) {
+            std::memcpy(animation->skeleton[index].name, model.word, SMD_NAME_SIZE);
         }
     }
     return false;
@@ -1353,7 +1454,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
         if (nodeDefined[index]) {
             return Refuse(text, "node given twice in one key frame");
         }
-        BuildLocal(values, &animation->frames[frame][index].local);
+        BuildLocal(values, &KeyFrameNodes(animation, frame, false)[index].local);
         nodeDefined[index] = 1;
     }
 }
@@ -1362,7 +1463,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
 // then every world is made, parents first.
 bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame)
 {
-    SmdNode* nodes = animation->frames[frame];
+    SmdNode* nodes = KeyFrameNodes(animation, frame, false);
     bool sparse = false;
     for (int j = 0; j < animation->nodeCount; ++j) {
         if (defined[static_cast<size_t>(j)]) {
@@ -1370,10 +1471,11 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
         }
         if (previousFrame < 0) {
             char reason[SMD_REASON_SIZE];
-            std::snprintf(reason, sizeof reason, "the first key frame lacks node \"%.60s\"", nodes[j].name);
+            std::snprintf(reason, sizeof reason, "the first key frame lacks node \"%.60s\"",
+                          animation->Nodes()[j].name);
             return Refuse(text, reason);
         }
-        nodes[j].local = animation->frames[previousFrame][j].local;
+        nodes[j].local = KeyFrameNodes(animation, previousFrame, true)[j].local;
         sparse = true;
     }
     if (sparse) {
@@ -1382,5 +1484,22 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
     for (int n = 0; n < animation->nodeCount; ++n) {
         SmdPoseWorld(nodes, nodeOrder[static_cast<size_t>(n)]);
     }
+    if (animation->keyWorlds != nullptr) {
+        for (int j = 0; j < animation->nodeCount; ++j) {
+            animation->World(frame, j) = nodes[j].world;
+        }
+        keyRow = 1 - keyRow;
+    }
     return true;
+}
+
+// The nodes of a key frame: its own in the animation or, with compact key frames, one of the two
+// scratch rows: the key frame being read has one, the key frame read before it (previous) the other.
+SmdNode* SmdReader::KeyFrameNodes(SmdAnimation* animation, int frame, bool previous)
+{
+    if (animation->frames != nullptr) {
+        return animation->frames[frame];
+    }
+    const int row = previous ? 1 - keyRow : keyRow;
+    return &keyRows[static_cast<size_t>(row) * static_cast<size_t>(animation->nodeCount)];
 }

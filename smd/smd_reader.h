@@ -81,6 +81,7 @@ private:
     bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
     bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);
     bool FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame);
+    SmdNode* KeyFrameNodes(SmdAnimation* animation, int frame, bool previous);
     // Lines, shared by the routines above.
     void Rewind(SmdText* text);
     bool ReadLine(SmdText* text, bool numberLine = false, bool materialLine = false);
@@ -108,4 +109,8 @@ private:
     std::vector<int> nodeParents;                          // per node: its parent's index, -1 for a root
     std::vector<int> nodeOrder;                            // node indices, parents before children
     std::vector<unsigned char> defined;                    // pass 2: per node, whether a bone line gave its pose
+    // Pass 2 of an animation with compact key frames: two rows of nodes where key frames are
+    // read, the current one keyRow.
+    std::vector<SmdNode> keyRows;
+    int keyRow = 0;
 };

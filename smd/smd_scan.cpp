@@ -96,9 +96,14 @@ bool ScanInt(const char** cursor, int* value)
     if (end == p) {
         return false;
     }
-    // Beyond 64 bits the magnitude saturates like one just beyond the int range.
+    // Up to 9 digits fit without overflow; beyond 64 bits the magnitude saturates like one just
+    // beyond the int range.
     uint64_t magnitude = 0;
-    if (std::from_chars(p, end, magnitude).ec != std::errc()) {
+    if (end - p <= 9) {
+        for (const char* digit = p; digit < end; ++digit) {
+            magnitude = 10 * magnitude + static_cast<uint64_t>(*digit - '0');
+        }
+    } else if (std::from_chars(p, end, magnitude).ec != std::errc()) {
         magnitude = UINT64_MAX;
     }
     const uint64_t limit = negative ? static_cast<uint64_t>(INT_MAX) + 1 : static_cast<uint64_t>(INT_MAX);
@@ -106,6 +111,32 @@ bool ScanInt(const char** cursor, int* value)
     *value = static_cast<int>(negative ? -clamped : clamped);
     *cursor = end;
     return true;
+}
+
+// Its digits m < 2^24 and the power of ten 10^k (k <= 7) are both exact floats, so one float
+// division gives the correctly rounded value, as from_chars does.
+const char* ScanShortDecimal(const char* p, float* value)
+{
+    if (!IsDigit(*p)) {
+        return nullptr;
+    }
+    uint32_t digits = 0;
+    int count = 0;
+    for (; IsDigit(*p) && count <= 7; ++p, ++count) {
+        digits = 10 * digits + static_cast<uint32_t>(*p - '0');
+    }
+    int fraction = 0;
+    if (*p == '.') {
+        for (++p; IsDigit(*p) && count <= 7; ++p, ++count, ++fraction) {
+            digits = 10 * digits + static_cast<uint32_t>(*p - '0');
+        }
+    }
+    if (count > 7 || *p == 'e' || *p == 'E') {
+        return nullptr;
+    }
+    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    *value = static_cast<float>(digits) / kTens[fraction];
+    return p;
 }
 
 namespace {
@@ -126,6 +157,10 @@ const char* ScanFloatAt(const char* cursor, const char* limit, float* value)
         return ScanFloatWithLibrary(start, value);
     }
     float parsed = 0.0f;
+    if (const char* end = ScanShortDecimal(p, &parsed)) {
+        *value = negative ? -parsed : parsed;
+        return end;
+    }
     const std::from_chars_result result = std::from_chars(p, limit, parsed, std::chars_format::general);
     if (result.ec != std::errc() || *result.ptr == 'e' || *result.ptr == 'E') {
         return ScanFloatWithLibrary(start, value);

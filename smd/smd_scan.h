@@ -29,6 +29,11 @@ bool ScanInt(const char** cursor, int* value);
 // *cursor up to limit must be readable (the text's terminating zero lies before limit).
 bool ScanFloat(const char** cursor, const char* limit, float* value);
 
+// "%f" for the common short form "digits[.digits]" with at most 7 digits in all, not followed by
+// an exponent, at p (no white space or sign before it): the end of the number, with the value
+// sscanf gives; null for any other form.
+const char* ScanShortDecimal(const char* p, float* value);
+
 // "%s %d": a word and an integer.
 bool ScanWordNumber(const char* line, char* word, int* number);
 

@@ -1,10 +1,11 @@
-// Opening a big QC: a model with 100 sequences of real size (30 to 60 nodes, 30 to 120 key
-// frames each) is generated, then opened headless as the viewer opens it. Prints the time to
-// the first rendered frame and to the last animation loaded (frames rendering meanwhile), both
-// from the start of the process' work, beside the time the reader and smdcheck take for the
-// same files; then the time of framing over the longest animation.
+// Opening a big QC: a model with 100 sequences (or as many as asked for, up to 256) of real size
+// (30 to 60 nodes, 30 to 120 key frames each) is generated, then opened headless as the viewer
+// opens it. Prints the time to the first rendered frame and to the last animation loaded (frames
+// rendering meanwhile), both from the start of the process' work, beside the time the reader and
+// smdcheck take for the same files; the memory the animations' key frames take against their
+// files' size; then the time of framing over the longest animation.
 //
-//   glimvar-qc-open-bench [--data DIR] [--out DIR]
+//   glimvar-qc-open-bench [--data DIR] [--out DIR] [--sequences N]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,8 +27,6 @@ double MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-const int kSequences = 100;
 
 std::string Nodes(int count)
 {
@@ -75,14 +74,14 @@ void WriteAnimation(const std::string& path, int nodes, int frames)
 }
 
 // The model: one skeleton of 30 to 60 nodes shared by the reference and every sequence.
-std::string Generate(const std::string& folder)
+std::string Generate(const std::string& folder, int sequences)
 {
     std::filesystem::create_directories(folder);
     std::mt19937 random(7);
     const int nodes = std::uniform_int_distribution<int>(30, 60)(random);
     WriteReference(folder + "/body.smd", nodes, &random);
     std::string qc = "$modelname \"big.mdl\"\n$body body \"body\"\n";
-    for (int s = 0; s < kSequences; ++s) {
+    for (int s = 0; s < sequences; ++s) {
         const int frames = std::uniform_int_distribution<int>(30, 120)(random);
         const std::string name = "seq" + std::to_string(s);
         WriteAnimation(folder + "/" + name + ".smd", nodes, frames);
@@ -98,21 +97,28 @@ int main(int argc, char** argv)
 {
     std::string data = GLIM_RUN_DIR;
     std::string folder = std::filesystem::temp_directory_path().string() + "/glimvar_qc_open_bench";
+    int sequences = 100;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--data") == 0) {
             data = argv[i + 1];
         } else if (std::strcmp(argv[i], "--out") == 0) {
             folder = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--sequences") == 0) {
+            sequences = std::atoi(argv[i + 1]);
         }
     }
-    const std::string qc = Generate(folder);
+    if (sequences < 1 || sequences > SMD_MAX_ANIMATIONS) {
+        std::fprintf(stderr, "glimvar-qc-open-bench: --sequences takes 1 to %d\n", SMD_MAX_ANIMATIONS);
+        return 2;
+    }
+    const std::string qc = Generate(folder, sequences);
 
     // The reader alone on the same files, into a store without a device.
     const Clock::time_point readStart = Clock::now();
     {
         SmdModel* store = new SmdModel;
         store->LoadReference(nullptr, (folder + "/body.smd").c_str(), {.loadTextures = false});
-        for (int s = 0; s < kSequences; ++s) {
+        for (int s = 0; s < sequences; ++s) {
             store->LoadAnimation((folder + "/seq" + std::to_string(s) + ".smd").c_str());
         }
         delete store;
@@ -152,9 +158,27 @@ int main(int argc, char** argv)
     app.FrameModel();
     const double framingMs = MillisecondsSince(framingStart);
 
+    // What the key frames take, against the size of the files they come from.
+    double keyFrameBytes = 0.0;
+    double animationFileBytes = 0.0;
+    for (int a = 0; a < app.model->animationCount; ++a) {
+        const SmdAnimation& animation = app.model->animations[a];
+        if (animation.sharesFrames) {
+            continue;
+        }
+        const double nodeFrames = static_cast<double>(animation.frameCount) * animation.nodeCount;
+        keyFrameBytes += animation.frames != nullptr
+                             ? nodeFrames * sizeof(SmdNode)
+                             : nodeFrames * sizeof(D3DXMATRIX) + animation.nodeCount * sizeof(SmdNode);
+    }
+    for (int s = 0; s < sequences; ++s) {
+        animationFileBytes +=
+            static_cast<double>(std::filesystem::file_size(folder + "/seq" + std::to_string(s) + ".smd"));
+    }
+
     // smdcheck, the whole process, on the same files.
     std::string command = std::string("'") + GLIM_BINARY_DIR + "/smdcheck' '" + folder + "/body.smd'";
-    for (int s = 0; s < kSequences; ++s) {
+    for (int s = 0; s < sequences; ++s) {
         command += " '" + folder + "/seq" + std::to_string(s) + ".smd'";
     }
     command += " > /dev/null";
@@ -164,9 +188,11 @@ int main(int argc, char** argv)
     std::printf(
         "%d sequences of %d nodes: start-up with the first animation %.0f ms, first frame %.0f ms, "
         "all loaded %.0f ms (%d frames); the reader alone on the same files %.0f ms, smdcheck %.0f ms%s\n"
+        "key frames take %.1f MB for %.1f MB of animation files (%.2fx)\n"
         "framing over %d key frames of %d triangles: %.2f ms\n",
         app.model->animationCount, app.model->meshes[0].nodeCount, openedMs, firstFrameMs, allLoadedMs, frames, readMs,
-        smdcheckMs, checked == 0 ? "" : " (failed)", app.model->animations[longest].frameCount,
+        smdcheckMs, checked == 0 ? "" : " (failed)", keyFrameBytes / 1e6, animationFileBytes / 1e6,
+        keyFrameBytes / animationFileBytes, app.model->animations[longest].frameCount,
         app.model->meshes[0].triangleCount, framingMs);
     return 0;
 }

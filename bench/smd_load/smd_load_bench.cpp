@@ -4,7 +4,10 @@
 //   smd_load_bench [DATA_DIR]            generates stand-in files in DATA_DIR and measures
 //   smd_load_bench --generate DATA_DIR   only generates them
 // Measured: the default data (if generated), stand-ins of its size (a ~5,000-triangle reference
-// and 30-frame animations), the largest corpus file and a generated file of more than 10 MB.
+// and 30-frame animations), a weighted reference (half of its vertices linked to two to four
+// bones), the largest corpus file and a generated file of more than 10 MB. Beside each file, the
+// limit of reading it: opening it, reading it whole and finding its line breaks, in the same
+// process and runs, and how many times that our load takes.
 // With GLIM_SMD_SCAN=portable in the environment the reader scans lines as on a processor
 // without AVX-512.
 #include <assimp/Importer.hpp>
@@ -47,7 +50,8 @@ void WriteBones(FILE* out, int frame)
     }
 }
 
-void WriteReference(const std::string& path, int triangles)
+// With weighted, every other vertex line ends with two to four weight links.
+void WriteReference(const std::string& path, int triangles, bool weighted = false)
 {
     FILE* out = std::fopen(path.c_str(), "w");
     std::fprintf(out, "version 1\n");
@@ -60,9 +64,18 @@ void WriteReference(const std::string& path, int triangles)
         std::fprintf(out, "Red_%s.bmp\n", part % 3 == 0 ? "Skin" : (part % 3 == 1 ? "Body" : "Eye"));
         for (int k = 0; k < 3; ++k) {
             const float a = 0.001f * static_cast<float>(3 * t + k);
-            std::fprintf(out, "%d %f %f %f %f %f %f %f %f\n", (t + k) % kNodes, 20.0f * std::cos(a),
-                         20.0f * std::sin(a), 0.01f * static_cast<float>(t % 5000), std::cos(a), std::sin(a), 0.0f,
+            const int bone = (t + k) % kNodes;
+            std::fprintf(out, "%d %f %f %f %f %f %f %f %f", bone, 20.0f * std::cos(a), 20.0f * std::sin(a),
+                         0.01f * static_cast<float>(t % 5000), std::cos(a), std::sin(a), 0.0f,
                          0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+            const int links = weighted && (3 * t + k) % 2 == 0 ? 2 + (3 * t + k) / 2 % 3 : 0;
+            if (links > 0) {
+                std::fprintf(out, " %d", links);
+            }
+            for (int l = 0; l < links; ++l) {
+                std::fprintf(out, " %d %f", (bone + 5 * l) % kNodes, l == 0 ? 1.0f - 0.2f * (links - 1) : 0.2f);
+            }
+            std::fprintf(out, "\n");
         }
     }
     std::fprintf(out, "end\n");
@@ -81,6 +94,32 @@ void WriteAnimation(const std::string& path, int frames)
     }
     std::fprintf(out, "end\n");
     std::fclose(out);
+}
+
+// The limit of reading a file: open it, read it whole and count its line breaks.
+bool ReadAndFindLineBreaks(const std::string& path, std::vector<char>* buffer, size_t* lineBreaks)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    buffer->resize(static_cast<size_t>(size));
+    const size_t read = std::fread(buffer->data(), 1, buffer->size(), file);
+    std::fclose(file);
+    *lineBreaks = 0;
+    const char* end = buffer->data() + read;
+    for (const char* at = buffer->data(); at < end; ++*lineBreaks) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++at;
+    }
+    return read == buffer->size();
 }
 
 // Wall-clock and thread processor time of one call; the machine is shared, so both are kept
@@ -123,8 +162,10 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dataDirectory);
     const std::string standInReference = dataDirectory + "/standin_ref_5000.smd";
     const std::string standInAnimation = dataDirectory + "/standin_ani_30.smd";
+    const std::string weightedReference = dataDirectory + "/weighted_ref_5000.smd";
     const std::string large = dataDirectory + "/large_ref.smd";
     WriteReference(standInReference, 5000);
+    WriteReference(weightedReference, 5000, true);
     WriteAnimation(standInAnimation, 30);
     WriteReference(large, 50000);  // about 12 MB
     if (generateOnly) {
@@ -146,6 +187,7 @@ int main(int argc, char** argv)
     }
     entries.push_back({"stand-in reference, 5,000 triangles", standInReference, false});
     entries.push_back({"stand-in animation, 30 frames", standInAnimation, true});
+    entries.push_back({"weighted reference, 5,000 triangles", weightedReference, false});
     entries.push_back(
         {"corpus WusonSMD.smd", std::string(GLIM_SOURCE_DIR) + "/tests/data/smd/corpus/WusonSMD.smd", false});
     entries.push_back({"generated large reference", large, false});
@@ -164,13 +206,16 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Best of interleaved runs; processor time of the loading thread (wall clock in brackets).\n");
-    std::printf("%-38s %9s %18s %18s %7s %9s\n", "file", "bytes", "ours ms", "assimp ms", "ratio", "ours MB/s");
+    std::printf("%-38s %9s %18s %18s %7s %9s %9s %8s\n", "file", "bytes", "ours ms", "assimp ms", "ratio", "ours MB/s",
+                "limit ms", "/limit");
+    std::vector<char> readBuffer;
     bool allLoad = true;
     for (const Entry& entry : entries) {
         const double bytes = static_cast<double>(std::filesystem::file_size(entry.path));
         const int runs = bytes > 4e6 ? 9 : 31;
         Timing ours;
         Timing assimp;
+        Timing limit;
         bool oursLoaded = true;
         bool assimpLoaded = true;
         for (int run = 0; run < runs; ++run) {
@@ -187,11 +232,14 @@ int main(int argc, char** argv)
             Assimp::Importer importer;
             assimpLoaded =
                 TimeLoad(&assimp, [&] { return importer.ReadFile(entry.path, 0) != nullptr; }) && assimpLoaded;
+            size_t lineBreaks = 0;
+            TimeLoad(&limit, [&] { return ReadAndFindLineBreaks(entry.path, &readBuffer, &lineBreaks); });
         }
-        std::printf("%-38s %9.0f %8.3f (%7.3f) %8.3f (%7.3f) %6.2fx %9.1f%s%s\n", entry.label.c_str(), bytes,
-                    ours.processor * 1e3, ours.wall * 1e3, assimp.processor * 1e3, assimp.wall * 1e3,
-                    assimp.processor / ours.processor, bytes / ours.processor / 1e6,
-                    oursLoaded ? "" : "  (ours refused)", assimpLoaded ? "" : "  (assimp refused)");
+        std::printf("%-38s %9.0f %8.3f (%7.3f) %8.3f (%7.3f) %6.2fx %9.1f %9.3f %7.2fx%s%s\n", entry.label.c_str(),
+                    bytes, ours.processor * 1e3, ours.wall * 1e3, assimp.processor * 1e3, assimp.wall * 1e3,
+                    assimp.processor / ours.processor, bytes / ours.processor / 1e6, limit.processor * 1e3,
+                    ours.processor / limit.processor, oursLoaded ? "" : "  (ours refused)",
+                    assimpLoaded ? "" : "  (assimp refused)");
         allLoad = allLoad && oursLoaded;
     }
     device->Release();

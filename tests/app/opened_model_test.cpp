@@ -275,7 +275,7 @@ TEST_F(OpenedModelTest, an_animation_for_another_skeleton_is_named_or_refused)
         EXPECT_STREQ(app.statusLine, c.status) << c.file;
         if (!c.added) {
             EXPECT_EQ(app.model->animations[before].frameCount, 0) << c.file;
-            EXPECT_EQ(app.model->animations[before].frames, nullptr) << c.file;
+            EXPECT_EQ(app.model->animations[before].KeyFrames(), nullptr) << c.file;
         }
     }
 }
@@ -311,30 +311,30 @@ TEST_F(OpenedModelTest, a_file_named_by_many_sequences_is_stored_once)
     ASSERT_EQ(app.model->animationCount, 200);
     const SmdAnimation* animations = app.model->animations;
     for (int k = 1; k < 199; ++k) {
-        EXPECT_EQ(animations[k].frames, animations[0].frames) << k;
+        EXPECT_EQ(animations[k].KeyFrames(), animations[0].KeyFrames()) << k;
     }
-    EXPECT_NE(animations[199].frames, animations[0].frames);
+    EXPECT_NE(animations[199].KeyFrames(), animations[0].KeyFrames());
     EXPECT_STREQ(animations[7].name, "s7");
     // Two loads' storage, not two hundred.
-    const long long oneLoad = 40LL * 3 * static_cast<long long>(sizeof(SmdNode));
+    const long long oneLoad = 40LL * 3 * static_cast<long long>(sizeof(D3DXMATRIX)) + 3 * sizeof(SmdNode);
     EXPECT_LT(app.model->opening.budget.storedBytes, 3 * oneLoad + 64 * 1024);
     // The copy with its motion removed does not move the shared key frames: the root stays put
     // at key frame 39 in the others.
-    EXPECT_NEAR(animations[0].frames[39][0].local._41, 39.0f, 1e-4f);
-    EXPECT_NEAR(animations[199].frames[39][0].local._41, 0.0f, 1e-4f);
+    EXPECT_NEAR(animations[0].World(39, 0)._41, 39.0f, 1e-4f);
+    EXPECT_NEAR(animations[199].World(39, 0)._41, 0.0f, 1e-4f);
     // Removing the last slots leaves the rest playing the shared key frames.
     app.model->RemoveLastAnimation();
     app.model->RemoveLastAnimation();
-    EXPECT_EQ(animations[0].frames[39][0].local._41, 39.0f);
+    EXPECT_EQ(animations[0].World(39, 0)._41, 39.0f);
 }
 
 TEST_F(OpenedModelTest, files_beyond_the_model_budget_are_refused_with_the_reason)
 {
-    // Each file is small but counts many key frames: about 11 MB of storage from 0.1 MB, which
+    // Each file is small but counts many key frames: about 9 MB of storage from 0.5 MB, which
     // the file's own bound allows, until the model's four times its files and 64 MB are spent.
     std::string qc = "$body body \"body\"\n";
     std::string sparse = "version 1\nnodes\n0 \"root\" -1\n1 \"arm\" 0\n2 \"hand\" 1\nend\nskeleton\n";
-    for (int f = 0; f < 14000; ++f) {
+    for (int f = 0; f < 48000; ++f) {
         sparse += "time " + std::to_string(f) + "\n";
         if (f == 0) {
             sparse += "0 0 0 0 0 0 0\n1 0 0 10 0 0 0\n2 0 0 10 0 0 0\n";

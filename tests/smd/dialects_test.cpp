@@ -135,6 +135,51 @@ TEST_F(DialectsTest, a_sparse_key_frame_carries_the_nodes_it_does_not_list)
     ExpectVector(4, 10, 2, Apply(animation.frames[2][2].world, 0, 0, 0), "arm, frame 2");
 }
 
+TEST_F(DialectsTest, links_in_any_spelling_are_stored_as_in_the_plain_spelling)
+{
+    // The plain spelling is read in place; the others number by number. Text after the pairs is
+    // ignored.
+    const char* const tails[] = {
+        " 3 1 0.5 2 0.25 3 0.25",          " 3 1 0.500000 2 0.250000 3 0.250000",
+        "\t3\t1\t0.5  2 0.25 3 0.25   \r", " +3 1 5e-1 2 .25 3 +0.25",
+        " 3 1 0.5 2 0.25 3 0.25 extra",    " 3 1 0.50000000001 2 0.2500000000 3 0.25",
+        " 3 1 0.5 2 0.25 3 0.25 4 0.9",    " 3 01 0.5 0002 00.25 3 0.25",
+    };
+    SmdVertexLinks expected = {};
+    for (const char* tail : tails) {
+        const std::string reference = std::string(R"(version 1
+nodes
+0 "a" -1
+1 "b" -1
+2 "c" -1
+3 "d" -1
+end
+skeleton
+time 0
+0 0 0 0 0 0 0
+1 0 0 0 0 0 0
+2 0 0 0 0 0 0
+3 0 0 0 0 0 0
+end
+triangles
+A
+0 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000)") +
+                                      tail + "\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n";
+        SmdModel loaded;
+        SmdLoadReport spelledReport;
+        ASSERT_TRUE(
+            loaded.LoadReference(&device, WriteScratchFile("spelled.smd", reference).c_str(), {}, &spelledReport))
+            << tail << ": " << spelledReport.reason;
+        ASSERT_NE(nullptr, loaded.meshes[0].links) << tail;
+        const SmdVertexLinks& links = loaded.meshes[0].links[0];
+        if (tail == tails[0]) {
+            expected = links;
+            EXPECT_EQ(3, links.count);
+        }
+        EXPECT_EQ(0, std::memcmp(&expected, &links, sizeof links)) << tail;
+    }
+}
+
 TEST_F(DialectsTest, links_keep_the_four_largest_weights_renormalised)
 {
     const std::string reference = R"(version 1

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "smd/smd_model.h"
+#include "smd/smd_motion.h"
 #include "smd/smd_reader.h"
 #include "smd_test_support.h"
 #include "tests/support/recording_device.h"
@@ -767,5 +768,58 @@ TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store)
             ASSERT_EQ(0, fresh.animationCount);
             ASSERT_EQ(nullptr, fresh.animations[0].frames);
         }
+    }
+}
+
+TEST_F(ReaderTest, compact_key_frames_hold_the_worlds_that_whole_nodes_hold)
+{
+    // Key frames out of order, a sparse block, a child before its parent, lines starting with
+    // blanks, and motion along x and z removed afterwards.
+    const std::string content = R"(version 1
+nodes
+0 "root" -1
+1 "spine" 0
+2 "arm" 1
+3 "tail" 0
+end
+skeleton
+time 2
+2 0.5 1.25 -3 0.3 -1.1 2.2
+  1 0 4.75 0.5 0.1 0.2 0.3
+0 4 0.5 1 -0.4 0.6 1.7
+3 -2 0 0.125 3.1 0 -2.9
+time 0
+0 0 0.5 0 0.01 0.02 0.03
+1 0 4.5 0.5 0.1 0.25 0.3
+2 0.5 1 -3 0.35 -1 2.1
+3 -2 0 0 3 0.1 -3
+time 1
+	0 2 0.5 0.5 -0.2 0.3 0.9
+end
+)";
+    const std::string path = WriteScratchFile("compact.smd", content);
+    ASSERT_TRUE(model.LoadAnimation(path.c_str()));
+    SmdModel compact;
+    compact.compactKeyFrames = true;
+    ASSERT_TRUE(compact.LoadAnimation(path.c_str()));
+    SmdAnimation& whole = model.animations[0];
+    SmdAnimation& worlds = compact.animations[0];
+    ASSERT_NE(nullptr, worlds.keyWorlds);
+    EXPECT_EQ(nullptr, worlds.frames);
+    ASSERT_EQ(whole.frameCount, worlds.frameCount);
+    ASSERT_EQ(whole.nodeCount, worlds.nodeCount);
+    for (int j = 0; j < whole.nodeCount; ++j) {
+        EXPECT_STREQ(whole.Nodes()[j].name, worlds.Nodes()[j].name);
+        EXPECT_EQ(whole.Nodes()[j].parent, worlds.Nodes()[j].parent);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int f = 0; f < whole.frameCount; ++f) {
+            for (int j = 0; j < whole.nodeCount; ++j) {
+                EXPECT_EQ(0, std::memcmp(&whole.World(f, j), &worlds.World(f, j), sizeof(D3DXMATRIX)))
+                    << "pass " << pass << " frame " << f << " node " << j;
+            }
+        }
+        SmdRemoveLinearMotion(&whole, SMD_MOTION_X | SMD_MOTION_Z);
+        SmdRemoveLinearMotion(&worlds, SMD_MOTION_X | SMD_MOTION_Z);
     }
 }

@@ -43,7 +43,7 @@ std::vector<const SmdReportedMaterial*> DistinctMaterials(const SmdLoadReport& r
     return distinct;
 }
 
-// Message boxes are recorded, never shown: the diagnostic record says the same in ASCII.
+// Message boxes are recorded, never shown: the load report says the same in ASCII.
 std::string lastMessage;
 void RecordMessageBox(const char* text, const char*, UINT) { lastMessage = text; }
 
@@ -128,7 +128,7 @@ std::string JsonLoaded(const char* path, const SmdModel& model, const SmdLoadRep
             ",\n  \"positionMin\": " + JsonVector(bounds.minimum) + ", \"positionMax\": " + JsonVector(bounds.maximum);
     } else {
         const SmdAnimation& animation = model.animations[0];
-        out += "\"animation\",\n  \"nodes\": " + JsonNodes(animation.frames[0], animation.nodeCount);
+        out += "\"animation\",\n  \"nodes\": " + JsonNodes(animation.Nodes(), animation.nodeCount);
         out += ",\n  \"frameCount\": " + std::to_string(animation.frameCount);
         out += ", \"triangleCount\": " + std::to_string(report.triangleCount);
     }
