@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -504,9 +505,8 @@ int SmdReader::ParseReferenceText(SmdText* text)
     }
     SmdMesh loaded;
     defined.assign(static_cast<size_t>(model.countedNodes), 0);
-    loaded.nodeOrder = new (std::nothrow) int[model.countedNodes];
-    if (loaded.nodeOrder == nullptr || !loaded.AllocateNodes(model.countedNodes) ||
-        !loaded.AllocateTriangles(model.countedTriangles)) {
+    if (!SmdMakeTable(&loaded.nodeOrder, static_cast<size_t>(model.countedNodes)) ||
+        !loaded.AllocateNodes(model.countedNodes) || !loaded.AllocateTriangles(model.countedTriangles)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
@@ -538,7 +538,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
             &loaded.vertexBuffer, nullptr);
     }
-    model.meshes[model.meshCount].Swap(&loaded);
+    model.meshes[model.meshCount] = std::move(loaded);
     ++model.meshCount;
     model.diagnostic.reason[0] = '\0';
     return SMD_PARSE_LOADED;
@@ -1114,12 +1114,9 @@ int KeepStrongestLinks(int* bones, float* weights, int count)
 // with the first vertex that has two or more; false when it cannot be made.
 bool StoreLinks(SmdMesh* mesh, int vertex, const int* bones, const float* weights, int kept, float sum)
 {
-    if (mesh->links == nullptr) {
-        const size_t vertices = kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount);
-        mesh->links = new (std::nothrow) SmdVertexLinks[vertices]();
-        if (mesh->links == nullptr) {
-            return false;
-        }
+    if (mesh->links.empty() &&
+        !SmdMakeTable(&mesh->links, kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount))) {
+        return false;
     }
     SmdVertexLinks* stored = &mesh->links[vertex];
     stored->count = kept;
@@ -1207,14 +1204,13 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
 // with weight links the inverses are kept for skinning and linked vertices stay as they are.
 bool SmdReader::RemoveBindPose(SmdMesh* mesh)
 {
-    D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
-    if (inverses == nullptr) {
+    std::vector<D3DXMATRIX> inverses;
+    if (!SmdMakeTable(&inverses, static_cast<size_t>(mesh->nodeCount))) {
         model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return false;
     }
     for (int j = 0; j < mesh->nodeCount; ++j) {
         if (D3DXMatrixInverse(&inverses[j], nullptr, &mesh->nodes[j].world) == nullptr) {
-            delete[] inverses;
             model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
             std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason,
                           "bind pose of node %d cannot be inverted", j);
@@ -1224,7 +1220,7 @@ bool SmdReader::RemoveBindPose(SmdMesh* mesh)
     for (int t = 0; t < mesh->triangleCount; ++t) {
         SmdTriangle* triangle = &mesh->triangles[t];
         for (int k = 0; k < kVerticesPerTriangle; ++k) {
-            if (mesh->links != nullptr && mesh->links[kVerticesPerTriangle * t + k].count > 0) {
+            if (!mesh->links.empty() && mesh->links[kVerticesPerTriangle * t + k].count > 0) {
                 continue;
             }
             const D3DXMATRIX* inverse = &inverses[triangle->bones[k]];
@@ -1232,13 +1228,11 @@ bool SmdReader::RemoveBindPose(SmdMesh* mesh)
             D3DXVec3TransformNormal(&triangle->vertices[k].normal, &triangle->vertices[k].normal, inverse);
         }
     }
-    if (mesh->links == nullptr) {
-        delete[] inverses;
+    if (mesh->links.empty()) {
         return true;
     }
-    mesh->bindInverses = inverses;
-    mesh->skinMatrices = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
-    if (mesh->skinMatrices == nullptr) {
+    mesh->bindInverses = std::move(inverses);
+    if (!SmdMakeTable(&mesh->skinMatrices, static_cast<size_t>(mesh->nodeCount))) {
         model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
         return false;
     }

@@ -162,7 +162,7 @@ end
     ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("links.smd", reference).c_str()))
         << model.diagnostic.reason;
     const SmdMesh& mesh = model.meshes[0];
-    ASSERT_NE(nullptr, mesh.links);
+    ASSERT_FALSE(mesh.links.empty());
     const SmdVertexLinks& five = mesh.links[0];
     ASSERT_EQ(4, five.count);
     const int bones[] = {1, 2, 4, 3};
