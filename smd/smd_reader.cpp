@@ -43,13 +43,6 @@ const int kMaxLinksOnLine = 64;
 const long long kAllocationPerFileByte = 16;
 const long long kAllocationAllowance = 16LL << 20;
 
-// The file's size, or -1 when it cannot be told or is 1 GB or larger.
-long FileSize(FILE* file)
-{
-    const long length = _filelength(_fileno(file));
-    return length >= 0 && length < kMaxFileSize ? length : -1;
-}
-
 // A float is finite unless all its exponent bits are set.
 bool AllFinite(const float* values, int count)
 {
@@ -364,23 +357,19 @@ SmdReader::SmdReader(SmdModel* model_, const SmdLoadOptions& options_)
 // Both passes over an open file, read into memory that lives only while the file is read.
 int SmdReader::Parse(FILE* file, bool reference)
 {
-    // The file is read whole with one read: the stream needs no buffer of its own.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const long fileSize = FileSize(file);
-    if (fileSize < 0) {
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file (or it is 1 GB or larger)"};
-        return SMD_PARSE_MALFORMED;
-    }
     SmdText text = {};
-    text.buffer = new (std::nothrow) char[static_cast<size_t>(fileSize) + SMD_LINE_READ_AHEAD];
-    if (text.buffer == nullptr) {
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "out of memory"};
-        return SMD_PARSE_MALFORMED;
-    }
-    text.size = std::fread(text.buffer, 1, static_cast<size_t>(fileSize), file);
-    if (std::ferror(file)) {
+    const auto place = [&text](size_t size) {
+        text.buffer = new (std::nothrow) char[size + SMD_LINE_READ_AHEAD];
+        return static_cast<void*>(text.buffer);
+    };
+    const Win32WholeRead read = Win32ReadWholeStream(file, kMaxFileSize - 1, place, &text.size);
+    if (read != WIN32_READ_DONE) {
         delete[] text.buffer;
-        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, "cannot read the file"};
+        const char* reason = read == WIN32_READ_NO_MEMORY ? "out of memory"
+                             : read == WIN32_READ_FAILED  ? "cannot read the file"
+                                                          : "cannot read the file (or it is 1 GB or larger)";
+        model.diagnostic = SmdDiagnostic{SMD_PARSE_MALFORMED, 0, ""};
+        std::snprintf(model.diagnostic.reason, sizeof model.diagnostic.reason, "%s", reason);
         return SMD_PARSE_MALFORMED;
     }
     std::memset(text.buffer + text.size, 0, SMD_LINE_READ_AHEAD);
