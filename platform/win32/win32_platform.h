@@ -59,9 +59,10 @@ enum Win32WholeRead {
     WIN32_READ_FAILED,      // the read failed, or the file ended early
 };
 
-// Reads a whole open file, from its start, with one read: its length is checked against limit
-// (bytes), then place is asked for memory of that length (it may make more, for the caller's
-// own use; null when it has none) and the file is read into it. *length is the bytes read.
+// Reads a file opened and not yet read, whole, with one read: its length is checked against
+// limit (bytes), then place is asked for memory of that length (it may make more, for the
+// caller's own use; null when it has none) and the file is read into it. *length is the bytes
+// read. A file that ends before its length, as when it shrinks while read, is a failed read.
 Win32WholeRead Win32ReadWholeStream(FILE* file, long long limit, const std::function<void*(size_t)>& place,
                                     size_t* length);
 // The same for a path, opened with Win32OpenFile and closed again.
