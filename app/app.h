@@ -148,6 +148,10 @@ public:
     // Window messages and input (window_proc.cpp).
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnKeyDown(HWND window, WPARAM virtualKey, LPARAM lParam);
+    // The keys of the camera, the light and the animation; false for any other key.
+    bool OnCameraKey(WPARAM virtualKey);
+    bool OnLightKey(WPARAM virtualKey);
+    bool OnAnimationKey(WPARAM virtualKey, bool repeat);
     LRESULT OnCommand();
     bool OnSize(int newWidth, int newHeight);
     // The back buffer, the off-screen target and the projection take the client size
@@ -200,6 +204,8 @@ public:
 
     // The frame (render/frame.cpp).
     void RenderFrame();
+    void DrawEffectPasses();
+    void DrawIntoRenderTarget();
     void SetEffectParameters();
     void DrawSkyBox();
     void DrawModel();

@@ -67,11 +67,11 @@ LRESULT App::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
 {
-    Camera& camera = graphics.camera;
-    D3DVECTOR& light = graphics.light.Position;
     // Pause and the screenshot act once per press, not on the keyboard's auto-repeat.
     const bool repeat = (lParam & (1 << 30)) != 0;
-
+    if (OnCameraKey(virtualKey) || OnLightKey(virtualKey) || OnAnimationKey(virtualKey, repeat)) {
+        return;
+    }
     switch (virtualKey) {
     case VK_ESCAPE: PostQuitMessage(0); break;
     case VK_SPACE:
@@ -80,48 +80,68 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
             graphics.device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
         }
         break;
-    case 'W':
-        camera.Walk(framing.cameraStep);
-        graphics.RebuildView();
-        break;
-    case 'S':
-        camera.Walk(-framing.cameraStep);
-        graphics.RebuildView();
-        break;
-    case 'A':
-        camera.Strafe(-framing.cameraStep);
-        graphics.RebuildView();
-        break;
-    case 'D':
-        camera.Strafe(framing.cameraStep);
-        graphics.RebuildView();
-        break;
-    case 'R':
-        camera.Rise(framing.cameraStep);
-        graphics.RebuildView();
-        break;
-    case 'F':
-        camera.Rise(-framing.cameraStep);
-        graphics.RebuildView();
-        break;
-    case 'Q':
-        camera.Roll(kRollStep);
-        graphics.RebuildView();
-        break;
-    case 'E':
-        camera.Roll(-kRollStep);
-        graphics.RebuildView();
-        break;
     case VK_HOME: FrameModel(); break;
     case '1':
     case '3':
     case '7': ShowPresetView(virtualKey); break;
+    case 'B': ChangeBodyGroup(GetKeyState(VK_SHIFT) < 0); break;
+    case 'K': ChangeSkin(); break;
+    case 'L':
+        if (!repeat) {
+            listShown = !listShown;
+        }
+        break;
+    case VK_F12:
+        if (!repeat && GetKeyState(VK_SHIFT) < 0) {
+            StartRecording();
+        } else if (!repeat) {
+            SaveScreenshot();
+        }
+        break;
+    default: break;
+    }
+}
+
+// W and S walk, A and D strafe, R and F rise, Q and E roll.
+bool App::OnCameraKey(WPARAM virtualKey)
+{
+    Camera& camera = graphics.camera;
+    switch (virtualKey) {
+    case 'W': camera.Walk(framing.cameraStep); break;
+    case 'S': camera.Walk(-framing.cameraStep); break;
+    case 'A': camera.Strafe(-framing.cameraStep); break;
+    case 'D': camera.Strafe(framing.cameraStep); break;
+    case 'R': camera.Rise(framing.cameraStep); break;
+    case 'F': camera.Rise(-framing.cameraStep); break;
+    case 'Q': camera.Roll(kRollStep); break;
+    case 'E': camera.Roll(-kRollStep); break;
+    default: return false;
+    }
+    graphics.RebuildView();
+    return true;
+}
+
+// The number pad moves the light: 4 and 6 along x, 5 and 8 along y, 7 and 9 along z.
+bool App::OnLightKey(WPARAM virtualKey)
+{
+    D3DVECTOR& light = graphics.light.Position;
+    switch (virtualKey) {
     case VK_NUMPAD4: light.x -= framing.lightStep; break;
     case VK_NUMPAD6: light.x += framing.lightStep; break;
     case VK_NUMPAD5: light.y -= framing.lightStep; break;
     case VK_NUMPAD8: light.y += framing.lightStep; break;
     case VK_NUMPAD7: light.z -= framing.lightStep; break;
     case VK_NUMPAD9: light.z += framing.lightStep; break;
+    default: return false;
+    }
+    return true;
+}
+
+// Tab, Page Down and Page Up choose the animation; P pauses, period and comma step a key frame,
+// plus and minus change the speed.
+bool App::OnAnimationKey(WPARAM virtualKey, bool repeat)
+{
+    switch (virtualKey) {
     case VK_TAB: animationControls.Select(model, GetKeyState(VK_SHIFT) < 0 ? -1 : 1); break;
     case VK_NEXT: animationControls.Select(model, 1); break;
     case VK_PRIOR: animationControls.Select(model, -1); break;
@@ -132,26 +152,13 @@ void App::OnKeyDown(HWND, WPARAM virtualKey, LPARAM lParam)
         break;
     case VK_OEM_PERIOD: animationControls.StepKeyFrame(model, 1, PlayedFps()); break;
     case VK_OEM_COMMA: animationControls.StepKeyFrame(model, -1, PlayedFps()); break;
-    case 'B': ChangeBodyGroup(GetKeyState(VK_SHIFT) < 0); break;
-    case 'K': ChangeSkin(); break;
-    case 'L':
-        if (!repeat) {
-            listShown = !listShown;
-        }
-        break;
     case VK_OEM_PLUS:
     case VK_ADD: animationControls.ChangeSpeed(1); break;
     case VK_OEM_MINUS:
     case VK_SUBTRACT: animationControls.ChangeSpeed(-1); break;
-    case VK_F12:
-        if (!repeat && GetKeyState(VK_SHIFT) < 0) {
-            StartRecording();
-        } else if (!repeat) {
-            SaveScreenshot();
-        }
-        break;
-    default: break;
+    default: return false;
     }
+    return true;
 }
 
 LRESULT App::OnCommand() { return 0; }

@@ -27,7 +27,7 @@ ModelBounds BindPoseBounds(const SmdModel& model, const D3DXMATRIX& world)
             const SmdTriangle& triangle = mesh.triangles[t];
             for (int k = 0; k < 3; ++k) {
                 // A linked vertex is stored in model space; any other in the space of its bone.
-                const bool linked = mesh.links != nullptr && mesh.links[3 * t + k].count > 0;
+                const bool linked = !mesh.links.empty() && mesh.links[3 * t + k].count > 0;
                 const int bone = triangle.bones[k];
                 if (!linked && (bone < 0 || bone >= mesh.nodeCount)) {
                     continue;
@@ -85,7 +85,7 @@ struct MeshPoints {
         for (int t = 0; t < mesh.triangleCount; ++t) {
             const SmdTriangle& triangle = mesh.triangles[t];
             for (int k = 0; k < 3; ++k) {
-                const SmdVertexLinks* links = mesh.links != nullptr ? &mesh.links[3 * t + k] : nullptr;
+                const SmdVertexLinks* links = !mesh.links.empty() ? &mesh.links[3 * t + k] : nullptr;
                 const D3DXVECTOR3& p = triangle.vertices[k].position;
                 const int bone = triangle.bones[k];
                 if (links != nullptr && links->count > 0) {

@@ -43,62 +43,9 @@ void App::RenderFrame()
     modelPosed = false;
     if (SUCCEEDED(device->BeginScene())) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, backgroundColor, 1.0f, 0);
-
         if (effect != nullptr) {
-            device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-            device->LightEnable(0, FALSE);
-            device->SetRenderState(D3DRS_LIGHTING, FALSE);
-            SetEffectParameters();
-
-            UINT passCount = 0;
-            effect->SetTechnique(technique);
-            effect->Begin(&passCount, 0);
-
-            device->GetRenderTarget(0, &savedRenderTarget);
-            device->GetDepthStencilSurface(&savedDepthStencil);
-            device->GetViewport(&savedViewport);
-
-            device->SetRenderTarget(0, renderTargetSurface);
-            device->SetDepthStencilSurface(renderTargetDepth);
-            renderTargetViewport =
-                OffscreenViewport(width, height, renderTargetTexture, graphics.width, graphics.height);
-            device->SetViewport(&renderTargetViewport);
-
-            effect->SetTexture(kParamEnvironmentMap, environmentMap);
-
-            SetPassStates(device, FALSE);
-            effect->BeginPass(kPassSkyToTarget);
-            DrawSkyBox();
-            effect->EndPass();
-
-            effect->BeginPass(kPassModelToTarget);
-            SetPassStates(device, FALSE);
-            DrawModel();
-            effect->EndPass();
-
-            device->SetRenderTarget(0, savedRenderTarget);
-            device->SetDepthStencilSurface(savedDepthStencil);
-            device->SetViewport(&savedViewport);
-            SafeRelease(savedRenderTarget);
-            SafeRelease(savedDepthStencil);
-
-            if (renderTargetTexture != nullptr) {
-                effect->SetTexture(kParamRenderTargetMap, renderTargetTexture);
-            }
-
-            SetPassStates(device, FALSE);
-            effect->BeginPass(kPassModelEdges);
-            DrawModel();
-            effect->EndPass();
-
-            SetPassStates(device, TRUE);
-            effect->BeginPass(kPassModelShaded);
-            DrawModel();
-            effect->EndPass();
-
-            effect->End();
+            DrawEffectPasses();
         }
-
         if (recording.Open()) {
             RecordFrame();
         }
@@ -109,6 +56,71 @@ void App::RenderFrame()
     }
     device->Present(nullptr, nullptr, nullptr, nullptr);
     UpdateFrameRate();
+}
+
+// The effect's four passes: the sky box and the model into the off-screen target, then, with
+// that picture as a texture, the model's edges and its shading onto the back buffer.
+void App::DrawEffectPasses()
+{
+    IDirect3DDevice9* device = graphics.device;
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->LightEnable(0, FALSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    SetEffectParameters();
+
+    UINT passCount = 0;
+    effect->SetTechnique(technique);
+    effect->Begin(&passCount, 0);
+
+    DrawIntoRenderTarget();
+    if (renderTargetTexture != nullptr) {
+        effect->SetTexture(kParamRenderTargetMap, renderTargetTexture);
+    }
+
+    SetPassStates(device, FALSE);
+    effect->BeginPass(kPassModelEdges);
+    DrawModel();
+    effect->EndPass();
+
+    SetPassStates(device, TRUE);
+    effect->BeginPass(kPassModelShaded);
+    DrawModel();
+    effect->EndPass();
+
+    effect->End();
+}
+
+// The sky box and model passes into the off-screen target, whose viewport follows the client
+// size; the back buffer's target, depth surface and viewport are put back after.
+void App::DrawIntoRenderTarget()
+{
+    IDirect3DDevice9* device = graphics.device;
+    device->GetRenderTarget(0, &savedRenderTarget);
+    device->GetDepthStencilSurface(&savedDepthStencil);
+    device->GetViewport(&savedViewport);
+
+    device->SetRenderTarget(0, renderTargetSurface);
+    device->SetDepthStencilSurface(renderTargetDepth);
+    renderTargetViewport = OffscreenViewport(width, height, renderTargetTexture, graphics.width, graphics.height);
+    device->SetViewport(&renderTargetViewport);
+
+    effect->SetTexture(kParamEnvironmentMap, environmentMap);
+
+    SetPassStates(device, FALSE);
+    effect->BeginPass(kPassSkyToTarget);
+    DrawSkyBox();
+    effect->EndPass();
+
+    effect->BeginPass(kPassModelToTarget);
+    SetPassStates(device, FALSE);
+    DrawModel();
+    effect->EndPass();
+
+    device->SetRenderTarget(0, savedRenderTarget);
+    device->SetDepthStencilSurface(savedDepthStencil);
+    device->SetViewport(&savedViewport);
+    SafeRelease(savedRenderTarget);
+    SafeRelease(savedDepthStencil);
 }
 
 void App::SetEffectParameters()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -741,40 +742,6 @@ void ReadCommand(QcState* state, QcText* text, const QcToken& command, int depth
     SkipToNextCommand(text);
 }
 
-// Reads a whole file into memory, at most QC_MAX_FILE_SIZE bytes; null with the reason.
-char* ReadWholeFile(const char* path, size_t* length, const char** reason)
-{
-    FILE* file = Win32OpenFile(path, "rb");
-    if (file == nullptr) {
-        *reason = "cannot open the file";
-        return nullptr;
-    }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        size = std::ftell(file);
-    }
-    if (size < 0 || size > QC_MAX_FILE_SIZE || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        *reason = size > QC_MAX_FILE_SIZE ? "file too large" : "cannot read the file";
-        return nullptr;
-    }
-    char* data = new (std::nothrow) char[static_cast<size_t>(size) + 1];
-    if (data == nullptr) {
-        std::fclose(file);
-        *reason = "out of memory";
-        return nullptr;
-    }
-    *length = std::fread(data, 1, static_cast<size_t>(size), file);
-    const bool failed = *length != static_cast<size_t>(size) || std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        delete[] data;
-        *reason = "cannot read the file";
-        return nullptr;
-    }
-    return data;
-}
-
 // The text of a file, read once an opening however often it is included; null with the reason.
 const std::string* FileText(QcState* state, const std::string& fullPath, const char* path, const char** reason)
 {
@@ -783,13 +750,20 @@ const std::string* FileText(QcState* state, const std::string& fullPath, const c
             return &file.second;
         }
     }
+    std::unique_ptr<char[]> data;
+    const auto place = [&data](size_t size) {
+        data.reset(new (std::nothrow) char[size + 1]);
+        return static_cast<void*>(data.get());
+    };
     size_t length = 0;
-    char* data = ReadWholeFile(path, &length, reason);
-    if (data == nullptr) {
-        return nullptr;
+    switch (Win32ReadWholeFile(path, QC_MAX_FILE_SIZE, place, &length)) {
+    case WIN32_READ_DONE: break;
+    case WIN32_READ_NOT_OPENED: *reason = "cannot open the file"; return nullptr;
+    case WIN32_READ_TOO_LARGE: *reason = "file too large"; return nullptr;
+    case WIN32_READ_NO_MEMORY: *reason = "out of memory"; return nullptr;
+    default: *reason = "cannot read the file"; return nullptr;
     }
-    state->readFiles.emplace_back(fullPath, std::string(data, length));
-    delete[] data;
+    state->readFiles.emplace_back(fullPath, std::string(data.get(), length));
     return &state->readFiles.back().second;
 }
 

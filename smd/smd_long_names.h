@@ -5,23 +5,18 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 struct SmdNode;
 
 struct SmdLongNames {
-    char** names;  // owned: count entries, each an owned whole name or null; null while none is kept
-    int count;
-
-    SmdLongNames();
-    ~SmdLongNames();
-    SmdLongNames(const SmdLongNames&) = delete;
-    SmdLongNames& operator=(const SmdLongNames&) = delete;
+    std::vector<std::string> names;  // per node its whole name, or empty; no entries while none is kept
 
     // Keeps the length bytes at name as the whole name of node index (of nodeCount nodes); false
     // when the memory cannot be had.
     bool Keep(int nodeCount, int index, const char* name, size_t length);
     void Release();
-    void Swap(SmdLongNames* other);
 };
 
 // The name of node index as lookups compare it: its whole name when that was kept, else its

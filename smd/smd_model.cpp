@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 #include <new>
+#include <string>
 #include <utility>
 
 // ---- SmdMesh ----------------------------------------------------------------------------
@@ -18,17 +19,7 @@ SmdMesh::SmdMesh()
       triangles(nullptr),
       materialPaths(),
       textureCount(0),
-      textures(nullptr),
-      textureRules(nullptr),
-      textureFiles(nullptr),
-      materialModes(nullptr),
-      nodeOrder(nullptr),
-      links(nullptr),
-      bindInverses(nullptr),
-      skinMatrices(nullptr),
-      matchedFrames(nullptr),
-      animationNodes(nullptr),
-      elementWise(false)
+      textures(nullptr)
 {
 }
 
@@ -36,15 +27,24 @@ SmdMesh::~SmdMesh()
 {
     delete[] nodes;
     delete[] triangles;
-    delete[] nodeOrder;
-    delete[] links;
-    delete[] bindInverses;
-    delete[] skinMatrices;
-    delete[] animationNodes;
     if (vertexBuffer != nullptr) {
         vertexBuffer->Release();
     }
     ReleaseTextures();
+}
+
+SmdMesh& SmdMesh::operator=(SmdMesh&& other) noexcept
+{
+    SmdMeshTables::operator=(std::move(other));
+    std::swap(vertexBuffer, other.vertexBuffer);
+    std::swap(nodeCount, other.nodeCount);
+    std::swap(nodes, other.nodes);
+    std::swap(triangleCount, other.triangleCount);
+    std::swap(triangles, other.triangles);
+    std::swap(materialPaths, other.materialPaths);
+    std::swap(textureCount, other.textureCount);
+    std::swap(textures, other.textures);
+    return *this;
 }
 
 bool SmdMesh::AllocateNodes(int count)
@@ -76,30 +76,6 @@ bool SmdMesh::AllocateTriangles(int count)
         return false;
     }
     return true;
-}
-
-void SmdMesh::Swap(SmdMesh* other)
-{
-    std::swap(vertexBuffer, other->vertexBuffer);
-    std::swap(nodeCount, other->nodeCount);
-    std::swap(nodes, other->nodes);
-    longNames.Swap(&other->longNames);
-    std::swap(triangleCount, other->triangleCount);
-    std::swap(triangles, other->triangles);
-    std::swap(materialPaths, other->materialPaths);
-    std::swap(textureCount, other->textureCount);
-    std::swap(textures, other->textures);
-    std::swap(textureRules, other->textureRules);
-    std::swap(textureFiles, other->textureFiles);
-    std::swap(materialModes, other->materialModes);
-    std::swap(nodeOrder, other->nodeOrder);
-    std::swap(links, other->links);
-    std::swap(bindInverses, other->bindInverses);
-    std::swap(skinMatrices, other->skinMatrices);
-    std::swap(matchedFrames, other->matchedFrames);
-    std::swap(animationNodes, other->animationNodes);
-    std::swap(elementWise, other->elementWise);
-    std::swap(distinct, other->distinct);
 }
 
 void SmdPoseWorld(SmdNode* nodes, int index)
@@ -219,7 +195,7 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(keyWorlds, other->keyWorlds);
     std::swap(skeleton, other->skeleton);
     std::swap(sharesFrames, other->sharesFrames);
-    longNames.Swap(&other->longNames);
+    std::swap(longNames, other->longNames);
 }
 
 // ---- SmdModel ---------------------------------------------------------------------------
@@ -281,9 +257,10 @@ bool SmdModel::ShareAnimation(int source)
     const SmdAnimation& shared = animations[source];
     SmdAnimation* animation = &animations[animationCount];
     animation->ReleaseFrames();
-    for (int j = 0; j < shared.longNames.count && shared.longNames.names != nullptr; ++j) {
-        const char* whole = shared.longNames.names[j];
-        if (whole != nullptr && !animation->longNames.Keep(shared.nodeCount, j, whole, std::strlen(whole))) {
+    for (size_t j = 0; j < shared.longNames.names.size(); ++j) {
+        const std::string& whole = shared.longNames.names[j];
+        if (!whole.empty() &&
+            !animation->longNames.Keep(shared.nodeCount, static_cast<int>(j), whole.data(), whole.size())) {
             animation->longNames.Release();
             return false;
         }

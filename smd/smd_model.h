@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
@@ -94,37 +96,41 @@ struct SmdVertexLinks {
 
 struct SmdAnimation;
 
-// One loaded reference file.
-struct SmdMesh {
-    IDirect3DVertexBuffer9* vertexBuffer;  // owned; triangle t at vertices 3t .. 3t+2
-    int nodeCount;
-    SmdNode* nodes;          // owned
-    SmdLongNames longNames;  // the whole names of nodes whose names were cut
-    int triangleCount;
-    SmdTriangle* triangles;  // owned
-    char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
-    int textureCount;
-    // Owned table; each entry holds one reference of its texture. Materials that reach one
-    // file share its texture, and materials without one share a grey stand-in. An entry is
-    // empty only when no texture could be made at all.
-    IDirect3DTexture9** textures;
-    unsigned char* textureRules;                  // owned, textureCount: SMD_TEXTURE_*, how each was found
-    char (*textureFiles)[SMD_TEXTURE_PATH_SIZE];  // owned, textureCount: the file found, or empty
-    unsigned char* materialModes;                 // owned, textureCount: SMD_MATERIAL_*, from Source materials
-    int* nodeOrder;                               // owned: every node index, parents before children
+// Makes table hold count entries of T() (zeros for plain records); false when the memory cannot
+// be had.
+template <typename T>
+bool SmdMakeTable(std::vector<T>* table, size_t count)
+{
+    try {
+        table->assign(count, T());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// What a mesh holds beyond its vertex buffer, nodes, triangles and textures. Each table owns its
+// memory, so that these move with the mesh by themselves.
+struct SmdMeshTables {
+    SmdLongNames longNames;                   // the whole names of nodes whose names were cut
+    std::vector<unsigned char> textureRules;  // textureCount: SMD_TEXTURE_*, how each was found
+    // textureCount paths of fixed size, each the file found or empty.
+    std::unique_ptr<char[][SMD_TEXTURE_PATH_SIZE]> textureFiles;
+    std::vector<unsigned char> materialModes;  // textureCount: SMD_MATERIAL_*, from Source materials
+    std::vector<int> nodeOrder;                // every node index, parents before children
 
     // Weight links, only when some vertex has two or more: links of vertex 3t + k beside
     // triangle t's vertex k (stored in model space, not in a bone's space), the inverse of each
     // node's bind-pose world, and per node the matrix that moves a model-space vertex with it.
-    SmdVertexLinks* links;     // owned, 3 * triangleCount, or null
-    D3DXMATRIX* bindInverses;  // owned, nodeCount, or null
-    D3DXMATRIX* skinMatrices;  // owned, nodeCount, or null
+    std::vector<SmdVertexLinks> links;     // 3 * triangleCount, or empty
+    std::vector<D3DXMATRIX> bindInverses;  // nodeCount, or empty
+    std::vector<D3DXMATRIX> skinMatrices;  // nodeCount, or empty
 
     // The key frames (SmdAnimation::KeyFrames) that posed this mesh last and, per mesh node, the
     // node of the animation with the same name (-1: none); elementWise when both name lists agree.
-    const void* matchedFrames;  // not owned
-    int* animationNodes;        // owned, nodeCount
-    bool elementWise;
+    const void* matchedFrames = nullptr;  // not owned
+    std::vector<int> animationNodes;      // nodeCount
+    bool elementWise = false;
 
     // Skinning each vertex once: per vertex buffer slot the distinct vertex it holds, the first
     // slot of each distinct vertex, and the distinct vertices as last skinned. Found by the
@@ -134,11 +140,29 @@ struct SmdMesh {
         std::vector<int> firstSlot;
         std::vector<SmdVertex> skinned;
     } distinct;
+};
+
+// One loaded reference file.
+struct SmdMesh : SmdMeshTables {
+    IDirect3DVertexBuffer9* vertexBuffer;  // owned; triangle t at vertices 3t .. 3t+2
+    int nodeCount;
+    SmdNode* nodes;  // owned
+    int triangleCount;
+    SmdTriangle* triangles;  // owned
+    char materialPaths[SMD_MAX_MATERIALS][SMD_NAME_SIZE];
+    int textureCount;
+    // Owned table; each entry holds one reference of its texture. Materials that reach one
+    // file share its texture, and materials without one share a grey stand-in. An entry is
+    // empty only when no texture could be made at all.
+    IDirect3DTexture9** textures;
 
     SmdMesh();
     ~SmdMesh();
     SmdMesh(const SmdMesh&) = delete;
     SmdMesh& operator=(const SmdMesh&) = delete;
+    // A loaded mesh moves into its slot this way: the tables move, and the vertex buffer, nodes,
+    // triangles and textures are exchanged, so that what the slot held goes with `other`.
+    SmdMesh& operator=(SmdMesh&& other) noexcept;
 
     bool AllocateNodes(int count);
     bool AllocateTriangles(int count);
@@ -163,8 +187,6 @@ struct SmdMesh {
     bool MatchAnimation(const SmdAnimation* animation);
     // Poses the nodes between two key frames of the animation last matched.
     void Pose(const SmdAnimation& animation, int current, int next, float blend);
-    // Exchanges every field with another mesh (a loaded mesh moves into its slot this way).
-    void Swap(SmdMesh* other);
 };
 
 // One loaded animation file and its playback state. Its key frames are stored in one of two

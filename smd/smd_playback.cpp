@@ -174,8 +174,8 @@ private:
 
 unsigned char MaterialMode(const SmdMesh& mesh, int material)
 {
-    return material >= 0 && material < mesh.textureCount && mesh.materialModes != nullptr ? mesh.materialModes[material]
-                                                                                          : SMD_MATERIAL_OPAQUE;
+    return material >= 0 && material < mesh.textureCount && !mesh.materialModes.empty() ? mesh.materialModes[material]
+                                                                                        : SMD_MATERIAL_OPAQUE;
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsig
         device->SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(fillMode));
     }
     bool anyBlended = false;
-    for (int k = 0; k < mesh->textureCount && mesh->materialModes != nullptr; ++k) {
+    for (int k = 0; k < mesh->textureCount && !mesh->materialModes.empty(); ++k) {
         anyBlended = anyBlended || (mesh->materialModes[k] & SMD_MATERIAL_BLENDED) != 0;
     }
     MaterialModeStates states(drawDevice, useEffectTextures == 1 ? effect : nullptr);
@@ -220,10 +220,8 @@ void SmdModel::DrawMesh(int m, IDirect3DDevice9* drawDevice, int fillMode, unsig
 
 bool SmdMesh::MatchAnimation(const SmdAnimation* animation)
 {
-    delete[] animationNodes;
     matchedFrames = nullptr;
-    animationNodes = new (std::nothrow) int[nodeCount];
-    if (animationNodes == nullptr) {
+    if (!SmdMakeTable(&animationNodes, static_cast<size_t>(nodeCount))) {
         return false;
     }
     const SmdNode* animated = animation->Nodes();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,13 +43,6 @@ const int kMaxLinksOnLine = 64;
 // 40 to 80 bytes); a file that counts many nodes or key frames it does not fill is refused.
 const long long kAllocationPerFileByte = 16;
 const long long kAllocationAllowance = 16LL << 20;
-
-// The file's size, or -1 when it cannot be told or is 1 GB or larger.
-long FileSize(FILE* file)
-{
-    const long length = _filelength(_fileno(file));
-    return length >= 0 && length < kMaxFileSize ? length : -1;
-}
 
 // A float is finite unless all its exponent bits are set.
 bool AllFinite(const float* values, int count)
@@ -403,23 +397,18 @@ SmdReader::SmdReader(SmdModel* model_, SmdLoadReport* report_, const SmdLoadOpti
 // Both passes over an open file, read into memory that lives only while the file is read.
 int SmdReader::Parse(FILE* file, bool reference)
 {
-    // The file is read whole with one read: the stream needs no buffer of its own.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const long fileSize = FileSize(file);
-    if (fileSize < 0) {
-        RefuseFile(&report, "cannot read the file (or it is 1 GB or larger)");
-        return SMD_PARSE_MALFORMED;
-    }
     SmdText text = {};
-    text.buffer = new (std::nothrow) char[static_cast<size_t>(fileSize) + SMD_LINE_READ_AHEAD];
-    if (text.buffer == nullptr) {
-        RefuseFile(&report, "out of memory");
-        return SMD_PARSE_MALFORMED;
-    }
-    text.size = std::fread(text.buffer, 1, static_cast<size_t>(fileSize), file);
-    if (std::ferror(file)) {
+    const auto place = [&text](size_t size) {
+        text.buffer = new (std::nothrow) char[size + SMD_LINE_READ_AHEAD];
+        return static_cast<void*>(text.buffer);
+    };
+    const Win32WholeRead read = Win32ReadWholeStream(file, kMaxFileSize - 1, place, &text.size);
+    if (read != WIN32_READ_DONE) {
         delete[] text.buffer;
-        RefuseFile(&report, "cannot read the file");
+        const char* reason = read == WIN32_READ_NO_MEMORY ? "out of memory"
+                             : read == WIN32_READ_FAILED  ? "cannot read the file"
+                                                          : "cannot read the file (or it is 1 GB or larger)";
+        RefuseFile(&report, reason);
         return SMD_PARSE_MALFORMED;
     }
     std::memset(text.buffer + text.size, 0, SMD_LINE_READ_AHEAD);
@@ -552,9 +541,8 @@ int SmdReader::ParseReferenceText(SmdText* text)
     }
     SmdMesh loaded;
     defined.assign(static_cast<size_t>(model.countedNodes), 0);
-    loaded.nodeOrder = new (std::nothrow) int[model.countedNodes];
-    if (loaded.nodeOrder == nullptr || !loaded.AllocateNodes(model.countedNodes) ||
-        !loaded.AllocateTriangles(model.countedTriangles)) {
+    if (!SmdMakeTable(&loaded.nodeOrder, static_cast<size_t>(model.countedNodes)) ||
+        !loaded.AllocateNodes(model.countedNodes) || !loaded.AllocateTriangles(model.countedTriangles)) {
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
@@ -587,7 +575,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
             &loaded.vertexBuffer, nullptr);
     }
     ReportMaterials(loaded);
-    model.meshes[model.meshCount].Swap(&loaded);
+    model.meshes[model.meshCount] = std::move(loaded);
     ++model.meshCount;
     report.reason[0] = '\0';
     return SMD_PARSE_LOADED;
@@ -1230,12 +1218,9 @@ int KeepStrongestLinks(int* bones, float* weights, int count)
 // with the first vertex that has two or more; false when it cannot be made.
 bool StoreLinks(SmdMesh* mesh, int vertex, const int* bones, const float* weights, int kept, float sum)
 {
-    if (mesh->links == nullptr) {
-        const size_t vertices = kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount);
-        mesh->links = new (std::nothrow) SmdVertexLinks[vertices]();
-        if (mesh->links == nullptr) {
-            return false;
-        }
+    if (mesh->links.empty() &&
+        !SmdMakeTable(&mesh->links, kVerticesPerTriangle * static_cast<size_t>(mesh->triangleCount))) {
+        return false;
     }
     SmdVertexLinks* stored = &mesh->links[vertex];
     stored->count = kept;
@@ -1345,14 +1330,13 @@ void SmdReader::ReportMaterials(const SmdMesh& mesh)
 // with weight links the inverses are kept for skinning and linked vertices stay as they are.
 bool SmdReader::RemoveBindPose(SmdMesh* mesh)
 {
-    D3DXMATRIX* inverses = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
-    if (inverses == nullptr) {
+    std::vector<D3DXMATRIX> inverses;
+    if (!SmdMakeTable(&inverses, static_cast<size_t>(mesh->nodeCount))) {
         RefuseFile(&report, "out of memory");
         return false;
     }
     for (int j = 0; j < mesh->nodeCount; ++j) {
         if (D3DXMatrixInverse(&inverses[j], nullptr, &mesh->nodes[j].world) == nullptr) {
-            delete[] inverses;
             RefuseFile(&report, "");
             std::snprintf(report.reason, sizeof report.reason, "bind pose of node %d cannot be inverted", j);
             return false;
@@ -1361,7 +1345,7 @@ bool SmdReader::RemoveBindPose(SmdMesh* mesh)
     for (int t = 0; t < mesh->triangleCount; ++t) {
         SmdTriangle* triangle = &mesh->triangles[t];
         for (int k = 0; k < kVerticesPerTriangle; ++k) {
-            if (mesh->links != nullptr && mesh->links[kVerticesPerTriangle * t + k].count > 0) {
+            if (!mesh->links.empty() && mesh->links[kVerticesPerTriangle * t + k].count > 0) {
                 continue;
             }
             const D3DXMATRIX* inverse = &inverses[triangle->bones[k]];
@@ -1369,13 +1353,11 @@ bool SmdReader::RemoveBindPose(SmdMesh* mesh)
             D3DXVec3TransformNormal(&triangle->vertices[k].normal, &triangle->vertices[k].normal, inverse);
         }
     }
-    if (mesh->links == nullptr) {
-        delete[] inverses;
+    if (mesh->links.empty()) {
         return true;
     }
-    mesh->bindInverses = inverses;
-    mesh->skinMatrices = new (std::nothrow) D3DXMATRIX[mesh->nodeCount];
-    if (mesh->skinMatrices == nullptr) {
+    mesh->bindInverses = std::move(inverses);
+    if (!SmdMakeTable(&mesh->skinMatrices, static_cast<size_t>(mesh->nodeCount))) {
         RefuseFile(&report, "out of memory");
         return false;
     }

@@ -56,7 +56,7 @@ void SmdMesh::SkinSlot(SmdVertex* target, int slot) const
     const SmdTriangle* triangle = &triangles[slot / 3];
     const int k = slot % 3;
     const SmdVertex* source = &triangle->vertices[k];
-    const SmdVertexLinks* vertexLinks = links != nullptr ? &links[slot] : nullptr;
+    const SmdVertexLinks* vertexLinks = !links.empty() ? &links[slot] : nullptr;
     if (vertexLinks == nullptr || vertexLinks->count == 0) {
         SkinVertex(target, source, &nodes[triangle->bones[k]].world);
         return;
@@ -95,7 +95,7 @@ void SmdMesh::FindDistinctVertices()
         const SmdTriangle& triangle = triangles[slot / 3];
         std::memcpy(key.bytes, &triangle.vertices[slot % 3], sizeof(SmdVertex));
         std::memcpy(key.bytes + sizeof(SmdVertex), &triangle.bones[slot % 3], sizeof(int));
-        if (links != nullptr) {
+        if (!links.empty()) {
             std::memcpy(key.bytes + sizeof(SmdVertex) + sizeof(int), &links[slot], sizeof(SmdVertexLinks));
         }
         return key;
@@ -136,7 +136,7 @@ bool SmdMesh::Skin()
         return false;
     }
     SmdVertex* out = static_cast<SmdVertex*>(data);
-    if (links != nullptr) {
+    if (!links.empty()) {
         for (int j = 0; j < nodeCount; ++j) {
             D3DXMatrixMultiply(&skinMatrices[j], &bindInverses[j], &nodes[j].world);
         }
@@ -146,7 +146,7 @@ bool SmdMesh::Skin()
         FindDistinctVertices();
     }
     if (100 * distinct.firstSlot.size() > static_cast<size_t>(kDistinctPercent) * static_cast<size_t>(slots)) {
-        if (links == nullptr) {
+        if (links.empty()) {
             // Every vertex follows one bone: triangle by triangle, without looking for links.
             for (int t = 0; t < triangleCount; ++t) {
                 const SmdTriangle& triangle = triangles[t];

@@ -303,10 +303,11 @@ bool SmdMesh::LoadMaterials(IDirect3DDevice9* device, int count, const char* dir
         std::snprintf(materialPaths[k], SMD_NAME_SIZE, "%s%s", directory, names[k]);
     }
     textures = new (std::nothrow) IDirect3DTexture9*[count]();
-    textureRules = new (std::nothrow) unsigned char[count]();  // SMD_TEXTURE_NOT_LOOKED_UP
-    textureFiles = new (std::nothrow) char[count][SMD_TEXTURE_PATH_SIZE]();
-    materialModes = new (std::nothrow) unsigned char[count]();  // SMD_MATERIAL_OPAQUE
-    if (textures == nullptr || textureRules == nullptr || textureFiles == nullptr || materialModes == nullptr) {
+    textureFiles.reset(new (std::nothrow) char[count][SMD_TEXTURE_PATH_SIZE]());
+    const size_t entries = static_cast<size_t>(count);
+    if (textures == nullptr || textureFiles == nullptr ||
+        !SmdMakeTable(&textureRules, entries) ||   // SMD_TEXTURE_NOT_LOOKED_UP
+        !SmdMakeTable(&materialModes, entries)) {  // SMD_MATERIAL_OPAQUE
         ReleaseTextures();
         return false;
     }
@@ -426,11 +427,8 @@ void SmdMesh::ReleaseTextures()
         delete[] textures;
         textures = nullptr;
     }
-    delete[] textureRules;
-    textureRules = nullptr;
-    delete[] textureFiles;
-    textureFiles = nullptr;
-    delete[] materialModes;
-    materialModes = nullptr;
+    textureRules.clear();
+    textureFiles.reset();
+    materialModes.clear();
     textureCount = 0;
 }

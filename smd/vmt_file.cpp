@@ -215,32 +215,21 @@ bool ReadBlocks(VmtText* text, VmtMaterial* material)
 // Reads a whole file of at most VMT_MAX_FILE_SIZE bytes; null with the reason.
 char* ReadVmtBytes(const char* path, size_t* size, const char** reason)
 {
-    FILE* file = Win32OpenFile(path, "rb");
-    if (file == nullptr) {
-        *reason = "cannot open the file";
-        return nullptr;
+    char* bytes = nullptr;
+    const auto place = [&bytes](size_t length) {
+        bytes = new (std::nothrow) char[length + 1];
+        return static_cast<void*>(bytes);
+    };
+    const Win32WholeRead read = Win32ReadWholeFile(path, VMT_MAX_FILE_SIZE, place, size);
+    if (read == WIN32_READ_DONE) {
+        return bytes;
     }
-    const long length = _filelength(_fileno(file));
-    if (length < 0 || length > VMT_MAX_FILE_SIZE) {
-        std::fclose(file);
-        *reason = length < 0 ? "cannot read the file" : "file too large for a material";
-        return nullptr;
-    }
-    char* bytes = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (bytes == nullptr) {
-        std::fclose(file);
-        *reason = "out of memory";
-        return nullptr;
-    }
-    *size = std::fread(bytes, 1, static_cast<size_t>(length), file);
-    const bool failed = *size != static_cast<size_t>(length) || std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        delete[] bytes;
-        *reason = "cannot read the file";
-        return nullptr;
-    }
-    return bytes;
+    delete[] bytes;
+    *reason = read == WIN32_READ_NOT_OPENED  ? "cannot open the file"
+              : read == WIN32_READ_TOO_LARGE ? "file too large for a material"
+              : read == WIN32_READ_NO_MEMORY ? "out of memory"
+                                             : "cannot read the file";
+    return nullptr;
 }
 
 // Applies what a patch gives over its base.

@@ -451,17 +451,12 @@ ID3DXBuffer* MakeTextBuffer(const std::string& text)
 // The whole file, or false when it cannot be opened or read (or is too large).
 bool ReadEffectFile(const char* path, std::string* text)
 {
-    FILE* file = Win32OpenFile(path, "rb");
-    if (!file) return false;
-    bool ok = fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? ftell(file) : -1;
-    ok = ok && size >= 0 && size <= kMaxEffectFileSize && fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        text->resize((size_t)size);
-        ok = fread(text->data(), 1, (size_t)size, file) == (size_t)size;
-    }
-    fclose(file);
-    return ok;
+    const auto place = [text](size_t size) {
+        text->resize(size);
+        return static_cast<void*>(text->data());
+    };
+    size_t length = 0;
+    return Win32ReadWholeFile(path, kMaxEffectFileSize, place, &length) == WIN32_READ_DONE;
 }
 
 }  // namespace

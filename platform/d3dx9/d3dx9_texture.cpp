@@ -31,17 +31,13 @@ struct FileBytes {
 
 bool ReadWholeFile(const char* path, FileBytes* read)
 {
-    FILE* file = Win32OpenFile(path, "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        read->memory = AllocatePageMemory(size_t(size));
-        ok = read->memory && std::fread(read->memory.get(), 1, size_t(size), file) == size_t(size);
-        read->bytes = std::span<const uint8_t>(read->memory.get(), size_t(size));
-    }
-    std::fclose(file);
+    const auto place = [read](size_t size) {
+        read->memory = AllocatePageMemory(size);
+        return static_cast<void*>(read->memory.get());
+    };
+    size_t length = 0;
+    const bool ok = Win32ReadWholeFile(path, kMaxFileBytes, place, &length) == WIN32_READ_DONE;
+    read->bytes = std::span<const uint8_t>(read->memory.get(), length);
     return ok;
 }
 

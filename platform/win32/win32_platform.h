@@ -2,7 +2,9 @@
 // for the Direct3D stand-in, Windows-style file paths, and hooks for tests and tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/win32/win32.h"
@@ -46,6 +48,26 @@ bool Win32GetFileIdentity(const char* path, Win32FileIdentity* identity);
 // cannot be told).
 int _fileno(FILE* stream);
 long _filelength(int fd);
+
+// How a whole-file read ended; each caller words its own message.
+enum Win32WholeRead {
+    WIN32_READ_DONE,
+    WIN32_READ_NOT_OPENED,  // Win32OpenFileError says why
+    WIN32_READ_NO_SIZE,     // the file's length cannot be told
+    WIN32_READ_TOO_LARGE,   // longer than the caller's limit
+    WIN32_READ_NO_MEMORY,   // place gave no memory
+    WIN32_READ_FAILED,      // the read failed, or the file ended early
+};
+
+// Reads a file opened and not yet read, whole, with one read: its length is checked against
+// limit (bytes), then place is asked for memory of that length (it may make more, for the
+// caller's own use; null when it has none) and the file is read into it. *length is the bytes
+// read. A file that ends before its length, as when it shrinks while read, is a failed read.
+Win32WholeRead Win32ReadWholeStream(FILE* file, long long limit, const std::function<void*(size_t)>& place,
+                                    size_t* length);
+// The same for a path, opened with Win32OpenFile and closed again.
+Win32WholeRead Win32ReadWholeFile(const char* path, long long limit, const std::function<void*(size_t)>& place,
+                                  size_t* length);
 
 // Why the last failed open on this thread failed ("a FIFO, not a regular file", "No such
 // file or directory", ...); empty after a successful open.

@@ -132,10 +132,8 @@ TEST(Framing, linked_vertices_are_bounded_where_they_stand_in_model_space)
     MakeBox(&model, 1, 1, 1);
     SmdMesh* mesh = &model.meshes[0];
     D3DXMatrixTranslation(&mesh->nodes[0].world, 1000, 1000, 1000);
-    mesh->links = new SmdVertexLinks[3 * static_cast<size_t>(mesh->triangleCount)]();
-    for (int v = 0; v < 3 * mesh->triangleCount; ++v) {
-        mesh->links[v] = SmdVertexLinks{2, {0, 0, 0, 0}, {0.5f, 0.5f, 0.0f, 0.0f}};
-    }
+    mesh->links.assign(3 * static_cast<size_t>(mesh->triangleCount),
+                       SmdVertexLinks{2, {0, 0, 0, 0}, {0.5f, 0.5f, 0.0f, 0.0f}});
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     const ModelBounds bounds = BindPoseBounds(model, identity);

@@ -170,7 +170,7 @@ A
         ASSERT_TRUE(
             loaded.LoadReference(&device, WriteScratchFile("spelled.smd", reference).c_str(), {}, &spelledReport))
             << tail << ": " << spelledReport.reason;
-        ASSERT_NE(nullptr, loaded.meshes[0].links) << tail;
+        ASSERT_FALSE(loaded.meshes[0].links.empty()) << tail;
         const SmdVertexLinks& links = loaded.meshes[0].links[0];
         if (tail == tails[0]) {
             expected = links;
@@ -208,7 +208,7 @@ end
     ASSERT_TRUE(model.LoadReference(&device, WriteScratchFile("links.smd", reference).c_str(), {}, &report))
         << report.reason;
     const SmdMesh& mesh = model.meshes[0];
-    ASSERT_NE(nullptr, mesh.links);
+    ASSERT_FALSE(mesh.links.empty());
     const SmdVertexLinks& five = mesh.links[0];
     ASSERT_EQ(4, five.count);
     const int bones[] = {1, 2, 4, 3};

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "smd/smd_model.h"
@@ -94,11 +95,14 @@ TEST(Skinning, shared_vertices_are_skinned_once_and_land_where_skinning_each_slo
     EXPECT_NE(skinned[0].position.x, skinned[6].position.x);
     EXPECT_NE(skinned[6].position.x, skinned[9].position.x);
 
-    // A mesh loaded into the slot brings its own table.
-    SmdMesh other;
-    mesh->Swap(&other);
+    // A mesh loaded into the slot brings its own table; the slot's vertex buffer goes with the
+    // mesh that came in, to be released with it.
+    SmdMesh loaded;
+    const IDirect3DVertexBuffer9* held = mesh->vertexBuffer;
+    *mesh = std::move(loaded);
     EXPECT_TRUE(mesh->distinct.firstSlot.empty());
-    EXPECT_EQ(other.distinct.firstSlot.size(), 10u);
+    EXPECT_EQ(nullptr, mesh->vertexBuffer);
+    EXPECT_EQ(held, loaded.vertexBuffer);
 }
 
 }  // namespace

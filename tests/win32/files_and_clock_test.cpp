@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/win32/win32_internal.h"
 
@@ -31,6 +35,57 @@ TEST(OpenFile, backslashes_become_slashes_and_text_mode_is_dropped)
     EXPECT_EQ(Win32OpenFile((dir.string() + "\\Model\\Missing.smd").c_str(), "r"), nullptr);
     EXPECT_EQ(Win32OpenFile(nullptr, "r"), nullptr);
     EXPECT_EQ(Win32OpenFile(windowsPath.c_str(), nullptr), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// One read of a whole file: the limit is checked before any memory is asked for, and each way
+// the read can fail is told apart.
+TEST(WholeFile, a_file_is_read_whole_up_to_the_limit_and_each_failure_is_told)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("glim_win32_whole_file_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "eight.bin").string();
+    std::ofstream(path, std::ios::binary) << "01234567";
+
+    std::string text;
+    bool asked = false;
+    const auto place = [&](size_t size) {
+        asked = true;
+        text.resize(size);
+        return static_cast<void*>(text.data());
+    };
+    const auto none = [](size_t) -> void* { return nullptr; };
+    const struct {
+        const char* name;
+        std::string path;
+        long long limit;
+        std::function<void*(size_t)> place;
+        Win32WholeRead result;
+        bool asked;
+    } cases[] = {
+        {"at the limit", path, 8, place, WIN32_READ_DONE, true},
+        {"over the limit", path, 7, place, WIN32_READ_TOO_LARGE, false},
+        {"no memory", path, 8, none, WIN32_READ_NO_MEMORY, false},
+        {"missing", (dir / "missing.bin").string(), 8, place, WIN32_READ_NOT_OPENED, false},
+        {"a directory", dir.string(), 1 << 20, place, WIN32_READ_NOT_OPENED, false},
+    };
+    for (const auto& c : cases) {
+        text.clear();
+        asked = false;
+        size_t length = 99;
+        EXPECT_EQ(c.result, Win32ReadWholeFile(c.path.c_str(), c.limit, c.place, &length)) << c.name;
+        EXPECT_EQ(c.asked, asked) << c.name;
+        EXPECT_EQ(c.result == WIN32_READ_DONE ? "01234567" : "", text.substr(0, length)) << c.name;
+    }
+
+    // An open stream is read from its start; it stays open for its owner.
+    FILE* file = Win32OpenFile(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    size_t length = 0;
+    EXPECT_EQ(WIN32_READ_DONE, Win32ReadWholeStream(file, 8, place, &length));
+    EXPECT_EQ("01234567", text);
+    std::fclose(file);
     std::filesystem::remove_all(dir);
 }
 

@@ -93,48 +93,40 @@ UINT DeviceMaxEdge()
     return edge;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The render size (the picture's times the supersampling) against the device's limit, and a
+// turntable's row against the largest sheet: "" when both fit.
+std::string CheckRenderSize(const SnapshotOptions& options)
 {
-    SnapshotOptions options;
-    App& app = App::Instance();
-    if (const int error = ParseSnapshotOptions(argc, argv, &options, &app.commandLine)) {
-        return error == 1 ? 0 : error;
-    }
-    if (!options.batchFolder.empty()) {
-        return RunBatch(options);
-    }
-    if (const std::string problem = CheckOutput(options); !problem.empty()) {
-        return RefuseInput(problem);
-    }
     const long renderWidth = static_cast<long>(options.width) * options.supersample;
     const long renderHeight = static_cast<long>(options.height) * options.supersample;
     const UINT maxEdge = DeviceMaxEdge();
     if (renderWidth > maxEdge || renderHeight > maxEdge) {
-        return RefuseInput("a render of " + std::to_string(renderWidth) + "x" + std::to_string(renderHeight) +
-                           " exceeds the device's limit of " + std::to_string(maxEdge) + " pixels");
+        return "a render of " + std::to_string(renderWidth) + "x" + std::to_string(renderHeight) +
+               " exceeds the device's limit of " + std::to_string(maxEdge) + " pixels";
     }
     if (options.turntable > 0 && !NamesFolder(options.outputPath) &&
         static_cast<long>(options.turntable) * options.width > kMaxSheetEdge) {
-        return RefuseInput("a row of " + std::to_string(options.turntable) + " views would exceed " +
-                           std::to_string(kMaxSheetEdge) + " pixels");
+        return "a row of " + std::to_string(options.turntable) + " views would exceed " +
+               std::to_string(kMaxSheetEdge) + " pixels";
     }
-    const bool clip = AnimatedKindOf(options.outputPath) != AnimatedKind::NONE;
-    const std::string outputPath = Absolute(options.outputPath);
-    // The data directory as the viewer uses it: the default character is loaded from inside
-    // it; the user's model files stay relative to the working directory.
+    return "";
+}
+
+// The data directory as the viewer uses it: the default character is loaded from inside it;
+// the user's model files stay relative to the working directory. "" when it is entered.
+std::string EnterData(App& app, const SnapshotOptions& options, bool clip)
+{
     GetCurrentDirectoryA(sizeof app.startDirectory, app.startDirectory);
     if (options.dataDirectory.empty()) {
         FindDataDirectory(app.dataDirectory, sizeof app.dataDirectory, app.commandLine.modelPathCount == 0);
     } else {
         std::snprintf(app.dataDirectory, sizeof app.dataDirectory, "%s/", options.dataDirectory.c_str());
         if (GetFileAttributesA(app.dataDirectory) != FILE_ATTRIBUTE_DIRECTORY) {
-            return RefuseInput("no data directory " + options.dataDirectory);
+            return "no data directory " + options.dataDirectory;
         }
     }
     if (app.commandLine.modelPathCount == 0 && !EnterDataDirectory(app.dataDirectory)) {
-        return RefuseInput(std::string("cannot enter ") + app.dataDirectory);
+        return std::string("cannot enter ") + app.dataDirectory;
     }
     // The default character steps its animation at every draw, off the clock; frames at fixed
     // times take its files opened as a model of the user's, which plays on the clock.
@@ -143,9 +135,16 @@ int main(int argc, char** argv)
             app.commandLine.modelPaths[app.commandLine.modelPathCount++] = path;
         }
     }
+    return "";
+}
+
+// Starts the viewer without a window at the render size and loads every animation: 0, or the
+// exit code once it has said what failed.
+int StartViewer(App& app, const SnapshotOptions& options)
+{
     Win32RenderHeadless();
-    app.width = static_cast<int>(renderWidth);
-    app.height = static_cast<int>(renderHeight);
+    app.width = static_cast<int>(static_cast<long>(options.width) * options.supersample);
+    app.height = static_cast<int>(static_cast<long>(options.height) * options.supersample);
     app.hudShown = options.hud;
     app.backgroundColor = options.background;
     // Outlines keep their width on the filtered picture.
@@ -160,6 +159,13 @@ int main(int argc, char** argv)
         return 2;
     }
     app.LoadAllAnimations();
+    return 0;
+}
+
+// The animation, body groups and skin the options name: 0, or the exit code once it has said
+// which the model lacks.
+int ChooseShown(App& app, const SnapshotOptions& options)
+{
     if (app.commandLine.animation != nullptr && !app.PlayAnimationNamed(app.commandLine.animation)) {
         std::fprintf(stderr, "glimvar-snapshot: the model has no animation %s\n", app.commandLine.animation);
         return 2;
@@ -174,9 +180,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glimvar-snapshot: the model has no skin %d\n", options.skin + 1);
         return 2;
     }
+    return 0;
+}
+
+// The fixed clock, then the framing, camera and projection the options ask for.
+void PlaceView(App& app, const SnapshotOptions& options, bool allAround, bool clip)
+{
     app.clockStep = 1.0 / options.fps;
     app.animationControls.time = options.time;
-    const bool allAround = options.turntable > 0 || options.sheetDirections > 0;
     if (allAround) {
         FrameAllAround(app);
     } else if (clip) {
@@ -189,15 +200,12 @@ int main(int argc, char** argv)
     if (options.ortho) {
         UseOrthographicProjection(app);
     }
-    DispatchPending(app);
+}
 
-    // Frames before the pictures: the last one is the still; turntables, sheets and clips follow it.
-    const int lastLeadFrame = allAround || clip ? options.frames - 1 : options.frames;
-    for (int frame = 1; frame <= lastLeadFrame; ++frame) {
-        if (!RenderNumberedFrame(app, options, frame)) {
-            break;
-        }
-    }
+// What follows the lead frames: a turntable, a sprite sheet, a clip, or the last frame as one
+// picture. The exit code.
+int WriteOutput(App& app, const SnapshotOptions& options, const std::string& outputPath, bool clip)
+{
     if (options.turntable > 0) {
         return WriteTurntable(app, options, outputPath);
     }
@@ -214,4 +222,49 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", outputPath.c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SnapshotOptions options;
+    App& app = App::Instance();
+    if (const int error = ParseSnapshotOptions(argc, argv, &options, &app.commandLine)) {
+        return error == 1 ? 0 : error;
+    }
+    if (!options.batchFolder.empty()) {
+        return RunBatch(options);
+    }
+    std::string problem = CheckOutput(options);
+    if (problem.empty()) {
+        problem = CheckRenderSize(options);
+    }
+    if (!problem.empty()) {
+        return RefuseInput(problem);
+    }
+    const bool clip = AnimatedKindOf(options.outputPath) != AnimatedKind::NONE;
+    // Before the data directory is entered: the output path is relative to where the tool started.
+    const std::string outputPath = Absolute(options.outputPath);
+    if (const std::string dataProblem = EnterData(app, options, clip); !dataProblem.empty()) {
+        return RefuseInput(dataProblem);
+    }
+    if (const int error = StartViewer(app, options)) {
+        return error;
+    }
+    if (const int error = ChooseShown(app, options)) {
+        return error;
+    }
+    const bool allAround = options.turntable > 0 || options.sheetDirections > 0;
+    PlaceView(app, options, allAround, clip);
+    DispatchPending(app);
+
+    // Frames before the pictures: the last one is the still; turntables, sheets and clips follow it.
+    const int lastLeadFrame = allAround || clip ? options.frames - 1 : options.frames;
+    for (int frame = 1; frame <= lastLeadFrame; ++frame) {
+        if (!RenderNumberedFrame(app, options, frame)) {
+            break;
+        }
+    }
+    return WriteOutput(app, options, outputPath, clip);
 }
