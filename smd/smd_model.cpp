@@ -118,8 +118,7 @@ SmdAnimation::SmdAnimation()
       frameCount(0),
       nodeCount(0),
       frames(nullptr),
-      keyWorlds(nullptr),
-      skeleton(nullptr),
+      keyWorlds(),
       blend(0.0f),
       currentFrame(0),
       nextFrame(0),
@@ -140,17 +139,13 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_, bool compact)
     frameCount = frameCount_;
     nodeCount = nodeCount_;
     if (compact) {
-        skeleton = new (std::nothrow) SmdNode[nodeCount];
-        keyWorlds = skeleton != nullptr
-                        ? new (std::nothrow)
-                              D3DXMATRIX[static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount)]
-                        : nullptr;
-        if (keyWorlds == nullptr) {
-            delete[] skeleton;
-            skeleton = nullptr;
+        std::shared_ptr<SmdKeyWorlds> made(new (std::nothrow) SmdKeyWorlds);
+        if (made == nullptr || !SmdMakeTable(&made->skeleton, static_cast<size_t>(nodeCount)) ||
+            !SmdMakeTable(&made->worlds, static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount))) {
             frameCount = 0;
             return false;
         }
+        keyWorlds = std::move(made);
         return true;
     }
     // One block holds every key frame's nodes, frame after frame.
@@ -178,12 +173,9 @@ void SmdAnimation::ReleaseFrames()
             delete[] frames[0];
         }
         delete[] frames;
-        delete[] keyWorlds;
-        delete[] skeleton;
     }
     frames = nullptr;
-    keyWorlds = nullptr;
-    skeleton = nullptr;
+    keyWorlds.reset();
     sharesFrames = false;
 }
 
@@ -193,7 +185,6 @@ void SmdAnimation::SwapFrames(SmdAnimation* other)
     std::swap(nodeCount, other->nodeCount);
     std::swap(frames, other->frames);
     std::swap(keyWorlds, other->keyWorlds);
-    std::swap(skeleton, other->skeleton);
     std::swap(sharesFrames, other->sharesFrames);
     std::swap(longNames, other->longNames);
 }
@@ -267,7 +258,6 @@ bool SmdModel::ShareAnimation(int source)
     }
     animation->frames = shared.frames;
     animation->keyWorlds = shared.keyWorlds;
-    animation->skeleton = shared.skeleton;
     animation->frameCount = shared.frameCount;
     animation->nodeCount = shared.nodeCount;
     animation->sharesFrames = true;

@@ -189,6 +189,13 @@ struct SmdMesh : SmdMeshTables {
     void Pose(const SmdAnimation& animation, int current, int next, float blend);
 };
 
+// Compact key frames: each node's world per key frame, frame after frame, and the nodes' names
+// and parents once.
+struct SmdKeyWorlds {
+    std::vector<D3DXMATRIX> worlds;  // frameCount * nodeCount
+    std::vector<SmdNode> skeleton;   // nodeCount
+};
+
 // One loaded animation file and its playback state. Its key frames are stored in one of two
 // ways: whole nodes per key frame (frames), as the default character keeps them, or, for models
 // the user opens, only each node's world per key frame (keyWorlds), all that posing, motion
@@ -197,14 +204,14 @@ struct SmdAnimation {
     char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
     int nodeCount;
-    SmdNode** frames;        // owned: frameCount arrays of nodeCount nodes, unless sharesFrames; or null
-    D3DXMATRIX* keyWorlds;   // owned: frameCount * nodeCount worlds, frame after frame, unless sharesFrames; or null
-    SmdNode* skeleton;       // owned with keyWorlds: nodeCount nodes with their names and parents
+    SmdNode** frames;  // owned: frameCount arrays of nodeCount nodes, unless sharesFrames; or null
+    // Compact key frames, or null: shared by every slot that plays the file.
+    std::shared_ptr<SmdKeyWorlds> keyWorlds;
     SmdLongNames longNames;  // the whole names of nodes whose names were cut
     float blend;
     int currentFrame;
     int nextFrame;
-    bool sharesFrames;  // the key frames belong to an earlier slot (a file named again) and go with it
+    bool sharesFrames;  // frames belong to an earlier slot (a file named again) and go with it
 
     SmdAnimation();
     ~SmdAnimation();
@@ -216,17 +223,20 @@ struct SmdAnimation {
     void ReleaseFrames();
     // The key frames' storage, whichever it is: null when there are none; tells meshes whether
     // they matched this animation last.
-    const void* KeyFrames() const { return frames != nullptr ? static_cast<const void*>(frames) : keyWorlds; }
+    const void* KeyFrames() const
+    {
+        return frames != nullptr ? static_cast<const void*>(frames) : static_cast<const void*>(keyWorlds.get());
+    }
     // The nodes' names and parents (the first key frame's nodes, or the skeleton).
-    const SmdNode* Nodes() const { return frames != nullptr ? frames[0] : skeleton; }
+    const SmdNode* Nodes() const { return frames != nullptr ? frames[0] : keyWorlds->skeleton.data(); }
     // Node j's world in key frame f.
     D3DXMATRIX& World(int f, int j)
     {
-        return frames != nullptr ? frames[f][j].world : keyWorlds[static_cast<size_t>(f) * nodeCount + j];
+        return frames != nullptr ? frames[f][j].world : keyWorlds->worlds[static_cast<size_t>(f) * nodeCount + j];
     }
     const D3DXMATRIX& World(int f, int j) const
     {
-        return frames != nullptr ? frames[f][j].world : keyWorlds[static_cast<size_t>(f) * nodeCount + j];
+        return frames != nullptr ? frames[f][j].world : keyWorlds->worlds[static_cast<size_t>(f) * nodeCount + j];
     }
     // Exchanges the key frames (counts and arrays) with another animation; the playback
     // fields stay with their record.

@@ -597,7 +597,7 @@ int SmdReader::ParseAnimationText(SmdText* text)
     if (model.compactKeyFrames) {
         keyRows.assign(2 * static_cast<size_t>(model.countedNodes), SmdNode());
         for (int j = 0; j < model.countedNodes; ++j) {
-            loaded.skeleton[j].parent = nodeParents[j];
+            loaded.keyWorlds->skeleton[j].parent = nodeParents[j];
             keyRows[static_cast<size_t>(j)].parent = nodeParents[j];
             keyRows[static_cast<size_t>(model.countedNodes + j)].parent = nodeParents[j];
         }
@@ -1377,8 +1377,8 @@ bool SmdReader::ReadAnimationNodes(SmdText* text, SmdAnimation* animation)
         for (int f = 0; animation->frames != nullptr && f < animation->frameCount; ++f) {
             std::memcpy(animation->frames[f][index].name, model.word, SMD_NAME_SIZE);
         }
-        if (animation->skeleton != nullptr) {
-            std::memcpy(animation->skeleton[index].name, model.word, SMD_NAME_SIZE);
+        if (animation->keyWorlds != nullptr) {
+            std::memcpy(animation->keyWorlds->skeleton[index].name, model.word, SMD_NAME_SIZE);
         }
     }
     return false;
