@@ -673,7 +673,7 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts)
     };
     for (const Case& test : cases) {
         ASSERT_TRUE(model.LoadReference(&device, FixturePath(std::string("corpus/") + test.file).c_str(),
-                                        {.loadTextures = false}))
+                                        {.loadTextures = false}, &report))
             << test.file << ": " << report.reason << " at " << report.lineNumber;
         const SmdMesh& mesh = model.meshes[model.meshCount - 1];
         EXPECT_EQ(test.nodes, mesh.nodeCount) << test.file;
