@@ -1,6 +1,7 @@
 // The files of a model opened by the user, and finding an animation by the name a user gives.
 #include "app/opened_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,24 +31,29 @@ void OpenedModel::DescribeMesh(int mesh, char* text, size_t size) const
         path = meshOfReference[r] == mesh ? files->references[r].path : path;
     }
     const SmdLoadReport& report = meshReports[static_cast<size_t>(mesh)];
-    int withTexture = 0;
+    // The table has an entry per run of triangles: a name that comes back is counted once.
+    std::vector<const std::string*> names;
+    int without = 0;
     const char* firstWithout = nullptr;
     for (const SmdReportedMaterial& material : report.materials) {
-        if (!material.textureFile.empty()) {
-            ++withTexture;
-        } else if (firstWithout == nullptr) {
-            firstWithout = material.name.c_str();
+        if (std::find_if(names.begin(), names.end(), [&](const std::string* name) { return *name == material.name; }) !=
+            names.end()) {
+            continue;
+        }
+        names.push_back(&material.name);
+        if (material.textureFile.empty()) {
+            ++without;
+            firstWithout = firstWithout != nullptr ? firstWithout : material.name.c_str();
         }
     }
     char textures[SMD_NAME_SIZE + 64];
     if (firstWithout != nullptr) {
-        std::snprintf(textures, sizeof textures, "; %d without a texture (first: %s)",
-                      report.materialCount - withTexture, firstWithout);
+        std::snprintf(textures, sizeof textures, "; %d without a texture (first: %s)", without, firstWithout);
     } else {
         textures[0] = '\0';
     }
     std::snprintf(text, size, "[MESH] %s: %d nodes, %d triangles, %d materials%s%s", SmdFileName(path),
-                  report.nodeCount, report.triangleCount, report.materialCount, textures,
+                  report.nodeCount, report.triangleCount, static_cast<int>(names.size()), textures,
                   SmdDescribeDialect(report.dialect).c_str());
 }
 

@@ -61,9 +61,9 @@ struct OpenedModel {
     // Which meshes are drawn: every mesh that is no option of a body group, and the option
     // shown of each group.
     void ShowOptions(int meshCount);
-    // What a mesh's reference load reported, as one line: the file, its counts, how many of
-    // its materials have a texture (and the first that has none), and its forms beyond the
-    // plain format.
+    // What a mesh's reference load reported, as one line: the file, its counts (each distinct
+    // material once), how many of its materials have no texture (and the first of them), and
+    // its forms beyond the plain format.
     void DescribeMesh(int mesh, char* text, size_t size) const;
     // The name of a body group's option: its reference's file name without .smd, or "blank".
     void OptionName(int group, int option, char* name, size_t size) const;

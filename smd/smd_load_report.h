@@ -36,7 +36,7 @@ struct SmdLoadReport {
     int nodeCount = 0;
     int frameCount = 0;  // time lines
     int triangleCount = 0;
-    int materialCount = 0;
+    int materialCount = 0;  // material table entries: one per run of a name, not per distinct name
     // A loaded reference's material table, in the order of its entries.
     std::vector<SmdReportedMaterial> materials;
 

@@ -197,9 +197,10 @@ struct SmdKeyWorlds {
 };
 
 // One loaded animation file and its playback state. Its key frames are stored in one of two
-// ways: whole nodes per key frame (frames), as the default character keeps them, or, for models
-// the user opens, only each node's world per key frame (keyWorlds), all that posing, motion
-// removal and framing read, with the nodes' names and parents once (skeleton).
+// ways: whole nodes per key frame (frames), as the default character keeps its own, or, for
+// models and animations the user opens, only each node's world per key frame (keyWorlds), all
+// that posing, motion removal and framing read, with the nodes' names and parents once
+// (skeleton).
 struct SmdAnimation {
     char name[SMD_NAME_SIZE];  // the file's name without folder and extension, for display
     int frameCount;
@@ -274,7 +275,7 @@ struct SmdModel {
     SmdAnimation* animations;  // SMD_MAX_ANIMATIONS, owned
 
     // Animations load with compact key frames (SmdAnimation::keyWorlds): set for models the user
-    // opens, not for the default character.
+    // opens and for animations the user adds, not for the default character's own.
     bool compactKeyFrames;
     // What the files this store loads share: folder listings, texture files, the memory budget.
     SmdOpening opening;

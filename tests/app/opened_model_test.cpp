@@ -253,6 +253,22 @@ TEST_F(OpenedModelTest, the_list_shows_every_animation_each_mesh_and_every_file_
     EXPECT_NE(std::string(app.statusLine).find("wave.smd: 2 of 3 nodes match"), std::string::npos) << app.statusLine;
 }
 
+TEST_F(OpenedModelTest, a_mesh_line_counts_each_material_once_when_its_triangles_alternate)
+{
+    // Runs of skin, cloth, skin: three entries in the material table, two materials.
+    std::string text = kReference;
+    text.erase(text.rfind("end\n"));
+    for (const char* material : {"cloth", "skin"}) {
+        text += std::string(material) + "\n2 0 0 0 0 0 -1 0 0\n2 1 0 0 0 0 -1 1 0\n2 0 1 0 0 0 -1 0 1\n";
+    }
+    WriteScratchFile("runs.smd", text + "end\n");
+    ASSERT_TRUE(OpenQc("runs.qc", "$body body \"runs\"\n"));
+    ASSERT_EQ(app.ListLineCount(), 1);
+    char line[512];
+    app.ListLine(0, line, sizeof line);
+    EXPECT_STREQ(line, "[MESH] runs.smd: 3 nodes, 3 triangles, 2 materials; 2 without a texture (first: skin)");
+}
+
 TEST_F(OpenedModelTest, an_animation_for_another_skeleton_is_named_or_refused)
 {
     ASSERT_TRUE(OpenQc("body.qc", "$body body \"body\"\n"));

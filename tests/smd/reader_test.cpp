@@ -673,7 +673,7 @@ TEST_F(ReaderTest, corpus_files_load_with_their_counts)
     };
     for (const Case& test : cases) {
         ASSERT_TRUE(model.LoadReference(&device, FixturePath(std::string("corpus/") + test.file).c_str(),
-                                        {.loadTextures = false}))
+                                        {.loadTextures = false}, &report))
             << test.file << ": " << report.reason << " at " << report.lineNumber;
         const SmdMesh& mesh = model.meshes[model.meshCount - 1];
         EXPECT_EQ(test.nodes, mesh.nodeCount) << test.file;
@@ -760,13 +760,28 @@ TEST_F(ReaderTest, randomly_damaged_files_never_corrupt_the_store)
             ASSERT_EQ(0, fresh.meshCount);
             ASSERT_EQ(nullptr, fresh.meshes[0].nodes);
         }
+        // Compact key frames load the same files and hold the same worlds.
+        SmdModel compact;
+        compact.compactKeyFrames = true;
+        const bool compactLoaded = compact.LoadAnimation(path.c_str());
         if (fresh.LoadAnimation(path.c_str())) {
             const SmdAnimation& animation = fresh.animations[0];
             ASSERT_GT(animation.frameCount, 0);
             ASSERT_NE(nullptr, animation.frames);
+            ASSERT_TRUE(compactLoaded) << text;
+            const SmdAnimation& worlds = compact.animations[0];
+            ASSERT_EQ(animation.frameCount, worlds.frameCount);
+            ASSERT_EQ(animation.nodeCount, worlds.nodeCount);
+            for (int f = 0; f < animation.frameCount; ++f) {
+                for (int j = 0; j < animation.nodeCount; ++j) {
+                    ASSERT_EQ(0, std::memcmp(&animation.World(f, j), &worlds.World(f, j), sizeof(D3DXMATRIX))) << text;
+                }
+            }
         } else {
             ASSERT_EQ(0, fresh.animationCount);
             ASSERT_EQ(nullptr, fresh.animations[0].frames);
+            ASSERT_FALSE(compactLoaded) << text;
+            ASSERT_EQ(nullptr, compact.animations[0].KeyFrames());
         }
     }
 }

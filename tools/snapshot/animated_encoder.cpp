@@ -11,12 +11,16 @@ namespace {
 const char kModuleName[] = "glimvar-snapshot-clips.so";
 
 // The module beside the program when it runs from its build tree, else where the tree it was
-// installed with puts it.
+// installed with puts it; empty when the program's own path is unknown (a relative path would
+// load code from the working directory).
 std::string ModulePath()
 {
     char program[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-    const std::string path(program, length > 0 ? static_cast<size_t>(length) : 0);
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof program) {
+        return "";
+    }
+    const std::string path(program, static_cast<size_t>(length));
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     const std::string beside = folder + kModuleName;
     if (access(beside.c_str(), R_OK) == 0) {
@@ -41,6 +45,10 @@ AnimatedKind AnimatedKindOf(const std::string& path)
 std::unique_ptr<AnimatedEncoder> LoadAnimatedEncoder(std::string* error)
 {
     const std::string path = ModulePath();
+    if (path.empty()) {
+        *error = "clips need the encoder module, and the program's own folder is unknown";
+        return nullptr;
+    }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         *error = std::string("clips need the encoder module: ") + dlerror();
@@ -51,6 +59,7 @@ std::unique_ptr<AnimatedEncoder> LoadAnimatedEncoder(std::string* error)
     AnimatedEncoder* encoder = create != nullptr ? create() : nullptr;
     if (encoder == nullptr) {
         *error = create == nullptr ? path + " has no encoder" : "out of memory";
+        dlclose(module);  // no encoder's code runs from it
     }
     return std::unique_ptr<AnimatedEncoder>(encoder);
 }
