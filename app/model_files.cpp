@@ -49,7 +49,10 @@ std::string LoadFailure(const SmdLoadReport& report)
                  : report.result == SMD_PARSE_WRONG_KIND ? "not the kind of SMD file expected"
                                                          : "refused";
     }
-    return report.lineNumber > 0 ? "line " + std::to_string(report.lineNumber) + ": " + reason : std::string(reason);
+    // A line belongs to the reason only where that line was refused; a file of the wrong kind
+    // stops where the first pass ended.
+    const bool lineRefused = report.result == SMD_PARSE_MALFORMED && report.lineNumber > 0;
+    return lineRefused ? "line " + std::to_string(report.lineNumber) + ": " + reason : std::string(reason);
 }
 
 // A reference file has a triangles section; an animation file has none.

@@ -3,7 +3,6 @@
 // found. Loads fill it when asked; smdcheck prints it and the viewer lists it.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ struct SmdLoadReport {
     int frameCount = 0;  // time lines
     int triangleCount = 0;
     int materialCount = 0;  // material table entries: one per run of a name, not per distinct name
-    // A loaded reference's material table, in the order of its entries.
+    // A loaded file's material table, in the order of its entries (an animation's only names).
     std::vector<SmdReportedMaterial> materials;
 
     // Whether a refused file has the shape of an animation: time lines and no triangles, or

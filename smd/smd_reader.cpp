@@ -397,6 +397,7 @@ SmdReader::SmdReader(SmdModel* model_, SmdLoadReport* report_, const SmdLoadOpti
 // Both passes over an open file, read into memory that lives only while the file is read.
 int SmdReader::Parse(FILE* file, bool reference)
 {
+    report = SmdLoadReport();
     SmdText text = {};
     const auto place = [&text](size_t size) {
         text.buffer = new (std::nothrow) char[size + SMD_LINE_READ_AHEAD];
@@ -574,7 +575,7 @@ int SmdReader::ParseReferenceText(SmdText* text)
             kVerticesPerTriangle * sizeof(SmdVertex) * static_cast<UINT>(loaded.triangleCount), 0, 0, D3DPOOL_DEFAULT,
             &loaded.vertexBuffer, nullptr);
     }
-    ReportMaterials(loaded);
+    ReportMaterials(&loaded);
     model.meshes[model.meshCount] = std::move(loaded);
     ++model.meshCount;
     report.reason[0] = '\0';
@@ -614,6 +615,7 @@ int SmdReader::ParseAnimationText(SmdText* text)
     ++model.animationCount;
     model.opening.budget.fileBytes += static_cast<long long>(text->size);
     model.opening.budget.storedBytes += storageBytes;
+    ReportMaterials(nullptr);
     report.reason[0] = '\0';
     return SMD_PARSE_LOADED;
 }
@@ -1310,18 +1312,19 @@ bool SmdReader::ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t
     return StoreLinks(mesh, vertex, bones, weights, kept, sum) || Refuse(text, "out of memory");
 }
 
-// The material table as the report gives it: each entry's name, whole line and texture.
-void SmdReader::ReportMaterials(const SmdMesh& mesh)
+// The material table as the report gives it: each entry's name, whole line and, for a reference's
+// mesh, its texture.
+void SmdReader::ReportMaterials(const SmdMesh* mesh)
 {
     report.materials.resize(static_cast<size_t>(model.countedMaterials));
     for (int k = 0; k < model.countedMaterials; ++k) {
         SmdReportedMaterial& material = report.materials[static_cast<size_t>(k)];
         material.name = model.materialNames[k];
         material.line = materialLines[k];
-        const bool looked = k < mesh.textureCount;
-        material.textureRule = looked ? mesh.textureRules[k] : SMD_TEXTURE_NOT_LOOKED_UP;
-        material.textureFile = looked ? mesh.textureFiles[k] : "";
-        material.modes = looked ? mesh.materialModes[k] : SMD_MATERIAL_OPAQUE;
+        const bool looked = mesh != nullptr && k < mesh->textureCount;
+        material.textureRule = looked ? mesh->textureRules[k] : SMD_TEXTURE_NOT_LOOKED_UP;
+        material.textureFile = looked ? mesh->textureFiles[k] : "";
+        material.modes = looked ? mesh->materialModes[k] : SMD_MATERIAL_OPAQUE;
     }
 }
 

@@ -76,7 +76,7 @@ private:
     bool ReadTriangles(SmdText* text, SmdMesh* mesh);
     bool ReadVertexLinks(SmdText* text, SmdMesh* mesh, int vertex, size_t valuesEnd, int* bone);
     bool RemoveBindPose(SmdMesh* mesh);
-    void ReportMaterials(const SmdMesh& mesh);
+    void ReportMaterials(const SmdMesh* mesh);
     // Pass 2 of an animation file, into the animation being loaded.
     bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
     bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);

@@ -18,7 +18,12 @@ bool PngRows::Open(const std::string& path, int pictureWidth, int pictureHeight)
     file = std::fopen(path.c_str(), "wb");
     png = file != nullptr ? png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr) : nullptr;
     info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    if (info == nullptr) {
+        failed = true;
+        return false;
+    }
+    // setjmp stands alone in its condition, the only place where its value may be used.
+    if (setjmp(png_jmpbuf(png))) {
         failed = true;
         return false;
     }
@@ -33,7 +38,11 @@ bool PngRows::Open(const std::string& path, int pictureWidth, int pictureHeight)
 
 bool PngRows::Write(const uint8_t* rows, int rowCount)
 {
-    if (failed || info == nullptr || rowCount > rowsLeft || setjmp(png_jmpbuf(png))) {
+    if (failed || info == nullptr || rowCount > rowsLeft) {
+        failed = true;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
         failed = true;
         return false;
     }
@@ -46,7 +55,11 @@ bool PngRows::Write(const uint8_t* rows, int rowCount)
 
 bool PngRows::Close()
 {
-    if (failed || info == nullptr || rowsLeft != 0 || setjmp(png_jmpbuf(png))) {
+    if (failed || info == nullptr || rowsLeft != 0) {
+        failed = true;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
         failed = true;
         return false;
     }
