@@ -122,7 +122,9 @@ SmdAnimation::SmdAnimation()
       blend(0.0f),
       currentFrame(0),
       nextFrame(0),
-      sharesFrames(false)
+      sharesFrames(false),
+      chargedFileBytes(0),
+      chargedStoredBytes(0)
 {
 }
 
@@ -225,6 +227,10 @@ void SmdModel::RemoveLastAnimation()
         return;
     }
     SmdAnimation* animation = &animations[--animationCount];
+    opening.budget.fileBytes -= animation->chargedFileBytes;
+    opening.budget.storedBytes -= animation->chargedStoredBytes;
+    animation->chargedFileBytes = 0;
+    animation->chargedStoredBytes = 0;
     for (int m = 0; m < meshCount; ++m) {
         if (meshes[m].matchedFrames == animation->KeyFrames()) {
             meshes[m].matchedFrames = nullptr;

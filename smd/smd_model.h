@@ -213,6 +213,10 @@ struct SmdAnimation {
     int currentFrame;
     int nextFrame;
     bool sharesFrames;  // frames belong to an earlier slot (a file named again) and go with it
+    // What loading this slot's file added to the store's memory budget, given back when the slot
+    // is emptied again (an animation made for another skeleton is taken out after loading).
+    long long chargedFileBytes;
+    long long chargedStoredBytes;
 
     SmdAnimation();
     ~SmdAnimation();

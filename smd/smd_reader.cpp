@@ -611,10 +611,13 @@ int SmdReader::ParseAnimationText(SmdText* text)
     if (!ReadSections(text, nullptr, &loaded)) {
         return SMD_PARSE_MALFORMED;
     }
-    model.animations[model.animationCount].SwapFrames(&loaded);
+    SmdAnimation& slot = model.animations[model.animationCount];
+    slot.SwapFrames(&loaded);
     ++model.animationCount;
-    model.opening.budget.fileBytes += static_cast<long long>(text->size);
-    model.opening.budget.storedBytes += storageBytes;
+    slot.chargedFileBytes = static_cast<long long>(text->size);
+    slot.chargedStoredBytes = storageBytes;
+    model.opening.budget.fileBytes += slot.chargedFileBytes;
+    model.opening.budget.storedBytes += slot.chargedStoredBytes;
     ReportMaterials(nullptr);
     report.reason[0] = '\0';
     return SMD_PARSE_LOADED;

@@ -286,12 +286,18 @@ TEST_F(OpenedModelTest, an_animation_for_another_skeleton_is_named_or_refused)
     };
     for (const auto& c : cases) {
         const int before = app.model->animationCount;
+        const SmdStorageBudget budget = app.model->opening.budget;
         EXPECT_EQ(app.OpenFile(WriteScratchFile(c.file, c.text).c_str()), c.added) << c.file;
         EXPECT_EQ(app.model->animationCount, before + (c.added ? 1 : 0)) << c.file;
         EXPECT_STREQ(app.statusLine, c.status) << c.file;
         if (!c.added) {
             EXPECT_EQ(app.model->animations[before].frameCount, 0) << c.file;
             EXPECT_EQ(app.model->animations[before].KeyFrames(), nullptr) << c.file;
+            // What it took from the model's memory budget is given back with it.
+            EXPECT_EQ(app.model->opening.budget.fileBytes, budget.fileBytes) << c.file;
+            EXPECT_EQ(app.model->opening.budget.storedBytes, budget.storedBytes) << c.file;
+        } else {
+            EXPECT_GT(app.model->opening.budget.storedBytes, budget.storedBytes) << c.file;
         }
     }
 }
