@@ -147,23 +147,8 @@ TEST_F(DialectsTest, links_in_any_spelling_are_stored_as_in_the_plain_spelling)
     };
     SmdVertexLinks expected = {};
     for (const char* tail : tails) {
-        const std::string reference = std::string(R"(version 1
-nodes
-0 "a" -1
-1 "b" -1
-2 "c" -1
-3 "d" -1
-end
-skeleton
-time 0
-0 0 0 0 0 0 0
-1 0 0 0 0 0 0
-2 0 0 0 0 0 0
-3 0 0 0 0 0 0
-end
-triangles
-A
-0 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000)") +
+        const std::string reference = RootsAtOrigin({"a", "b", "c", "d"}) +
+                                      "A\n0 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000" +
                                       tail + "\n0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n";
         SmdModel loaded;
         SmdLoadReport spelledReport;

@@ -113,6 +113,20 @@ inline D3DXVECTOR3 Apply(const D3DXMATRIX& m, float x, float y, float z)
     return r;
 }
 
+// The start of a version-1 file up to its triangles: one root node at the origin for each name.
+inline std::string RootsAtOrigin(const std::vector<std::string>& names)
+{
+    std::string text = "version 1\nnodes\n";
+    for (size_t j = 0; j < names.size(); ++j) {
+        text += std::to_string(j) + " \"" + names[j] + "\" -1\n";
+    }
+    text += "end\nskeleton\ntime 0\n";
+    for (size_t j = 0; j < names.size(); ++j) {
+        text += std::to_string(j) + " 0 0 0 0 0 0\n";
+    }
+    return text + "end\ntriangles\n";
+}
+
 inline std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
     size_t at = 0;
