@@ -78,8 +78,12 @@ bool App::ChooseSkin(int skin)
     for (int f = 0; f < files->textureFolderCount; ++f) {
         folders[f] = files->textureFolders[f];
     }
-    for (size_t m = 0; m < opened.materials.size() && static_cast<int>(m) < model->meshCount; ++m) {
-        MeshMaterials* materials = new MeshMaterials(opened.materials[m]);
+    // A model of one skin family keeps the textures it has.
+    const int meshes =
+        files->skinCount > 1 ? std::min(static_cast<int>(opened.meshReports.size()), model->meshCount) : 0;
+    for (int m = 0; m < meshes; ++m) {
+        MeshMaterials* materials = new MeshMaterials;
+        opened.MaterialsOfMesh(m, materials);
         for (int k = 0; k < materials->count; ++k) {
             for (int column = 0; column < files->skinWidth; ++column) {
                 if (SameMaterial(materials->names[k], files->skins[0][column])) {

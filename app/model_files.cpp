@@ -127,11 +127,11 @@ long long ModelStorageCeiling()
 }
 
 // Loads every reference the files name into a new store, with where its Source materials are
-// looked for, each mesh's load report and, for a model with skins, each mesh's material names
-// (what a skin change looks its textures up from); a file that fails joins the missing ones.
+// looked for and each mesh's load report (which a skin change looks its textures up from); a
+// file that fails joins the missing ones.
 SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, const char* firstPath, QcModel* files,
                          int* meshOfReference, std::vector<SmdLoadReport>* reports,
-                         std::vector<MeshMaterials>* materials, std::unique_ptr<SmdMaterialSources>* sources)
+                         std::unique_ptr<SmdMaterialSources>* sources)
 {
     SmdModel* loaded = new SmdModel;
     loaded->opening.budget.ceiling = ModelStorageCeiling();
@@ -156,16 +156,6 @@ SmdModel* LoadReferences(IDirect3DDevice9* device, const CommandLine& line, cons
             continue;
         }
         meshOfReference[r] = loaded->meshCount - 1;
-        if (files->skinCount > 1) {
-            MeshMaterials& mesh = materials->emplace_back();
-            mesh.count = loaded->countedMaterials;
-            std::memcpy(mesh.names, loaded->materialNames, sizeof mesh.names);
-            for (int k = 0; k < mesh.count; ++k) {
-                FormatLine(mesh.lines[k], sizeof mesh.lines[k], "%s",
-                           report.materials[static_cast<size_t>(k)].line.c_str());
-            }
-            FormatLine(mesh.directory, sizeof mesh.directory, "%s", loaded->directoryPath);
-        }
         reports->push_back(std::move(report));
     }
     return loaded;
@@ -223,10 +213,9 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     // Everything loads into a new store: the shown model stays until this one has a mesh.
     int meshOfReference[SMD_MAX_MESHES];
     std::vector<SmdLoadReport> reports;
-    std::vector<MeshMaterials> materials;
     std::unique_ptr<SmdMaterialSources> sources;
     SmdModel* loaded =
-        LoadReferences(graphics.device, commandLine, paths[0], files, meshOfReference, &reports, &materials, &sources);
+        LoadReferences(graphics.device, commandLine, paths[0], files, meshOfReference, &reports, &sources);
     if (loaded->meshCount == 0) {
         if (files->missingCount > 0) {
             SetStatus("%s: %s", SmdFileName(files->missing[0].path), files->missing[0].reason);
@@ -245,7 +234,6 @@ bool App::OpenModel(const char* const* paths, int count, const char* played)
     opened.Replace(files);
     std::memcpy(opened.meshOfReference, meshOfReference, sizeof(int) * static_cast<size_t>(files->referenceCount));
     opened.meshReports = std::move(reports);
-    opened.materials = std::move(materials);
     opened.materialSources = std::move(sources);
     opened.ShowOptions(model->meshCount);
     const D3DXMATRIX placement = QcModelPlacement(*files);

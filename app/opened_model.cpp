@@ -20,16 +20,35 @@ void OpenedModel::Replace(QcModel* newFiles)
     selectedGroup = 0;
     skin = 0;
     meshReports.clear();
-    materials.clear();
     materialSources.reset();
+}
+
+const char* OpenedModel::ReferenceOfMesh(int mesh) const
+{
+    const char* path = "";
+    for (int r = 0; files != nullptr && r < files->referenceCount; ++r) {
+        path = meshOfReference[r] == mesh ? files->references[r].path : path;
+    }
+    return path;
+}
+
+void OpenedModel::MaterialsOfMesh(int mesh, MeshMaterials* materials) const
+{
+    const SmdLoadReport& report = meshReports[static_cast<size_t>(mesh)];
+    materials->count = static_cast<int>(report.materials.size());
+    for (int k = 0; k < materials->count; ++k) {
+        const SmdReportedMaterial& material = report.materials[static_cast<size_t>(k)];
+        std::snprintf(materials->names[k], SMD_NAME_SIZE, "%s", material.name.c_str());
+        std::snprintf(materials->lines[k], SMD_NAME_SIZE, "%s", material.line.c_str());
+    }
+    const char* path = ReferenceOfMesh(mesh);
+    std::snprintf(materials->directory, sizeof materials->directory, "%.*s", static_cast<int>(SmdDirectoryLength(path)),
+                  path);
 }
 
 void OpenedModel::DescribeMesh(int mesh, char* text, size_t size) const
 {
-    const char* path = "";
-    for (int r = 0; r < files->referenceCount; ++r) {
-        path = meshOfReference[r] == mesh ? files->references[r].path : path;
-    }
+    const char* path = ReferenceOfMesh(mesh);
     const SmdLoadReport& report = meshReports[static_cast<size_t>(mesh)];
     // The table has an entry per run of triangles: a name that comes back is counted once.
     std::vector<const std::string*> names;

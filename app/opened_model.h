@@ -17,7 +17,8 @@
 #define DEFAULT_ANIMATION_FPS 30.0f
 
 // A mesh's material names and whole lines as its file gave them, and the folder its texture
-// lookup starts in: what a skin change looks its replacement textures up from.
+// lookup starts in: what a skin change looks its replacement textures up from
+// (OpenedModel::MaterialsOfMesh).
 struct MeshMaterials {
     int count = 0;
     char names[SMD_MAX_MATERIALS][SMD_NAME_SIZE] = {};
@@ -38,7 +39,6 @@ struct OpenedModel {
     int skin = 0;
     bool meshShown[SMD_MAX_MESHES] = {};
     std::vector<SmdLoadReport> meshReports;               // per mesh, what its reference's load reported
-    std::vector<MeshMaterials> materials;                 // per mesh, kept only when the model has skins
     std::unique_ptr<SmdMaterialSources> materialSources;  // where its Source materials are looked for
 
     OpenedModel() = default;
@@ -61,6 +61,10 @@ struct OpenedModel {
     // Which meshes are drawn: every mesh that is no option of a body group, and the option
     // shown of each group.
     void ShowOptions(int meshCount);
+    // The reference file a mesh was loaded from ("" when none).
+    const char* ReferenceOfMesh(int mesh) const;
+    // A mesh's material table as its load reported it, with its reference's folder.
+    void MaterialsOfMesh(int mesh, MeshMaterials* materials) const;
     // What a mesh's reference load reported, as one line: the file, its counts (each distinct
     // material once), how many of its materials have no texture (and the first of them), and
     // its forms beyond the plain format.

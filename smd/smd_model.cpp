@@ -99,6 +99,15 @@ const char* SmdFileName(const char* path)
     return last;
 }
 
+size_t SmdDirectoryLength(const char* path)
+{
+    const char* separator = std::strrchr(path, '\\');
+    if (separator == nullptr) {
+        separator = std::strrchr(path, '/');
+    }
+    return separator != nullptr ? static_cast<size_t>(separator - path) + 1 : 0;
+}
+
 void SmdAnimationName(const char* path, char* name, size_t size)
 {
     const char* start = SmdFileName(path);

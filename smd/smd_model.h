@@ -37,6 +37,10 @@
 // The last part of a path: what follows its last slash or backslash.
 const char* SmdFileName(const char* path);
 
+// The length of a path's folder, separator included: everything up to its last backslash, else
+// its last slash (0 for a bare name). Textures are looked up from there.
+size_t SmdDirectoryLength(const char* path);
+
 // The name an animation file gets: its file name without a ".smd" extension (any case), cut to
 // size bytes with the terminating zero.
 void SmdAnimationName(const char* path, char* name, size_t size);

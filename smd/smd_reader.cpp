@@ -291,12 +291,7 @@ bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const 
         std::snprintf(report->reason, sizeof report->reason, "path longer than %d characters", SMD_PATH_SIZE - 1);
         return false;
     }
-    // The directory prefix keeps everything up to the last backslash, else the last slash.
-    const char* separator = std::strrchr(path, '\\');
-    if (separator == nullptr) {
-        separator = std::strrchr(path, '/');
-    }
-    const size_t prefixLength = separator != nullptr ? static_cast<size_t>(separator - path) + 1 : 0;
+    const size_t prefixLength = SmdDirectoryLength(path);
     std::memcpy(directoryPath, path, prefixLength);
     directoryPath[prefixLength] = '\0';
     if (prefixLength < SMD_DIRECTORY_SIZE) {
