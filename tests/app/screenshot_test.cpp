@@ -34,6 +34,17 @@ struct ScreenshotTest : ::testing::Test {
     // The environment the folders come from, restored afterwards.
     std::vector<std::pair<std::string, std::string>> savedEnvironment;
 
+    // Empties the folder and gives the name F12 takes there in the current second, without its
+    // extension; the second's stamp goes to stamp (32 bytes).
+    static std::string EmptyFolderAndNameOfThisSecond(const fs::path& folder, char* stamp)
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::time_t now = std::time(nullptr);
+        std::strftime(stamp, 32, "%Y%m%d-%H%M%S", std::localtime(&now));
+        return (folder / ("glimvar-" + std::string(stamp))).string();
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CreateHeadlessDevice(D3DDEVTYPE_HAL, 64, 48, &direct3d, &device)));
@@ -198,12 +209,8 @@ TEST_F(ScreenshotTest, when_every_name_of_the_second_is_taken_the_text_says_so)
     setenv("XDG_PICTURES_DIR", (scratch / "no-pictures").c_str(), 1);
     // The names are those of the current second: when the second turns meanwhile, again.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fs::remove_all(start);
-        fs::create_directories(start);
         char stamp[32];
-        const std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-        const std::string base = (start / ("glimvar-" + std::string(stamp))).string();
+        const std::string base = EmptyFolderAndNameOfThisSecond(start, stamp);
         std::ofstream(base + ".png") << "taken";
         for (int copy = 2; copy <= 99; ++copy) {
             std::ofstream(base + "-" + std::to_string(copy) + ".png") << "taken";
@@ -232,12 +239,8 @@ TEST_F(ScreenshotTest, names_already_taken_by_a_fifo_a_link_or_an_unreadable_fil
     std::ofstream(target) << "kept";
     // The names are those of the current second: when the second turns meanwhile, again.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fs::remove_all(start);
-        fs::create_directories(start);
         char stamp[32];
-        const std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-        const std::string base = (start / ("glimvar-" + std::string(stamp))).string();
+        const std::string base = EmptyFolderAndNameOfThisSecond(start, stamp);
         ASSERT_EQ(mkfifo((base + ".png").c_str(), 0644), 0);
         fs::create_symlink(target, base + "-2.png");
         std::ofstream(base + "-3.png") << "unreadable";
