@@ -1,7 +1,6 @@
 // The files of a model opened by the user, and finding an animation by the name a user gives.
 #include "app/opened_model.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,19 +49,13 @@ void OpenedModel::DescribeMesh(int mesh, char* text, size_t size) const
 {
     const char* path = ReferenceOfMesh(mesh);
     const SmdLoadReport& report = meshReports[static_cast<size_t>(mesh)];
-    // The table has an entry per run of triangles: a name that comes back is counted once.
-    std::vector<const std::string*> names;
+    const std::vector<const SmdReportedMaterial*> distinct = report.DistinctMaterials();
     int without = 0;
     const char* firstWithout = nullptr;
-    for (const SmdReportedMaterial& material : report.materials) {
-        if (std::find_if(names.begin(), names.end(), [&](const std::string* name) { return *name == material.name; }) !=
-            names.end()) {
-            continue;
-        }
-        names.push_back(&material.name);
-        if (material.textureFile.empty()) {
+    for (const SmdReportedMaterial* material : distinct) {
+        if (material->textureFile.empty()) {
             ++without;
-            firstWithout = firstWithout != nullptr ? firstWithout : material.name.c_str();
+            firstWithout = firstWithout != nullptr ? firstWithout : material->name.c_str();
         }
     }
     char textures[SMD_NAME_SIZE + 64];
@@ -72,7 +65,7 @@ void OpenedModel::DescribeMesh(int mesh, char* text, size_t size) const
         textures[0] = '\0';
     }
     std::snprintf(text, size, "[MESH] %s: %d nodes, %d triangles, %d materials%s%s", SmdFileName(path),
-                  report.nodeCount, report.triangleCount, static_cast<int>(names.size()), textures,
+                  report.nodeCount, report.triangleCount, static_cast<int>(distinct.size()), textures,
                   SmdDescribeDialect(report.dialect).c_str());
 }
 

@@ -7,6 +7,21 @@ bool SmdLoadReport::LooksLikeAnimation() const
     return result == SMD_PARSE_WRONG_KIND || (result == SMD_PARSE_MALFORMED && triangleCount == 0 && frameCount > 0);
 }
 
+std::vector<const SmdReportedMaterial*> SmdLoadReport::DistinctMaterials() const
+{
+    std::vector<const SmdReportedMaterial*> distinct;
+    for (const SmdReportedMaterial& material : materials) {
+        bool seen = false;
+        for (const SmdReportedMaterial* d : distinct) {
+            seen = seen || d->name == material.name;
+        }
+        if (!seen) {
+            distinct.push_back(&material);
+        }
+    }
+    return distinct;
+}
+
 std::string SmdDescribeDialect(const SmdDialect& dialect)
 {
     std::string text;

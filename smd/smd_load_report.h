@@ -35,10 +35,12 @@ struct SmdLoadReport {
     int nodeCount = 0;
     int frameCount = 0;  // time lines
     int triangleCount = 0;
-    int materialCount = 0;  // material table entries: one per run of a name, not per distinct name
     // A loaded file's material table, in the order of its entries (an animation's only names).
     std::vector<SmdReportedMaterial> materials;
 
+    // The table's entries with a name not seen before: the table has an entry per run of
+    // triangles, so a name that comes back is listed once.
+    std::vector<const SmdReportedMaterial*> DistinctMaterials() const;
     // Whether a refused file has the shape of an animation: time lines and no triangles, or
     // refused for its kind.
     bool LooksLikeAnimation() const;

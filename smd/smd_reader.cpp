@@ -417,7 +417,6 @@ int SmdReader::Parse(FILE* file, bool reference)
     report.nodeCount = model.countedNodes;
     report.frameCount = model.countedFrames;
     report.triangleCount = model.countedTriangles;
-    report.materialCount = model.countedMaterials;
     delete[] text.buffer;
     return result;
 }

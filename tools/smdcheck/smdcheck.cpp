@@ -26,23 +26,6 @@
 
 namespace {
 
-// The material table's entries with a name not seen before: a reference whose materials
-// alternate keeps a name once per run, but names each material once.
-std::vector<const SmdReportedMaterial*> DistinctMaterials(const SmdLoadReport& report)
-{
-    std::vector<const SmdReportedMaterial*> distinct;
-    for (const SmdReportedMaterial& material : report.materials) {
-        bool seen = false;
-        for (const SmdReportedMaterial* d : distinct) {
-            seen = seen || d->name == material.name;
-        }
-        if (!seen) {
-            distinct.push_back(&material);
-        }
-    }
-    return distinct;
-}
-
 // Message boxes are recorded, never shown: the load report says the same in ASCII.
 std::string lastMessage;
 void RecordMessageBox(const char* text, const char*, UINT) { lastMessage = text; }
@@ -134,7 +117,7 @@ std::string JsonLoaded(const char* path, const SmdModel& model, const SmdLoadRep
     }
     out += JsonDialect(report.dialect);
     out += ",\n  \"materials\": [";
-    const std::vector<const SmdReportedMaterial*> distinct = DistinctMaterials(report);
+    const std::vector<const SmdReportedMaterial*> distinct = report.DistinctMaterials();
     for (const SmdReportedMaterial* material : distinct) {
         out += (material == distinct.front() ? "" : ", ") + JsonString(material->name.c_str());
     }
@@ -332,7 +315,7 @@ bool CheckFiles(IDirect3DDevice9* device, const std::vector<const char*>& files,
         } else if (!loaded) {
             PrintRefused(path, report);
         } else if (reference) {
-            const std::vector<const SmdReportedMaterial*> distinct = DistinctMaterials(report);
+            const std::vector<const SmdReportedMaterial*> distinct = report.DistinctMaterials();
             std::printf("%s: loads: reference, %d nodes, %d triangles, %d materials%s\n", path, report.nodeCount,
                         report.triangleCount, static_cast<int>(distinct.size()),
                         SmdDescribeDialect(report.dialect).c_str());
