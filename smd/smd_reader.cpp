@@ -1185,7 +1185,7 @@ bool ReadPlainLinks(const char* from, const char* end, int* count, int* ids, flo
         while (p < end && IsSpace(*p)) {
             ++p;
         }
-        p = ScanShortDecimal(p, &weights[i]);
+        p = ScanShortDecimalPadded(p, &weights[i]);
         if (p == nullptr || !IsSpace(*p)) {
             return false;
         }

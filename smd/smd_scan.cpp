@@ -3,6 +3,7 @@
 // parsing its format.
 #include "smd/smd_scan.h"
 
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -17,6 +18,9 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Powers of ten that a float holds exactly: a short decimal's digits are divided by one.
+constexpr float kFloatTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 
 const char* SkipSpace(const char* p)
 {
@@ -134,9 +138,53 @@ const char* ScanShortDecimal(const char* p, float* value)
     if (count > 7 || *p == 'e' || *p == 'E') {
         return nullptr;
     }
-    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    *value = static_cast<float>(digits) / kTens[fraction];
+    *value = static_cast<float>(digits) / kFloatTens[fraction];
     return p;
+}
+
+namespace {
+
+// The bytes below byte count of a word: count 0 to 7.
+uint64_t LowBytes(int count) { return (UINT64_C(1) << (8 * count)) - 1; }
+
+// The value of up to eight digit values (0 to 9) a byte each, the first byte the most significant.
+uint32_t EightDigitsValue(uint64_t digits)
+{
+    digits = digits * 10 + (digits >> 8);
+    return static_cast<uint32_t>(((digits & UINT64_C(0x000000FF000000FF)) * (100 + (UINT64_C(1000000) << 32)) +
+                                  ((digits >> 16) & UINT64_C(0x000000FF000000FF)) * (1 + (UINT64_C(10000) << 32))) >>
+                                 32);
+}
+
+}  // namespace
+
+// The digits before the point end at the lowest byte that is not a digit, those after it at the
+// next one (or at byte 8, when p[8] is not a digit either). Any other form, including the ones
+// ScanShortDecimal refuses, goes to it.
+const char* ScanShortDecimalPadded(const char* p, float* value)
+{
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const uint64_t digits = bytes ^ UINT64_C(0x3030303030303030);
+    // A byte's top bit is set where it is not a digit; a carry can reach only bytes above one.
+    const uint64_t nonDigits = (digits | (digits + UINT64_C(0x7676767676767676))) & UINT64_C(0x8080808080808080);
+    const int integerDigits = std::countr_zero(nonDigits) >> 3;
+    if (integerDigits == 0 || integerDigits == 8 || p[integerDigits] != '.') {
+        return ScanShortDecimal(p, value);
+    }
+    const uint64_t afterPoint = nonDigits & (nonDigits - 1);
+    const int end = afterPoint != 0 ? std::countr_zero(afterPoint) >> 3 : 8;
+    if (end == 8 && IsDigit(p[8])) {
+        return ScanShortDecimal(p, value);
+    }
+    if (p[end] == 'e' || p[end] == 'E') {
+        return nullptr;
+    }
+    const int count = end - 1;  // at most 7: exact in a float, as ScanShortDecimal requires
+    const uint64_t packed =
+        (digits & LowBytes(integerDigits)) | ((digits >> 8) & LowBytes(count) & ~LowBytes(integerDigits));
+    *value = static_cast<float>(EightDigitsValue(packed << (8 * (8 - count)))) / kFloatTens[count - integerDigits];
+    return p + end;
 }
 
 namespace {

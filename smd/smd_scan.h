@@ -34,6 +34,10 @@ bool ScanFloat(const char** cursor, const char* limit, float* value);
 // sscanf gives; null for any other form.
 const char* ScanShortDecimal(const char* p, float* value);
 
+// ScanShortDecimal on text that has at least nine readable bytes from p: the bytes are looked at
+// eight at a time instead of one by one. Same ends and values.
+const char* ScanShortDecimalPadded(const char* p, float* value);
+
 // "%s %d": a word and an integer.
 bool ScanWordNumber(const char* line, char* word, int* number);
 

@@ -41,6 +41,15 @@ void ExpectFloatLikeScanf(const std::string& text)
             EXPECT_EQ(expectedLength, cursor - starts[variant]) << "'" << text << "' variant " << variant;
         }
     }
+    // The short form read eight bytes at a time ends and rounds as when read byte by byte.
+    float byteByByte = 0.0f;
+    float eightAtATime = 0.0f;
+    const char* byteByByteEnd = ScanShortDecimal(padded.c_str(), &byteByByte);
+    const char* eightAtATimeEnd = ScanShortDecimalPadded(padded.c_str(), &eightAtATime);
+    ASSERT_EQ(byteByByteEnd, eightAtATimeEnd) << "'" << text << "'";
+    if (byteByByteEnd != nullptr) {
+        EXPECT_EQ(0, std::memcmp(&byteByByte, &eightAtATime, sizeof(float))) << "'" << text << "'";
+    }
 }
 
 }  // namespace
@@ -106,6 +115,11 @@ TEST(SmdScan, floats_match_scanf_on_every_form)
         "123456789.5",
         "1.123456789",
         "0.",
+        "0.600000",
+        "1234567.",
+        "1234.567",
+        "1234.5678",
+        "9.999999 ",
         "1.e5",
         "-.5",
         "5.5.5",
