@@ -5,7 +5,10 @@
 //   smd_load_bench --generate DATA_DIR   only generates them
 // Measured: the default data (if generated), stand-ins of its size (a ~5,000-triangle reference
 // and 30-frame animations), a weighted reference (half of its vertices linked to two to four
-// bones), the largest corpus file and a generated file of more than 10 MB. Beside each file, the
+// bones), the largest corpus file, and generated files of several MB: a plain and a weighted
+// reference and a long animation, kept as the viewer keeps an opened model's animations. Small
+// files are read from the processor's caches; the generated ones show the reading limit of files
+// that do not fit in them. Beside each file, the
 // limit of reading it: opening it, reading it whole and finding its line breaks, in the same
 // process and runs, and how many times that our load takes.
 // With GLIM_SMD_SCAN=portable in the environment the reader scans lines as on a processor
@@ -164,10 +167,14 @@ int main(int argc, char** argv)
     const std::string standInAnimation = dataDirectory + "/standin_ani_30.smd";
     const std::string weightedReference = dataDirectory + "/weighted_ref_5000.smd";
     const std::string large = dataDirectory + "/large_ref.smd";
+    const std::string largeWeighted = dataDirectory + "/large_weighted_ref.smd";
+    const std::string longAnimation = dataDirectory + "/long_ani.smd";
     WriteReference(standInReference, 5000);
     WriteReference(weightedReference, 5000, true);
     WriteAnimation(standInAnimation, 30);
-    WriteReference(large, 50000);  // about 12 MB
+    WriteReference(large, 50000);                // about 12 MB
+    WriteReference(largeWeighted, 50000, true);  // about 15 MB
+    WriteAnimation(longAnimation, 6000);         // about 8 MB
     if (generateOnly) {
         return 0;
     }
@@ -176,6 +183,7 @@ int main(int argc, char** argv)
         std::string label;
         std::string path;
         bool animation;
+        bool compactKeyFrames = false;  // as the viewer keeps the animations of a model the user opens
     };
     std::vector<Entry> entries;
     const std::string model = std::string(GLIM_RUN_DIR) + "/Model/SMD/Tobble_Red/";
@@ -191,6 +199,8 @@ int main(int argc, char** argv)
     entries.push_back(
         {"corpus WusonSMD.smd", std::string(GLIM_SOURCE_DIR) + "/tests/data/smd/corpus/WusonSMD.smd", false});
     entries.push_back({"generated large reference", large, false});
+    entries.push_back({"generated large weighted reference", largeWeighted, false});
+    entries.push_back({"generated long animation, 6,000 frames", longAnimation, true, true});
 
     // Freed memory stays with malloc, so that a repeated load reuses pages instead of faulting in
     // new ones. With glibc's defaults, whether a run gets fresh pages depends on what the run
@@ -221,6 +231,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < runs; ++run) {
             // Textures are not decoded: assimp's importer does not read them either.
             SmdModel* model = new SmdModel();
+            model->compactKeyFrames = entry.compactKeyFrames;
             oursLoaded = TimeLoad(&ours,
                                   [&] {
                                       return entry.animation ? model->LoadAnimation(entry.path.c_str())
