@@ -3,7 +3,6 @@
 // animations loaded one by one while the viewer runs; animations added to the open model; the
 // animation played; framing.
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -53,26 +51,6 @@ std::string LoadFailure(const SmdLoadReport& report)
     // stops where the first pass ended.
     const bool lineRefused = report.result == SMD_PARSE_MALFORMED && report.lineNumber > 0;
     return lineRefused ? "line " + std::to_string(report.lineNumber) + ": " + reason : std::string(reason);
-}
-
-// A reference file has a triangles section; an animation file has none.
-bool HasTriangles(const char* path)
-{
-    FILE* file = Win32OpenFile(path, "rt");
-    if (file == nullptr) {
-        return false;
-    }
-    char line[SMD_LINE_SIZE];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
-        const char* word = line;
-        while (*word == ' ' || *word == '\t') {
-            ++word;
-        }
-        found = strncasecmp(word, "triangles", 9) == 0 && (word[9] == '\0' || std::isspace((unsigned char)word[9]));
-    }
-    std::fclose(file);
-    return found;
 }
 
 // The files of a model: from a QC file, or a reference and its animations named by path.
@@ -417,7 +395,7 @@ bool App::OpenFile(const char* path, bool asAnimation)
     if (asAnimation && !HasExtension(path, ".qc")) {
         return AddAnimation(path, true);
     }
-    if (HasExtension(path, ".qc") || HasTriangles(path)) {
+    if (HasExtension(path, ".qc") || SmdHasTriangles(path)) {
         return OpenModel(&path, 1);
     }
     return AddAnimation(path);

@@ -41,6 +41,10 @@ const char* SmdFileName(const char* path);
 // its last slash (0 for a bare name). Textures are looked up from there.
 size_t SmdDirectoryLength(const char* path);
 
+// Whether a file has a "triangles" line (its first word, in any case, as the reader takes
+// keywords): a reference, not an animation. Reads up to that line.
+bool SmdHasTriangles(const char* path);
+
 // The name an animation file gets: its file name without a ".smd" extension (any case), cut to
 // size bytes with the terminating zero.
 void SmdAnimationName(const char* path, char* name, size_t size);

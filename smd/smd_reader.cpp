@@ -279,6 +279,22 @@ void RefuseFile(SmdLoadReport* report, const char* reason)
 
 // ---- Loading ----------------------------------------------------------------------------
 
+bool SmdHasTriangles(const char* path)
+{
+    FILE* file = Win32OpenFile(path, "rt");
+    if (file == nullptr) {
+        return false;
+    }
+    char line[SMD_LINE_SIZE];
+    char word[SMD_NAME_SIZE];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+        found = ScanWord(line, word, nullptr) && IsKeyword(word, "triangles");
+    }
+    std::fclose(file);
+    return found;
+}
+
 bool SmdModel::LoadReference(IDirect3DDevice9* device_, const char* path, const SmdLoadOptions& options,
                              SmdLoadReport* report)
 {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 
 #include "app/command_line.h"
 #include "smd/qc_file.h"
+#include "smd/smd_model.h"
 
 namespace {
 
@@ -18,21 +18,6 @@ std::string Canonical(const std::string& path)
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::canonical(path, error);
     return error ? std::string() : canonical.string();
-}
-
-// Whether an SMD file has a triangles block: a reference, not an animation. Reads line by
-// line up to that block, never more than the file.
-bool IsReferenceSmd(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string line;
-    while (std::getline(file, line)) {
-        const size_t start = line.find_first_not_of(" \t");
-        if (start != std::string::npos && line.compare(start, 9, "triangles") == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The files a QC names, canonical. ReadQcFile takes paths relative to the working directory.
@@ -76,7 +61,7 @@ std::vector<std::string> FindModels(const std::string& folder)
     }
     std::vector<std::string> models = qcs;
     for (const std::string& smd : smds) {
-        if (named.count(Canonical(smd)) == 0 && IsReferenceSmd(smd)) {
+        if (named.count(Canonical(smd)) == 0 && SmdHasTriangles(smd.c_str())) {
             models.push_back(smd);
         }
     }
