@@ -66,7 +66,8 @@ void App::ChangeSkin()
 }
 
 // Looks up and loads each mesh's textures again, with the skin's names in place of the first
-// family's.
+// family's. Through the model's opening: a file loaded before is shared, and a new one joins the
+// model's memory budget.
 bool App::ChooseSkin(int skin)
 {
     const QcModel* files = opened.files;
@@ -94,7 +95,7 @@ bool App::ChooseSkin(int skin)
         }
         model->meshes[m].LoadMaterials(graphics.device, materials->count, materials->directory, folders,
                                        files->textureFolderCount, opened.materialSources.get(), materials->names,
-                                       materials->lines);
+                                       materials->lines, &model->opening);
         delete materials;
     }
     char text[sizeof noticeText];

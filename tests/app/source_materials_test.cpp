@@ -179,3 +179,32 @@ TEST_F(SourceMaterials, a_texture_found_by_the_older_rules_wins)
 }
 
 }  // namespace
+
+TEST_F(SourceMaterials, a_skin_change_shares_the_opened_textures_and_counts_new_ones_in_the_model_budget)
+{
+    // A second 2 x 2 TGA, all blue.
+    const std::string blueTga = TexelsTga().substr(0, 18) + Bytes({255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0});
+    std::string reference = kReference;
+    reference.replace(reference.find("body.bmp"), 8, "body.tga");
+    Write(folder + "skins/body.tga", TexelsTga());
+    Write(folder + "skins/body_blue.tga", blueTga);
+    Write(folder + "skins/hero_ref.smd", reference);
+    Write(folder + "skins/hero.qc",
+          "$body body \"hero_ref.smd\"\n$texturegroup skins { { \"body.tga\" } { \"body_blue.tga\" } }\n");
+    std::string file;
+    ASSERT_EQ(Open(folder + "skins/hero.qc", &file), SMD_TEXTURE_AS_GIVEN);
+    IDirect3DTexture9* first = app.model->meshes[0].textures[0];
+    const long long opened = app.model->opening.budget.storedBytes;
+
+    ASSERT_TRUE(app.ChooseSkin(1));
+    EXPECT_NE(app.model->meshes[0].textures[0], first);
+    EXPECT_STREQ(app.model->meshes[0].textureFiles[0], (folder + "skins/body_blue.tga").c_str());
+    const long long withSecondSkin = app.model->opening.budget.storedBytes;
+    EXPECT_GT(withSecondSkin, opened);
+
+    // Back to the first skin: the texture loaded at opening, not a second copy of its file.
+    ASSERT_TRUE(app.ChooseSkin(0));
+    EXPECT_EQ(app.model->meshes[0].textures[0], first);
+    EXPECT_EQ(ReadTexels(app.model->meshes[0].textures[0]), kTexels);
+    EXPECT_EQ(app.model->opening.budget.storedBytes, withSecondSkin);
+}
