@@ -150,9 +150,13 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_, bool compact)
     frameCount = frameCount_;
     nodeCount = nodeCount_;
     if (compact) {
+        const size_t worlds = static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount);
         std::shared_ptr<SmdKeyWorlds> made(new (std::nothrow) SmdKeyWorlds);
-        if (made == nullptr || !SmdMakeTable(&made->skeleton, static_cast<size_t>(nodeCount)) ||
-            !SmdMakeTable(&made->worlds, static_cast<size_t>(frameCount) * static_cast<size_t>(nodeCount))) {
+        if (made != nullptr) {
+            made->worlds.reset(new (std::nothrow) D3DXMATRIX[worlds]);
+        }
+        if (made == nullptr || made->worlds == nullptr ||
+            !SmdMakeTable(&made->skeleton, static_cast<size_t>(nodeCount))) {
             frameCount = 0;
             return false;
         }

@@ -200,8 +200,9 @@ struct SmdMesh : SmdMeshTables {
 // Compact key frames: each node's world per key frame, frame after frame, and the nodes' names
 // and parents once.
 struct SmdKeyWorlds {
-    std::vector<D3DXMATRIX> worlds;  // frameCount * nodeCount
-    std::vector<SmdNode> skeleton;   // nodeCount
+    // frameCount * nodeCount; not cleared when made, as the reader writes every entry.
+    std::unique_ptr<D3DXMATRIX[]> worlds;
+    std::vector<SmdNode> skeleton;  // nodeCount
 };
 
 // One loaded animation file and its playback state. Its key frames are stored in one of two
