@@ -154,6 +154,7 @@ bool SmdAnimation::AllocateFrames(int frameCount_, int nodeCount_, bool compact)
         std::shared_ptr<SmdKeyWorlds> made(new (std::nothrow) SmdKeyWorlds);
         if (made != nullptr) {
             made->worlds.reset(new (std::nothrow) D3DXMATRIX[worlds]);
+            AdviseHugePages(made->worlds.get(), worlds * sizeof(D3DXMATRIX));
         }
         if (made == nullptr || made->worlds == nullptr ||
             !SmdMakeTable(&made->skeleton, static_cast<size_t>(nodeCount))) {

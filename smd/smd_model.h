@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/d3d9/page_memory.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "smd/smd_load_report.h"
 #include "smd/smd_opening.h"
@@ -105,11 +106,14 @@ struct SmdVertexLinks {
 struct SmdAnimation;
 
 // Makes table hold count entries of T() (zeros for plain records); false when the memory cannot
-// be had.
+// be had. A large table asks for huge pages before it is filled.
 template <typename T>
 bool SmdMakeTable(std::vector<T>* table, size_t count)
 {
     try {
+        table->clear();
+        table->reserve(count);
+        AdviseHugePages(table->data(), count * sizeof(T));
         table->assign(count, T());
     } catch (const std::bad_alloc&) {
         return false;

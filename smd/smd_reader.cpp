@@ -412,6 +412,7 @@ int SmdReader::Parse(FILE* file, bool reference)
     SmdText text = {};
     const auto place = [&text](size_t size) {
         text.buffer = new (std::nothrow) char[size + SMD_LINE_READ_AHEAD];
+        AdviseHugePages(text.buffer, size);
         return static_cast<void*>(text.buffer);
     };
     const Win32WholeRead read = Win32ReadWholeStream(file, kMaxFileSize - 1, place, &text.size);

@@ -55,3 +55,13 @@ PageMemory AllocatePageMemory(size_t size)
     // calloc clears only memory that it reuses: fresh heap and mapped blocks are zero already.
     return PageMemory(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)), PageMemoryFree{size});
 }
+
+void AdviseHugePages(const void* block, size_t size)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (start + size) & ~(kHugePage - 1);
+    if (block != nullptr && size >= kHugePage && end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}

@@ -18,3 +18,8 @@ using PageMemory = std::unique_ptr<uint8_t[], PageMemoryFree>;
 
 // size zeroed bytes (at least one byte is allocated); null when out of memory.
 PageMemory AllocatePageMemory(size_t size);
+
+// Asks for huge pages on the whole 2 MB pieces of a block taken elsewhere (malloc, new), before
+// it is first written: where the kernel offers them, filling those pieces faults once per 2 MB.
+// Pages the block already has (memory the heap reuses) stay as they are. Only advice.
+void AdviseHugePages(const void* block, size_t size);
