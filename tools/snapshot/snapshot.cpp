@@ -23,6 +23,7 @@
 #include "tools/snapshot/batch.h"
 #include "tools/snapshot/clip.h"
 #include "tools/snapshot/frame_picture.h"
+#include "tools/snapshot/huge_page_heap.h"
 #include "tools/snapshot/output_paths.h"
 #include "tools/snapshot/render_steps.h"
 #include "tools/snapshot/snapshot_camera.h"
@@ -228,6 +229,7 @@ int WriteOutput(App& app, const SnapshotOptions& options, const std::string& out
 
 int main(int argc, char** argv)
 {
+    RestartWithHugePageHeap(argv);
     SnapshotOptions options;
     App& app = App::Instance();
     if (const int error = ParseSnapshotOptions(argc, argv, &options, &app.commandLine)) {
