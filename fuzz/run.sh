@@ -6,9 +6,10 @@
 # go to build-fuzz/corpus/<target>/, findings to build-fuzz/findings/. Exits non-zero when
 # any target finds a fault.
 #
-# Every input must stay within 512 MB of resident memory and no single allocation may pass
-# 256 MB (a texture of the largest size the device takes, 8192 x 8192 at 4 bytes, still
-# fits): a small file that makes a reader ask for more is an amplification, so a finding.
+# Every input must stay within 512 MB of resident memory and no single allocation may reach
+# 256 MB (the rows of a texture of the largest size the device takes, 8192 x 8192 at 4 bytes,
+# whose data no input short enough to fuzz can hold): a small file that makes a reader ask for
+# that much is an amplification, so a finding.
 # The effect targets get 5 s an input, the others 20 s.
 #
 #   fuzz/run.sh SECONDS [TARGET ...]

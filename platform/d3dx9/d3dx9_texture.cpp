@@ -235,16 +235,16 @@ void ApplyColorKey(uint8_t* texels, size_t count, D3DCOLOR key)
     }
 }
 
-// The image is decoded before the texture is made, into rows that are not cleared first:
-// a file whose data falls short of its header is refused having touched little memory.
-// The mip chain is then made in the texture itself, so at most one decoded copy of the
-// image lives beside the texture.
+// The image is decoded before the texture is made, into rows that are not cleared first: a
+// file whose data falls short of its header is refused before they are allocated. The mip
+// chain is then made in the texture itself, so at most one decoded copy of the image lives
+// beside the texture.
 HRESULT CreateTextureFromImage(IDirect3DDevice9* device, std::span<const uint8_t> file, D3DCOLOR colorKey,
                                IDirect3DTexture9** texture)
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!ReadImageSize(file, &width, &height, nullptr)) return D3DXERR_INVALIDDATA;
+    if (!ReadImageSize(file, &width, &height, nullptr) || !CheckImageData(file, nullptr)) return D3DXERR_INVALIDDATA;
     const size_t rowBytes = size_t(width) * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
     if (!pixels) return E_OUTOFMEMORY;

@@ -36,6 +36,10 @@ uint32_t ReadLe32(std::span<const uint8_t> file, size_t at)
 {
     return ReadLe16(file, at) | ReadLe16(file, at + 2) << 16;
 }
+uint32_t ReadBe32(std::span<const uint8_t> file, size_t at)
+{
+    return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+}
 
 // stb_image fills BMP and TGA pixels missing at the end of the file with zeros; these
 // checks refuse such files instead. Uncompressed BMP: the rows, each padded to four bytes,
@@ -76,15 +80,30 @@ bool IsCompleteTga(std::span<const uint8_t> file)
     return at <= file.size();
 }
 
-// PNG: every chunk up to IEND lies inside the file. stb_image grows its buffer to a data
-// chunk's stated length before finding the bytes missing, so a 100-byte file could make it
-// reserve gigabytes; it refuses such files anyway, so this changes no result but the cost.
+// PNG: every chunk up to IEND lies inside the file, and the data chunks hold enough deflate
+// data for the image: deflate packs at most 1032 bytes into one (a 258-byte match in two bits).
+// stb_image grows its buffer to a data chunk's stated length before finding the bytes missing,
+// and a short stream would only be found out after the image's rows were allocated, so a
+// 100-byte file could make it reserve gigabytes; it refuses such files anyway, so this changes
+// no result but the cost.
 bool IsCompletePng(std::span<const uint8_t> file)
 {
+    uint64_t pixelBits = 0;
+    uint64_t dataBytes = 0;
     for (size_t at = 8; at + 8 <= file.size();) {
-        const uint64_t length = uint64_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        const uint64_t length = ReadBe32(file, at);
         if (length + 12 > file.size() - at) return false;
-        if (std::equal(file.begin() + at + 4, file.begin() + at + 8, "IEND")) return true;
+        const auto kind = file.begin() + at + 4;
+        if (at == 8 && std::equal(kind, kind + 4, "IHDR") && length >= 13) {
+            // Edges beyond the largest taken are refused elsewhere; capped here, the product fits.
+            const uint64_t width = std::min(ReadBe32(file, at + 8), kImageMaxEdge + 1);
+            const uint64_t height = std::min(ReadBe32(file, at + 12), kImageMaxEdge + 1);
+            static const uint64_t kSamples[] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+            const uint8_t colourType = file[at + 17];
+            pixelBits = width * height * (colourType < 7 ? kSamples[colourType] : 0) * file[at + 16];
+        }
+        if (std::equal(kind, kind + 4, "IDAT")) dataBytes += length;
+        if (std::equal(kind, kind + 4, "IEND")) return dataBytes * 1032 * 8 >= pixelBits;
         at += 12 + length;
     }
     return false;
@@ -147,6 +166,11 @@ bool ReadImageSize(std::span<const uint8_t> file, uint32_t* width, uint32_t* hei
     return true;
 }
 
+bool CheckImageData(std::span<const uint8_t> file, const char** error)
+{
+    return IsJpeg(file) || IsComplete(file) || Fail("image data cut off", error);
+}
+
 bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t height, uint8_t* rows, size_t pitch,
                      const char** error)
 {
@@ -179,13 +203,12 @@ bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t hei
     return sameSize || Fail("damaged image data", error);
 }
 
-// The pixels are decoded into a buffer that is not cleared first, so a small file declaring
-// a large image costs address space, not memory, until it is refused.
+// The pixels are decoded into a buffer that is not cleared first.
 bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error)
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!ReadImageSize(file, &width, &height, error)) return false;
+    if (!ReadImageSize(file, &width, &height, error) || !CheckImageData(file, error)) return false;
     const size_t bytes = size_t(width) * height * 4;
     const std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
     if (!pixels) return Fail("image too large for memory", error);

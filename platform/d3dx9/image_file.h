@@ -24,13 +24,17 @@ constexpr uint32_t kImageMaxEdge = kDriverMaxTextureSize;
 // for anything else, for damaged data and for an edge of 0 or above kImageMaxEdge.
 bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char** error);
 
-// The two steps of DecodeImageFile, for loaders that check the size before they allocate
-// and decode straight into their own rows. ReadImageSize reads the header only and fails as
+// The steps of DecodeImageFile, for loaders that check the size before they allocate and
+// decode straight into their own rows. ReadImageSize reads the header only and fails as
 // DecodeImageFile does for anything but the four formats and for edges out of range.
+// CheckImageData fails ("image data cut off") when the file lacks data its header promises
+// (BMP, TGA, PNG; JPEG data is checked as it is decoded): called before the rows are
+// allocated, a small file declaring a large image is refused at the cost of reading it.
 // DecodeImageRows writes the image of the size ReadImageSize gave as B, G, R, A rows `pitch`
 // bytes apart (pitch at least width * 4); an image of another size is refused; on failure
 // the rows may be partly written.
 bool ReadImageSize(std::span<const uint8_t> file, uint32_t* width, uint32_t* height, const char** error);
+bool CheckImageData(std::span<const uint8_t> file, const char** error);
 bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t height, uint8_t* rows, size_t pitch,
                      const char** error);
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_driver.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/image_file.h"
 #include "tests/d3dx9_texture/dds_builder.h"
 #include "tests/d3dx9_texture/image_test_support.h"
 #include "platform/d3d9/d3d9_headless.h"
@@ -164,23 +166,41 @@ TEST(TextureBombs, image_info_reads_only_the_start_of_a_large_file)
     }
 }
 
-TEST(TextureBombs, a_file_short_of_an_allowed_size_is_refused_without_making_the_texture)
+TEST(TextureBombs, a_file_short_of_an_allowed_size_is_refused_before_anything_is_allocated_for_it)
 {
-    // 8192 x 8192 is within the device's limit, but the data holds a few bytes: decoding
-    // fails before the 358 MB texture is made.
+    // 8192 x 8192 is within the device's limit, but the data holds a few bytes: the file is
+    // refused from its header and the length of its data, before the 256 MB of decoded rows
+    // and the 358 MB texture are allocated.
+    const uint8_t rleTga[] = {0,    0,    10,   0,    0,    0,    0,    0,    0,    0,    0xff, 0xff, 0,
+                              0x20, 0,    0x20, 8,    0x3d, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5,
+                              0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xe5, 0xff, 0xff, 0xdf};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"png_8192_short.png", image_bombs::Png(8192, 8192)},
+        {"tga_rle_8192_short.tga", std::string(std::begin(rleTga), std::end(rleTga))},
+    };
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(CreateHeadlessDevice(D3DDEVTYPE_NULLREF, 64, 64, &direct3d, &device), D3D_OK);
-    const std::string path = WriteBomb("png_8192_short.png", image_bombs::Png(8192, 8192));
-    const long growthKb = PeakGrowthKb([&] {
-        IDirect3DTexture9* texture = nullptr;
-        if (SUCCEEDED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture))) std::abort();
-    });
-    // The texture would take 358 MB; the sanitizer build marks the shadow of the untouched
-    // 256 MB decode buffer (32 MB).
-    EXPECT_GE(growthKb, 0);
-    EXPECT_LT(growthKb, 64 * 1024);
-    std::remove(path.c_str());
+    for (const auto& c : cases) {
+        const std::string path = WriteBomb(c.name, c.bytes);
+        const long growthKb = PeakGrowthKb([&] {
+            IDirect3DTexture9* texture = nullptr;
+            if (SUCCEEDED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture))) std::abort();
+            BgraImage image;
+            const char* error = nullptr;
+            EXPECT_FALSE(DecodeImageFile(
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), &image,
+                &error))
+                << c.name;
+            EXPECT_STREQ(error, "image data cut off") << c.name;
+        });
+        EXPECT_GE(growthKb, 0) << c.name;
+        EXPECT_LT(growthKb, 4 * 1024) << c.name;
+        std::remove(path.c_str());
+    }
     device->Release();
     direct3d->Release();
 }
