@@ -182,7 +182,6 @@ bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t hei
             return Fail("damaged image data", error);
         return true;
     }
-    if (!IsComplete(file)) return Fail("image data cut off", error);
     int decodedWidth = 0;
     int decodedHeight = 0;
     int channels = 0;

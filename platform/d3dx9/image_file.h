@@ -30,9 +30,9 @@ bool DecodeImageFile(std::span<const uint8_t> file, BgraImage* image, const char
 // CheckImageData fails ("image data cut off") when the file lacks data its header promises
 // (BMP, TGA, PNG; JPEG data is checked as it is decoded): called before the rows are
 // allocated, a small file declaring a large image is refused at the cost of reading it.
-// DecodeImageRows writes the image of the size ReadImageSize gave as B, G, R, A rows `pitch`
-// bytes apart (pitch at least width * 4); an image of another size is refused; on failure
-// the rows may be partly written.
+// DecodeImageRows, for a file that CheckImageData took, writes the image of the size
+// ReadImageSize gave as B, G, R, A rows `pitch` bytes apart (pitch at least width * 4); an
+// image of another size is refused; on failure the rows may be partly written.
 bool ReadImageSize(std::span<const uint8_t> file, uint32_t* width, uint32_t* height, const char** error);
 bool CheckImageData(std::span<const uint8_t> file, const char** error);
 bool DecodeImageRows(std::span<const uint8_t> file, uint32_t width, uint32_t height, uint8_t* rows, size_t pitch,
