@@ -4,6 +4,8 @@
 // writes into a scratch record that moves into the model's slot only when the whole file has
 // been read, so a refused file leaves the store as it was.
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -264,6 +266,27 @@ size_t FindLineEnd(const char* from, size_t available, bool* lineBreak)
     const char* found = static_cast<const char*>(std::memchr(from, '\n', available));
     *lineBreak = found != nullptr;
     return found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
+#endif
+}
+
+// The line breaks among the 64 bytes at from, one bit a byte.
+uint64_t LineBreaks64(const char* from)
+{
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    uint64_t breaks = 0;
+    for (int piece = 0; piece < 4; ++piece) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * piece));
+        breaks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))))
+                  << (16 * piece);
+    }
+    return breaks;
+#else
+    uint64_t breaks = 0;
+    for (int i = 0; i < 64; ++i) {
+        breaks |= static_cast<uint64_t>(from[i] == '\n') << i;
+    }
+    return breaks;
 #endif
 }
 
@@ -761,6 +784,64 @@ void SmdReader::Rewind(SmdText* text)
     text->inComment = false;
 }
 
+// Notes the material line just read, so that the lines repeating it can be passed over: only a
+// whole line with its line break whose word is not one that may open a comment, as only for
+// those does reading the same bytes again give the same outcome wherever they stand.
+void SmdReader::NoteMaterialLine(const SmdText* text, SmdRepeatedLine* repeated) const
+{
+    const bool plain = text->lineBreak && !text->continuation && !IsCommentWord(model.word);
+    repeated->start = text->lineStart;
+    repeated->length = plain ? text->lineLength : 0;
+}
+
+// Passes over the next line when it repeats the noted material line byte for byte, as the lines
+// that open the triangles of one material do; reading it would change nothing.
+bool SmdReader::SkipRepeatedLine(SmdText* text, const SmdRepeatedLine* repeated)
+{
+    const size_t length = repeated->length;
+    if (length == 0 || !text->lineComplete || text->size - text->start < length ||
+        std::memcmp(text->buffer + text->start, text->buffer + repeated->start, length) != 0) {
+        return false;
+    }
+    text->start += length;
+    ++text->lineNumber;
+    return true;
+}
+
+// Passes over at most maxLines lines from the next one that ReadLine would return as plain
+// number lines: starting with a digit or a minus and ending with their line break within 255
+// characters; returns how many. The line breaks are found 64 bytes at a time, so that pass 1
+// spends a few instructions on each of the lines it does not read.
+int SmdReader::SkipNumberLines(SmdText* text, int maxLines)
+{
+    if (!text->lineComplete) {
+        return 0;
+    }
+    const char* buffer = text->buffer;
+    size_t lineStart = text->start;
+    int skipped = 0;
+    bool numberLines = true;
+    // Each piece of 64 bytes holds the rest of the line at lineStart, or a part of it.
+    for (size_t block = lineStart; numberLines && skipped < maxLines && block < text->size; block += 64) {
+        for (uint64_t breaks = LineBreaks64(buffer + block); breaks != 0; breaks &= breaks - 1) {
+            const size_t lineEnd = block + static_cast<size_t>(std::countr_zero(breaks)) + 1;
+            const char first = buffer[lineStart];
+            numberLines = ((first >= '0' && first <= '9') || first == '-') && lineEnd - lineStart <= SMD_LINE_SIZE - 1;
+            if (!numberLines) {
+                break;
+            }
+            lineStart = lineEnd;
+            if (++skipped == maxLines) {
+                break;
+            }
+        }
+        numberLines = numberLines && block + 64 - lineStart < SMD_LINE_SIZE - 1;
+    }
+    text->start = lineStart;
+    text->lineNumber += skipped;
+    return skipped;
+}
+
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at
 // most 255 characters) and takes its first word. Pieces holding only white space (blank lines,
 // the bare line break of a CR LF or an overlong line) and comment lines are skipped. False at the end of the file.
@@ -984,6 +1065,7 @@ bool SmdReader::CountNodes(SmdText* text)
 bool SmdReader::CountFrames(SmdText* text)
 {
     for (;;) {
+        SkipNumberLines(text, INT_MAX);
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
@@ -1002,25 +1084,29 @@ bool SmdReader::CountFrames(SmdText* text)
 bool SmdReader::CountTriangles(SmdText* text)
 {
     char previous[SMD_NAME_SIZE] = "";
+    SmdRepeatedLine repeated = {};
     for (;;) {
-        bool end = false;
-        if (!ReadMaterialLine(text, &end)) {
-            return false;
-        }
-        if (end) {
-            return true;
-        }
-        if (!SameName(model.word, previous)) {
-            std::memcpy(previous, model.word, sizeof previous);
-            if (model.countedMaterials < SMD_MAX_MATERIALS) {
-                std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
-                StoreWholeLine(LineText(text), model.word, materialLines[model.countedMaterials]);
-                ++model.countedMaterials;
-            } else if (!KnownMaterial(model.word)) {
-                return Refuse(text, "more than 128 distinct material names");
+        if (!SkipRepeatedLine(text, &repeated)) {
+            bool end = false;
+            if (!ReadMaterialLine(text, &end)) {
+                return false;
+            }
+            if (end) {
+                return true;
+            }
+            NoteMaterialLine(text, &repeated);
+            if (!SameName(model.word, previous)) {
+                std::memcpy(previous, model.word, sizeof previous);
+                if (model.countedMaterials < SMD_MAX_MATERIALS) {
+                    std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
+                    StoreWholeLine(LineText(text), model.word, materialLines[model.countedMaterials]);
+                    ++model.countedMaterials;
+                } else if (!KnownMaterial(model.word)) {
+                    return Refuse(text, "more than 128 distinct material names");
+                }
             }
         }
-        for (int k = 0; k < 3; ++k) {
+        for (int k = SkipNumberLines(text, 3); k < 3; ++k) {
             if (!ReadSectionLine(text, "triangles", true)) {
                 return false;
             }
@@ -1098,28 +1184,32 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 {
     char lookedUp[SMD_NAME_SIZE] = "";
     int lookedUpMaterial = 0;
+    SmdRepeatedLine repeated = {};
     for (;;) {
-        bool end = false;
-        if (!ReadMaterialLine(text, &end)) {
-            return false;
-        }
-        if (end) {
-            return true;
+        if (!SkipRepeatedLine(text, &repeated)) {
+            bool end = false;
+            if (!ReadMaterialLine(text, &end)) {
+                return false;
+            }
+            if (end) {
+                return true;
+            }
+            NoteMaterialLine(text, &repeated);
+            // The last equal entry wins; a name equal to the previous triangle's maps the same way.
+            if (!SameName(model.word, lookedUp)) {
+                lookedUpMaterial = 0;
+                for (int k = 0; k < model.countedMaterials; ++k) {
+                    if (SameName(model.materialNames[k], model.word)) {
+                        lookedUpMaterial = k;
+                    }
+                }
+                std::memcpy(lookedUp, model.word, sizeof lookedUp);
+            }
         }
         if (storedTriangles >= mesh->triangleCount) {
             return Refuse(text, "more triangles than counted");
         }
         SmdTriangle* triangle = &mesh->triangles[storedTriangles];
-        // The last equal entry wins; a name equal to the previous triangle's maps the same way.
-        if (!SameName(model.word, lookedUp)) {
-            lookedUpMaterial = 0;
-            for (int k = 0; k < model.countedMaterials; ++k) {
-                if (SameName(model.materialNames[k], model.word)) {
-                    lookedUpMaterial = k;
-                }
-            }
-            std::memcpy(lookedUp, model.word, sizeof lookedUp);
-        }
         triangle->material = lookedUpMaterial;
         for (int line = 0; line < kVerticesPerTriangle; ++line) {
             if (!ReadSectionLine(text, "triangles", true)) {

@@ -33,6 +33,13 @@ struct SmdText {
     bool lineCopied;    // lineBuffer holds it
 };
 
+// A material line that the next ones may repeat: buffer[start .. start + length), or none
+// when length is 0.
+struct SmdRepeatedLine {
+    size_t start;
+    size_t length;
+};
+
 // The reader of one file: its scratch state and its section routines. The words, counts and
 // material names it finds go to the store's reader buffers, as the viewer's store keeps them;
 // what it met beyond them, and why it stopped, go to the report.
@@ -85,6 +92,9 @@ private:
     // Lines, shared by the routines above.
     void Rewind(SmdText* text);
     bool ReadLine(SmdText* text, bool numberLine = false, bool materialLine = false);
+    int SkipNumberLines(SmdText* text, int maxLines);
+    void NoteMaterialLine(const SmdText* text, SmdRepeatedLine* repeated) const;
+    bool SkipRepeatedLine(SmdText* text, const SmdRepeatedLine* repeated);
     bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
     bool ReadMaterialLine(SmdText* text, bool* end);
     bool KnownMaterial(const char* name) const;

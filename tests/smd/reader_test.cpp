@@ -527,6 +527,68 @@ TEST_F(ReaderTest, overlong_lines_are_read_as_several_lines_unless_that_misreads
     EXPECT_TRUE(MessageBoxRecorder::boxes().empty());
 }
 
+// Lines of 255 characters and a line break are read whole, longer ones refused at their line,
+// wherever they fall among the 64-byte pieces in which line breaks are looked for.
+TEST_F(ReaderTest, lines_at_the_length_limit_read_the_same_wherever_they_fall)
+{
+    // A bone and a vertex line widened to length characters with blanks before their last number.
+    const auto widened = [](const std::string& line, size_t length) {
+        const size_t last = line.rfind(' ');
+        return line.substr(0, last) + std::string(length - line.size() - 1, ' ') + line.substr(last) + "\n";
+    };
+    for (size_t shift = 0; shift < 64; ++shift) {
+        const std::string comment = "//" + std::string(shift, 'x') + "\n";
+        for (const size_t length : {size_t{255}, size_t{256}, size_t{257}}) {
+            const bool fits = length <= 256;
+            SCOPED_TRACE("shift " + std::to_string(shift) + ", length " + std::to_string(length));
+            const std::string animation =
+                Replace(Replace(kSmallAnimation, "0 0 5 0 0 0 0\n", widened("0 0 5 0 0 0 0", length)), "version 1\n",
+                        "version 1\n" + comment);
+            SmdModel animations;
+            ASSERT_EQ(fits, animations.LoadAnimation(WriteScratchFile("animation.smd", animation).c_str(), &report));
+            if (fits) {
+                EXPECT_EQ(5.0f, animations.animations[0].World(1, 0)._42);
+            } else {
+                EXPECT_EQ(12, report.lineNumber);
+                EXPECT_NE(nullptr, std::strstr(report.reason, "255"));
+            }
+            const std::string reference =
+                Replace(Replace(kSmallReference, "0 1 0 0 0 0 1 1 0\n", widened("0 1 0 0 0 0 1 1 0", length)),
+                        "version 1\n", "version 1\n" + comment);
+            SmdModel references;
+            ASSERT_EQ(fits, references.LoadReference(&device, WriteScratchFile("reference.smd", reference).c_str(), {},
+                                                     &report));
+            if (fits) {
+                EXPECT_EQ(0.0f, references.meshes[0].triangles[0].vertices[0].u);
+            } else {
+                EXPECT_EQ(13, report.lineNumber);
+                EXPECT_NE(nullptr, std::strstr(report.reason, "255"));
+            }
+        }
+    }
+}
+
+// Lines that repeat the material line before them byte for byte name the same material; others
+// are read as usual.
+TEST_F(ReaderTest, repeated_material_lines_name_their_material_as_read_lines_do)
+{
+    const std::string triangle = "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n0 0 1 0 0 0 1 0 1\n";
+    const std::string content =
+        "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\n"
+        "triangles\nA\n" +
+        triangle + "A\n" + triangle + "B\n" + triangle + "A \n" + triangle + "A\n" + triangle + "#C\n" + triangle +
+        "#C\n" + triangle + "end\n";
+    ASSERT_TRUE(LoadReference(content));
+    const SmdMesh& mesh = model.meshes[0];
+    ASSERT_EQ(7, mesh.triangleCount);
+    // The table collapses runs (A, B, A, #C) and a name takes its last entry.
+    ASSERT_EQ(4, model.countedMaterials);
+    const int expected[] = {2, 2, 1, 2, 2, 3, 3};
+    for (int t = 0; t < 7; ++t) {
+        EXPECT_EQ(expected[t], mesh.triangles[t].material) << "triangle " << t;
+    }
+}
+
 // Every file here is refused (and the store keeps what it had) or loads; none is read out of bounds.
 TEST_F(ReaderTest, malformed_files_are_refused_without_changing_the_store)
 {
