@@ -629,6 +629,7 @@ int SmdReader::ParseAnimationText(SmdText* text)
         Refuse(text, "out of memory");
         return SMD_PARSE_MALFORMED;
     }
+    keyValues.assign(static_cast<size_t>(model.countedNodes) * kBoneValues, 0.0f);
     if (model.compactKeyFrames) {
         keyRows.assign(2 * static_cast<size_t>(model.countedNodes), SmdNode());
         for (int j = 0; j < model.countedNodes; ++j) {
@@ -1543,7 +1544,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
         if (nodeDefined[index]) {
             return Refuse(text, "node given twice in one key frame");
         }
-        BuildLocal(values, &KeyFrameNodes(animation, frame, false)[index].local);
+        std::memcpy(&keyValues[static_cast<size_t>(index) * kBoneValues], values, sizeof values);
         nodeDefined[index] = 1;
     }
 }
@@ -1556,6 +1557,7 @@ bool SmdReader::FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame
     bool sparse = false;
     for (int j = 0; j < animation->nodeCount; ++j) {
         if (defined[static_cast<size_t>(j)]) {
+            BuildLocal(&keyValues[static_cast<size_t>(j) * kBoneValues], &nodes[j].local);
             continue;
         }
         if (previousFrame < 0) {

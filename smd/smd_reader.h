@@ -123,4 +123,8 @@ private:
     // read, the current one keyRow.
     std::vector<SmdNode> keyRows;
     int keyRow = 0;
+    // Pass 2 of an animation: the values of the bone lines of the key frame being read, six per
+    // node. Its locals are made when it ends, so that lines are read in one tight loop and the
+    // sines and cosines computed in another.
+    std::vector<float> keyValues;
 };
