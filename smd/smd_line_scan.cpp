@@ -19,6 +19,50 @@
 #include "smd/smd_decimal.h"
 #include "smd/smd_scan.h"
 
+namespace {
+
+// PassPlainNumberLines with Isa::LineBreaks, which gives the line breaks among 64 bytes, one bit
+// a byte.
+template <class Isa>
+inline int PassLines(const char* text, size_t size, size_t* start, int maxLines)
+{
+    size_t lineStart = *start;
+    int passed = 0;
+    bool numberLines = true;
+    // Each piece of 64 bytes holds the rest of the line at lineStart, or a part of it.
+    for (size_t block = lineStart; numberLines && passed < maxLines && block < size; block += 64) {
+        for (uint64_t breaks = Isa::LineBreaks(text + block); breaks != 0; breaks &= breaks - 1) {
+            const size_t lineEnd = block + static_cast<size_t>(std::countr_zero(breaks)) + 1;
+            const char first = text[lineStart];
+            numberLines = ((first >= '0' && first <= '9') || first == '-') && lineEnd - lineStart <= 255;
+            if (!numberLines) {
+                break;
+            }
+            lineStart = lineEnd;
+            if (++passed == maxLines) {
+                break;
+            }
+        }
+        numberLines = numberLines && block + 64 - lineStart < 255;
+    }
+    *start = lineStart;
+    return passed;
+}
+
+// Line breaks found byte by byte, where no wide registers are known.
+struct Bytewise {
+    static uint64_t LineBreaks(const char* from)
+    {
+        uint64_t breaks = 0;
+        for (int i = 0; i < 64; ++i) {
+            breaks |= static_cast<uint64_t>(from[i] == '\n') << i;
+        }
+        return breaks;
+    }
+};
+
+}  // namespace
+
 #if defined(__x86_64__)
 // GCC 12 warns that the undefined pass-through operands inside the AVX-512 intrinsics may be used
 // uninitialized; they are not. And the lane sets are passed only between functions that are
@@ -249,6 +293,21 @@ struct Avx2 {
 
     SMD_AVX2 static bool AllSet(const L::I64& mask) { return _mm256_movemask_pd((__m256d)mask) == 0xF; }
 
+    SMD_AVX2 static uint64_t LineBreaks(const char* from)
+    {
+        const __m256i lineFeed = _mm256_set1_epi8('\n');
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lineFeed))) |
+               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lineFeed))))
+                   << 32;
+    }
+
+    static SMD_AVX2 __attribute__((flatten)) int PassLines(const char* text, size_t size, size_t* start, int maxLines)
+    {
+        return ::PassLines<Avx2>(text, size, start, maxLines);
+    }
+
     SMD_AVX2 static int64_t Sum(const L::I64& v)
     {
         const __m128i pairs =
@@ -391,6 +450,16 @@ struct Avx512 {
 
     SMD_AVX512 static bool AllSet(const L::I64& mask) { return _mm512_movepi64_mask((__m512i)mask) == 0xFF; }
 
+    SMD_AVX512 static uint64_t LineBreaks(const char* from)
+    {
+        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(from), _mm512_set1_epi8('\n'));
+    }
+
+    static SMD_AVX512 __attribute__((flatten)) int PassLines(const char* text, size_t size, size_t* start, int maxLines)
+    {
+        return ::PassLines<Avx512>(text, size, start, maxLines);
+    }
+
     SMD_AVX512 static int64_t Sum(const L::I64& v) { return _mm512_reduce_add_epi64((__m512i)v); }
 
     SMD_AVX512 static void LookUpScales(const L::I64& places, L::F64* power, L::F64* reciprocal)
@@ -482,6 +551,7 @@ struct Scanners {
     PlainNumberLineScanner list[2];
     int count = 0;
     PlainNumberLineScan chosen = nullptr;  // the reader's
+    PlainNumberLinesPass pass = PassLines<Bytewise>;
 };
 
 Scanners FindScanners()
@@ -491,15 +561,17 @@ Scanners FindScanners()
     const char* choice = std::getenv("GLIM_SMD_SCAN");
     const bool portable = choice != nullptr && std::strcmp(choice, "portable") == 0;
     if (Avx512Supported()) {
-        found.list[found.count++] = {"AVX-512", ScanWith<Avx512>};
+        found.list[found.count++] = {"AVX-512", ScanWith<Avx512>, Avx512::PassLines};
         if (!portable) {
             found.chosen = ScanWith<Avx512>;
+            found.pass = Avx512::PassLines;
         }
     }
     if (Avx2Supported()) {
-        found.list[found.count++] = {"AVX2", ScanWith<Avx2>};
+        found.list[found.count++] = {"AVX2", ScanWith<Avx2>, Avx2::PassLines};
         if (found.chosen == nullptr) {
             found.chosen = ScanWith<Avx2>;
+            found.pass = Avx2::PassLines;
         }
     }
     return found;
@@ -525,6 +597,12 @@ bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* val
     return chosen != nullptr && chosen(line, length, index, values, valueCount, valuesEnd);
 }
 
+int PassPlainNumberLines(const char* text, size_t size, size_t* start, int maxLines)
+{
+    static const PlainNumberLinesPass pass = TheScanners().pass;
+    return pass(text, size, start, maxLines);
+}
+
 #else
 
 int PlainNumberLineScanners(const PlainNumberLineScanner** scanners)
@@ -534,5 +612,10 @@ int PlainNumberLineScanners(const PlainNumberLineScanner** scanners)
 }
 
 bool ScanPlainNumberLine(const char*, size_t, int*, float*, int, size_t*) { return false; }
+
+int PassPlainNumberLines(const char* text, size_t size, size_t* start, int maxLines)
+{
+    return PassLines<Bytewise>(text, size, start, maxLines);
+}
 
 #endif

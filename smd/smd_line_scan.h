@@ -13,12 +13,21 @@
 // past its end must be readable.
 bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* values, int valueCount, size_t* valuesEnd);
 
-// The whole-line scan compiled for one instruction set.
+// Passes over at most maxLines lines from *start (a line's start) that start with a digit or a
+// minus and end with their line break within 255 characters, and returns how many; *start is
+// then the start of the line after them. Only bytes before size are taken for the text; the 64
+// bytes after it must be readable. Line breaks are found 64 bytes at a time, with the widest
+// registers of the instruction set ScanPlainNumberLine uses.
+int PassPlainNumberLines(const char* text, size_t size, size_t* start, int maxLines);
+
+// The whole-line scan and the pass over lines compiled for one instruction set.
 typedef bool (*PlainNumberLineScan)(const char* line, size_t length, int* index, float* values, int valueCount,
                                     size_t* valuesEnd);
+typedef int (*PlainNumberLinesPass)(const char* text, size_t size, size_t* start, int maxLines);
 struct PlainNumberLineScanner {
     const char* name;
     PlainNumberLineScan scan;
+    PlainNumberLinesPass pass;
 };
 
 // The variants this processor runs, the fastest first, and their count. ScanPlainNumberLine

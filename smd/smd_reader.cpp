@@ -4,7 +4,6 @@
 // writes into a scratch record that moves into the model's slot only when the whole file has
 // been read, so a refused file leaves the store as it was.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -266,27 +265,6 @@ size_t FindLineEnd(const char* from, size_t available, bool* lineBreak)
     const char* found = static_cast<const char*>(std::memchr(from, '\n', available));
     *lineBreak = found != nullptr;
     return found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
-#endif
-}
-
-// The line breaks among the 64 bytes at from, one bit a byte.
-uint64_t LineBreaks64(const char* from)
-{
-#if defined(__SSE2__)
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    uint64_t breaks = 0;
-    for (int piece = 0; piece < 4; ++piece) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * piece));
-        breaks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))))
-                  << (16 * piece);
-    }
-    return breaks;
-#else
-    uint64_t breaks = 0;
-    for (int i = 0; i < 64; ++i) {
-        breaks |= static_cast<uint64_t>(from[i] == '\n') << i;
-    }
-    return breaks;
 #endif
 }
 
@@ -810,37 +788,16 @@ bool SmdReader::SkipRepeatedLine(SmdText* text, const SmdRepeatedLine* repeated)
 }
 
 // Passes over at most maxLines lines from the next one that ReadLine would return as plain
-// number lines: starting with a digit or a minus and ending with their line break within 255
-// characters; returns how many. The line breaks are found 64 bytes at a time, so that pass 1
-// spends a few instructions on each of the lines it does not read.
+// number lines, and returns how many: pass 1 spends a few instructions on each line it does
+// not read.
 int SmdReader::SkipNumberLines(SmdText* text, int maxLines)
 {
     if (!text->lineComplete) {
         return 0;
     }
-    const char* buffer = text->buffer;
-    size_t lineStart = text->start;
-    int skipped = 0;
-    bool numberLines = true;
-    // Each piece of 64 bytes holds the rest of the line at lineStart, or a part of it.
-    for (size_t block = lineStart; numberLines && skipped < maxLines && block < text->size; block += 64) {
-        for (uint64_t breaks = LineBreaks64(buffer + block); breaks != 0; breaks &= breaks - 1) {
-            const size_t lineEnd = block + static_cast<size_t>(std::countr_zero(breaks)) + 1;
-            const char first = buffer[lineStart];
-            numberLines = ((first >= '0' && first <= '9') || first == '-') && lineEnd - lineStart <= SMD_LINE_SIZE - 1;
-            if (!numberLines) {
-                break;
-            }
-            lineStart = lineEnd;
-            if (++skipped == maxLines) {
-                break;
-            }
-        }
-        numberLines = numberLines && block + 64 - lineStart < SMD_LINE_SIZE - 1;
-    }
-    text->start = lineStart;
-    text->lineNumber += skipped;
-    return skipped;
+    const int passed = PassPlainNumberLines(text->buffer, text->size, &text->start, maxLines);
+    text->lineNumber += passed;
+    return passed;
 }
 
 // Finds the next piece of text as fgets with lineBuffer would read it (up to the line break, at

@@ -1,6 +1,7 @@
 // Line scanning gives exactly what the C library's "%s", "%d" and "%f" give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -380,6 +381,57 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning)
     }
     if (AnyPlainNumberLineScanner()) {
         EXPECT_GT(taken, 10000);
+    }
+}
+
+// The pass over number lines stops where ReadLine would first see something else: a line that
+// starts otherwise (blanks, a word, an empty line), one longer than 255 characters, or the
+// text's end without a line break; with every instruction set, from every start.
+TEST(SmdScan, number_lines_are_passed_over_up_to_the_first_other_line)
+{
+    std::string text;
+    for (int length = 2; length < 300; length += 7) {
+        text += std::to_string(length % 10) + std::string(static_cast<size_t>(length - 2), ' ') + "\n";
+    }
+    text += "-1 255" + std::string(248, ' ') + "\n";  // 255 characters with its line break
+    text += "1 256" + std::string(250, ' ') + "\n";
+    text += "2 crlf\r\n  3 after blanks\n4\n\nmaterial.bmp\n5\n6 no line break";
+    // Where ReadLine would stop, from each line start: the first other line's start.
+    const auto expectedEnd = [&](size_t start) {
+        while (start < text.size()) {
+            const size_t lineBreak = text.find('\n', start);
+            const char first = text[start];
+            if (lineBreak == std::string::npos || lineBreak - start >= 255 ||
+                !((first >= '0' && first <= '9') || first == '-')) {
+                break;
+            }
+            start = lineBreak + 1;
+        }
+        return start;
+    };
+    std::vector<char> padded(text.begin(), text.end());
+    padded.resize(text.size() + 64, '\0');
+    const PlainNumberLineScanner* scanners = nullptr;
+    const int scannerCount = PlainNumberLineScanners(&scanners);
+    for (size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+        const size_t expected = expectedEnd(start);
+        const int lines = static_cast<int>(
+            std::count(text.begin() + static_cast<long>(start), text.begin() + static_cast<long>(expected), '\n'));
+        for (int s = -1; s < scannerCount; ++s) {
+            const char* name = s < 0 ? "chosen" : scanners[s].name;
+            size_t end = start;
+            const int passed = s < 0 ? PassPlainNumberLines(padded.data(), text.size(), &end, 1000)
+                                     : scanners[s].pass(padded.data(), text.size(), &end, 1000);
+            EXPECT_EQ(expected, end) << name << " from " << start;
+            EXPECT_EQ(lines, passed) << name << " from " << start;
+            // At most maxLines are passed over.
+            end = start;
+            EXPECT_EQ(std::min(lines, 2), s < 0 ? PassPlainNumberLines(padded.data(), text.size(), &end, 2)
+                                                : scanners[s].pass(padded.data(), text.size(), &end, 2));
+        }
+        if (text.find('\n', start) == std::string::npos) {
+            break;
+        }
     }
 }
 
