@@ -763,30 +763,6 @@ void SmdReader::Rewind(SmdText* text)
     text->inComment = false;
 }
 
-// Notes the material line just read, so that the lines repeating it can be passed over: only a
-// whole line with its line break whose word is not one that may open a comment, as only for
-// those does reading the same bytes again give the same outcome wherever they stand.
-void SmdReader::NoteMaterialLine(const SmdText* text, SmdRepeatedLine* repeated) const
-{
-    const bool plain = text->lineBreak && !text->continuation && !IsCommentWord(model.word);
-    repeated->start = text->lineStart;
-    repeated->length = plain ? text->lineLength : 0;
-}
-
-// Passes over the next line when it repeats the noted material line byte for byte, as the lines
-// that open the triangles of one material do; reading it would change nothing.
-bool SmdReader::SkipRepeatedLine(SmdText* text, const SmdRepeatedLine* repeated)
-{
-    const size_t length = repeated->length;
-    if (length == 0 || !text->lineComplete || text->size - text->start < length ||
-        std::memcmp(text->buffer + text->start, text->buffer + repeated->start, length) != 0) {
-        return false;
-    }
-    text->start += length;
-    ++text->lineNumber;
-    return true;
-}
-
 // Passes over at most maxLines lines from the next one that ReadLine would return as plain
 // number lines, and returns how many: pass 1 spends a few instructions on each line it does
 // not read.
@@ -881,6 +857,31 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames*
     if (wholeLength > SMD_NAME_SIZE - 1 && !longNames->Keep(nodeCount, *index, wholeName, wholeLength)) {
         return Refuse(text, "out of memory");
     }
+    return true;
+}
+
+// ReadMaterialLine for the next triangle, except that a line repeating the material line before
+// it byte for byte, as the lines that open the triangles of one material do, is passed over:
+// reading it again would give the same. *fresh says whether a line was read. Only a whole line
+// with its line break whose word cannot open a comment is repeated, as only for those the same
+// bytes read the same wherever they stand.
+bool SmdReader::ReadTriangleOpener(SmdText* text, SmdRepeatedLine* repeated, bool* end, bool* fresh)
+{
+    *end = false;
+    const size_t length = repeated->length;
+    *fresh = length == 0 || !text->lineComplete || text->size - text->start < length ||
+             std::memcmp(text->buffer + text->start, text->buffer + repeated->start, length) != 0;
+    if (!*fresh) {
+        text->start += length;
+        ++text->lineNumber;
+        return true;
+    }
+    if (!ReadMaterialLine(text, end)) {
+        return false;
+    }
+    const bool repeatable = text->lineBreak && !text->continuation && !IsCommentWord(model.word);
+    repeated->start = text->lineStart;
+    repeated->length = repeatable ? text->lineLength : 0;
     return true;
 }
 
@@ -1044,24 +1045,22 @@ bool SmdReader::CountTriangles(SmdText* text)
     char previous[SMD_NAME_SIZE] = "";
     SmdRepeatedLine repeated = {};
     for (;;) {
-        if (!SkipRepeatedLine(text, &repeated)) {
-            bool end = false;
-            if (!ReadMaterialLine(text, &end)) {
-                return false;
-            }
-            if (end) {
-                return true;
-            }
-            NoteMaterialLine(text, &repeated);
-            if (!SameName(model.word, previous)) {
-                std::memcpy(previous, model.word, sizeof previous);
-                if (model.countedMaterials < SMD_MAX_MATERIALS) {
-                    std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
-                    StoreWholeLine(LineText(text), model.word, materialLines[model.countedMaterials]);
-                    ++model.countedMaterials;
-                } else if (!KnownMaterial(model.word)) {
-                    return Refuse(text, "more than 128 distinct material names");
-                }
+        bool end = false;
+        bool fresh = false;
+        if (!ReadTriangleOpener(text, &repeated, &end, &fresh)) {
+            return false;
+        }
+        if (end) {
+            return true;
+        }
+        if (fresh && !SameName(model.word, previous)) {
+            std::memcpy(previous, model.word, sizeof previous);
+            if (model.countedMaterials < SMD_MAX_MATERIALS) {
+                std::memcpy(model.materialNames[model.countedMaterials], model.word, SMD_NAME_SIZE);
+                StoreWholeLine(LineText(text), model.word, materialLines[model.countedMaterials]);
+                ++model.countedMaterials;
+            } else if (!KnownMaterial(model.word)) {
+                return Refuse(text, "more than 128 distinct material names");
             }
         }
         for (int k = SkipNumberLines(text, 3); k < 3; ++k) {
@@ -1144,25 +1143,23 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
     int lookedUpMaterial = 0;
     SmdRepeatedLine repeated = {};
     for (;;) {
-        if (!SkipRepeatedLine(text, &repeated)) {
-            bool end = false;
-            if (!ReadMaterialLine(text, &end)) {
-                return false;
-            }
-            if (end) {
-                return true;
-            }
-            NoteMaterialLine(text, &repeated);
-            // The last equal entry wins; a name equal to the previous triangle's maps the same way.
-            if (!SameName(model.word, lookedUp)) {
-                lookedUpMaterial = 0;
-                for (int k = 0; k < model.countedMaterials; ++k) {
-                    if (SameName(model.materialNames[k], model.word)) {
-                        lookedUpMaterial = k;
-                    }
+        bool end = false;
+        bool fresh = false;
+        if (!ReadTriangleOpener(text, &repeated, &end, &fresh)) {
+            return false;
+        }
+        if (end) {
+            return true;
+        }
+        // The last equal entry wins; a name equal to the previous triangle's maps the same way.
+        if (fresh && !SameName(model.word, lookedUp)) {
+            lookedUpMaterial = 0;
+            for (int k = 0; k < model.countedMaterials; ++k) {
+                if (SameName(model.materialNames[k], model.word)) {
+                    lookedUpMaterial = k;
                 }
-                std::memcpy(lookedUp, model.word, sizeof lookedUp);
             }
+            std::memcpy(lookedUp, model.word, sizeof lookedUp);
         }
         if (storedTriangles >= mesh->triangleCount) {
             return Refuse(text, "more triangles than counted");

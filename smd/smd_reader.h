@@ -93,10 +93,9 @@ private:
     void Rewind(SmdText* text);
     bool ReadLine(SmdText* text, bool numberLine = false, bool materialLine = false);
     int SkipNumberLines(SmdText* text, int maxLines);
-    void NoteMaterialLine(const SmdText* text, SmdRepeatedLine* repeated) const;
-    bool SkipRepeatedLine(SmdText* text, const SmdRepeatedLine* repeated);
     bool ReadSectionLine(SmdText* text, const char* section, bool numberLine = false);
     bool ReadMaterialLine(SmdText* text, bool* end);
+    bool ReadTriangleOpener(SmdText* text, SmdRepeatedLine* repeated, bool* end, bool* fresh);
     bool KnownMaterial(const char* name) const;
     bool VertexLineFollows(SmdText* text);
     bool ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames* longNames, int nodeCount);
