@@ -315,22 +315,11 @@ struct Avx2 {
         return _mm_cvtsi128_si64(_mm_add_epi64(pairs, _mm_unpackhi_epi64(pairs, pairs)));
     }
 
-    // 10^places and its reciprocal from the tables, for places 0 to 7: each half of a table
-    // permuted as pairs of words, and the halves blended.
+    // 10^places and its reciprocal, gathered from the tables (places is 0 to 8).
     SMD_AVX2 static void LookUpScales(const L::I64& places, L::F64* power, L::F64* reciprocal)
     {
-        const __m256i doubled = _mm256_slli_epi64((__m256i)places, 1);
-        const __m256i words =
-            _mm256_or_si256(doubled, _mm256_slli_epi64(_mm256_add_epi64(doubled, _mm256_set1_epi64x(1)), 32));
-        const __m256d inHigh = _mm256_castsi256_pd(_mm256_cmpgt_epi64((__m256i)places, _mm256_set1_epi64x(3)));
-        const __m256 powerLow = _mm256_permutevar8x32_ps(_mm256_loadu_ps((const float*)kPowersOfTen), words);
-        const __m256 powerHigh = _mm256_permutevar8x32_ps(_mm256_loadu_ps((const float*)(kPowersOfTen + 4)), words);
-        const __m256 reciprocalLow =
-            _mm256_permutevar8x32_ps(_mm256_loadu_ps((const float*)kReciprocalPowersOfTen), words);
-        const __m256 reciprocalHigh =
-            _mm256_permutevar8x32_ps(_mm256_loadu_ps((const float*)(kReciprocalPowersOfTen + 4)), words);
-        *power = (L::F64)_mm256_blendv_pd((__m256d)powerLow, (__m256d)powerHigh, inHigh);
-        *reciprocal = (L::F64)_mm256_blendv_pd((__m256d)reciprocalLow, (__m256d)reciprocalHigh, inHigh);
+        *power = (L::F64)_mm256_i64gather_pd(kPowersOfTen, (__m256i)places, 8);
+        *reciprocal = (L::F64)_mm256_i64gather_pd(kReciprocalPowersOfTen, (__m256i)places, 8);
     }
 
     // The sweep 32 bytes at a time; the points taken one by one from their bits and the bytes
@@ -344,6 +333,8 @@ struct Avx2 {
             return false;
         }
         LineBits bits = InLineBytes(length);
+        const __m256i spaceByNibble = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0,
+                                                       ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
 #pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
             uint64_t points = 0;
@@ -352,10 +343,8 @@ struct Avx2 {
             for (int part = 0; part < 2; ++part) {
                 const __m256i bytes =
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 64 * half + 32 * part));
-                const __m256i fromTab = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
-                const __m256i space = _mm256_or_si256(
-                    _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                    _mm256_cmpeq_epi8(_mm256_min_epu8(fromTab, _mm256_set1_epi8('\r' - '\t')), fromTab));
+                // White space is the byte that its low four bits pick from a table of the six.
+                const __m256i space = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaceByNibble, bytes), bytes);
                 const __m256i point = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('.'));
                 points |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(point))) << (32 * part);
                 spaces |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(space))) << (32 * part);
@@ -489,15 +478,14 @@ struct Avx512 {
         const __m512i low = _mm512_maskz_loadu_epi8(inLine.points[0], line);
         const __m512i high = _mm512_maskz_loadu_epi8(inLine.points[1], line + 64);
         const __m512i point = _mm512_set1_epi8('.');
-        const __m512i space = _mm512_set1_epi8(' ');
-        const __m512i tab = _mm512_set1_epi8('\t');
-        const __m512i lastSpace = _mm512_set1_epi8('\r' - '\t');
+        // White space is the byte that its low four bits pick from a table of the six.
+        const __m512i spaceByNibble =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
         const __mmask64 pointLow = _mm512_cmpeq_epi8_mask(low, point);
         const __mmask64 pointHigh = _mm512_cmpeq_epi8_mask(high, point);
-        const LineBits bits = {
-            {pointLow, pointHigh},
-            {_mm512_cmpeq_epi8_mask(low, space) | _mm512_cmple_epu8_mask(_mm512_sub_epi8(low, tab), lastSpace),
-             _mm512_cmpeq_epi8_mask(high, space) | _mm512_cmple_epu8_mask(_mm512_sub_epi8(high, tab), lastSpace)}};
+        const LineBits bits = {{pointLow, pointHigh},
+                               {_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, low), low),
+                                _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, high), high)}};
         if (!SpaceAt(bits, start)) {
             return false;
         }
