@@ -1207,8 +1207,8 @@ bool SmdReader::ReadTriangles(SmdText* text, SmdMesh* mesh)
 namespace {
 
 // The digits of an unsigned number of at most 9 digits at *p, ending at white space; false for
-// any other form.
-bool ReadPlainCount(const char** p, int* value)
+// any other form. Inline, as the count and every bone ID of a linked vertex line take it.
+inline bool ReadPlainCount(const char** p, int* value)
 {
     const char* at = *p;
     int number = 0;
