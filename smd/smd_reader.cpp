@@ -2,7 +2,8 @@
 // read into memory with one read, and its lines are read twice as fgets with a 256-byte buffer
 // would read them: pass 1 counts so that storage is allocated once, pass 2 fills it. Pass 2
 // writes into a scratch record that moves into the model's slot only when the whole file has
-// been read, so a refused file leaves the store as it was.
+// been read, so a refused file leaves the store as it was. The routines that every line or
+// triangle goes through are inline: a call for each costs a measurable share of a load.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -865,7 +866,7 @@ bool SmdReader::ReadNodeLine(SmdText* text, int* index, bool* end, SmdLongNames*
 // reading it again would give the same. *fresh says whether a line was read. Only a whole line
 // with its line break whose word cannot open a comment is repeated, as only for those the same
 // bytes read the same wherever they stand.
-bool SmdReader::ReadTriangleOpener(SmdText* text, SmdRepeatedLine* repeated, bool* end, bool* fresh)
+inline bool SmdReader::ReadTriangleOpener(SmdText* text, SmdRepeatedLine* repeated, bool* end, bool* fresh)
 {
     *end = false;
     const size_t length = repeated->length;
@@ -936,7 +937,7 @@ bool SmdReader::KnownMaterial(const char* name) const
 
 // A line inside a section: the file must not end before the section's "end", and no line may
 // run past 255 characters (its rest would be read as the next line).
-bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
+inline bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberLine)
 {
     if (!ReadLine(text, numberLine)) {
         char reason[96];
@@ -952,7 +953,7 @@ bool SmdReader::ReadSectionLine(SmdText* text, const char* section, bool numberL
 // A bone or vertex line: read whole where it lies in memory when it has the plain form and its
 // line break, else number by number from lineBuffer. *valuesEnd: the offset of the byte after
 // the values when the line was read whole (its values are then finite), else 0.
-bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd)
+inline bool SmdReader::ScanNumberLine(SmdText* text, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
     *valuesEnd = 0;
     if (text->lineBreak) {
@@ -1091,7 +1092,7 @@ bool SmdReader::ReadNodes(SmdText* text, SmdMesh* mesh)
 }
 
 // A bone line's node index and its six values (position, rotation), all finite.
-bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
+inline bool SmdReader::ReadBoneLine(SmdText* text, int* index, float* values)
 {
     int id = 0;
     size_t valuesEnd = 0;
