@@ -571,6 +571,12 @@ const Scanners& TheScanners()
     return scanners;
 }
 
+// The reader's variants, chosen when the program starts; every line goes through them, so they
+// are plain pointers rather than statics guarded on each call. Before they are set (a load while
+// static objects are made) lines are scanned number by number and passed over byte by byte.
+const PlainNumberLineScan chosenScan = TheScanners().chosen;
+const PlainNumberLinesPass chosenPass = TheScanners().pass;
+
 }  // namespace
 
 int PlainNumberLineScanners(const PlainNumberLineScanner** scanners)
@@ -581,14 +587,12 @@ int PlainNumberLineScanners(const PlainNumberLineScanner** scanners)
 
 bool ScanPlainNumberLine(const char* line, size_t length, int* index, float* values, int valueCount, size_t* valuesEnd)
 {
-    static const PlainNumberLineScan chosen = TheScanners().chosen;
-    return chosen != nullptr && chosen(line, length, index, values, valueCount, valuesEnd);
+    return chosenScan != nullptr && chosenScan(line, length, index, values, valueCount, valuesEnd);
 }
 
 int PassPlainNumberLines(const char* text, size_t size, size_t* start, int maxLines)
 {
-    static const PlainNumberLinesPass pass = TheScanners().pass;
-    return pass(text, size, start, maxLines);
+    return (chosenPass != nullptr ? chosenPass : PassLines<Bytewise>)(text, size, start, maxLines);
 }
 
 #else
