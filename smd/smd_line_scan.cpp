@@ -21,6 +21,9 @@
 
 namespace {
 
+// The longest line, line break included, that the reader takes whole.
+const size_t kLongestLine = 255;
+
 // PassPlainNumberLines with Isa::LineBreaks, which gives the line breaks among 64 bytes, one bit
 // a byte.
 template <class Isa>
@@ -34,7 +37,7 @@ inline int PassLines(const char* text, size_t size, size_t* start, int maxLines)
         for (uint64_t breaks = Isa::LineBreaks(text + block); breaks != 0; breaks &= breaks - 1) {
             const size_t lineEnd = block + static_cast<size_t>(std::countr_zero(breaks)) + 1;
             const char first = text[lineStart];
-            numberLines = ((first >= '0' && first <= '9') || first == '-') && lineEnd - lineStart <= 255;
+            numberLines = ((first >= '0' && first <= '9') || first == '-') && lineEnd - lineStart <= kLongestLine;
             if (!numberLines) {
                 break;
             }
@@ -43,7 +46,7 @@ inline int PassLines(const char* text, size_t size, size_t* start, int maxLines)
                 break;
             }
         }
-        numberLines = numberLines && block + 64 - lineStart < 255;
+        numberLines = numberLines && block + 64 - lineStart < kLongestLine;
     }
     *start = lineStart;
     return passed;
@@ -539,7 +542,7 @@ struct Scanners {
     PlainNumberLineScanner list[2];
     int count = 0;
     PlainNumberLineScan chosen = nullptr;  // the reader's
-    PlainNumberLinesPass pass = PassLines<Bytewise>;
+    PlainNumberLinesPass pass = nullptr;   // the reader's; null: byte by byte
 };
 
 Scanners FindScanners()
