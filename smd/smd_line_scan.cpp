@@ -178,13 +178,14 @@ inline Numbers<Isa::kLanes> ReadNumbers(const typename L::U64& before, const typ
     U64 fractionValue;
     Isa::DigitsValue((U64)beforeDigits >> ((64 - integerBits) & 63) << ((64 - integerBits) & 63), &integerValue);
     Isa::DigitsValue((U64)afterDigits << ((64 - placeBits) & 63), &fractionValue);
-    F64 power;
+    U64 power;
     F64 reciprocal;
     Isa::LookUpScales(places, &power, &reciprocal);
-    // Integers below 2^52 as doubles, exactly, from their bits.
-    const F64 integerPart = (F64)(integerValue | UINT64_C(0x4330000000000000)) - 0x1p52;
-    const F64 fraction = (F64)(fractionValue | UINT64_C(0x4330000000000000)) - 0x1p52;
-    const F64 scaled = (integerPart * power + fraction) * reciprocal;
+    // All the digits as one integer, below 10^14 (2^47), and that as a double, exactly, from its bits.
+    U64 mantissa;
+    Isa::Multiply32(integerValue, power, &mantissa);
+    mantissa += fractionValue;
+    const F64 scaled = ((F64)(mantissa | UINT64_C(0x4330000000000000)) - 0x1p52) * reciprocal;
     const I64 window = ((I64)scaled & static_cast<int64_t>(kDroppedBits)) - static_cast<int64_t>(kHalfDropped - 4);
     bad |= (U64)((U64)window <= 8);
 
@@ -267,22 +268,22 @@ struct Avx2 {
     typedef Lanes<4> L;
 
     // The digit bytes next to the point on either side, from the non-digit bytes (all ones):
-    // every byte from the highest non-digit before the point down, and from the lowest after it
-    // up, is marked, and the bytes left unmarked are counted.
+    // the bytes below the lowest non-digit are counted, with the bytes before the point reversed
+    // so that the one next to it comes first.
     SMD_AVX2 static void CountDigits(const L::U64& beforeNonDigits, const L::U64& afterNonDigits, L::I64* integerDigits,
                                      L::I64* places)
     {
-        L::U64 left = beforeNonDigits;
-        left |= left >> 8;
-        left |= left >> 16;
-        left |= left >> 32;
-        L::U64 right = afterNonDigits;
-        right |= right << 8;
-        right |= right << 16;
-        right |= right << 32;
-        const uint64_t ones = UINT64_C(0x0101010101010101);
-        *integerDigits = (L::I64)_mm256_sad_epu8((__m256i)(~left & ones), _mm256_setzero_si256());
-        *places = (L::I64)_mm256_sad_epu8((__m256i)(~right & ones), _mm256_setzero_si256());
+        const __m256i nearestFirst = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                                                      3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+        *integerDigits = BytesBelowLowest((L::U64)_mm256_shuffle_epi8((__m256i)beforeNonDigits, nearestFirst));
+        *places = BytesBelowLowest(afterNonDigits);
+    }
+
+    // Per lane: the bytes below its lowest non-zero byte (8 when there is none).
+    SMD_AVX2 static L::I64 BytesBelowLowest(const L::U64& bytes)
+    {
+        const L::U64 below = ~bytes & (bytes - 1) & UINT64_C(0x0101010101010101);
+        return (L::I64)_mm256_sad_epu8((__m256i)below, _mm256_setzero_si256());
     }
 
     // Per lane: the number its eight digit values write, the first byte the most significant.
@@ -318,11 +319,19 @@ struct Avx2 {
         return _mm_cvtsi128_si64(_mm_add_epi64(pairs, _mm_unpackhi_epi64(pairs, pairs)));
     }
 
-    // 10^places and its reciprocal, gathered from the tables (places is 0 to 8).
-    SMD_AVX2 static void LookUpScales(const L::I64& places, L::F64* power, L::F64* reciprocal)
+    // 10^places, from a register, and its reciprocal, gathered from its table (places is 0 to 8;
+    // the power is wrong for 8, which no plain number has).
+    SMD_AVX2 static void LookUpScales(const L::I64& places, L::U64* power, L::F64* reciprocal)
     {
-        *power = (L::F64)_mm256_i64gather_pd(kPowersOfTen, (__m256i)places, 8);
+        const __m256i powers = _mm256_setr_epi32(1, 10, 100, 1000, 10000, 100000, 1000000, 10000000);
+        *power = (L::U64)_mm256_permutevar8x32_epi32(powers, (__m256i)places);
         *reciprocal = (L::F64)_mm256_i64gather_pd(kReciprocalPowersOfTen, (__m256i)places, 8);
+    }
+
+    // The products of the low 32 bits of each lane.
+    SMD_AVX2 static void Multiply32(const L::U64& a, const L::U64& b, L::U64* product)
+    {
+        *product = (L::U64)_mm256_mul_epu32((__m256i)a, (__m256i)b);
     }
 
     // The sweep 32 bytes at a time; the points taken one by one from their bits and the bytes
@@ -454,10 +463,15 @@ struct Avx512 {
 
     SMD_AVX512 static int64_t Sum(const L::I64& v) { return _mm512_reduce_add_epi64((__m512i)v); }
 
-    SMD_AVX512 static void LookUpScales(const L::I64& places, L::F64* power, L::F64* reciprocal)
+    SMD_AVX512 static void LookUpScales(const L::I64& places, L::U64* power, L::F64* reciprocal)
     {
-        *power = (L::F64)_mm512_permutexvar_pd((__m512i)places, _mm512_loadu_pd(kPowersOfTen));
+        *power = (L::U64)_mm512_permutexvar_epi64((__m512i)places, _mm512_loadu_si512(kIntegerPowersOfTen));
         *reciprocal = (L::F64)_mm512_permutexvar_pd((__m512i)places, _mm512_loadu_pd(kReciprocalPowersOfTen));
+    }
+
+    SMD_AVX512 static void Multiply32(const L::U64& a, const L::U64& b, L::U64* product)
+    {
+        *product = (L::U64)_mm512_mul_epu32((__m512i)a, (__m512i)b);
     }
 
     // The bytes of low:high that index picks; an index with its top bit set (before the line or
