@@ -1458,6 +1458,9 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
     int frame = -1;  // the key frame being read
     int previousFrame = -1;
     for (;;) {
+        if (frame >= 0) {
+            ReadPlainBoneLines(text, nodeDefined);
+        }
         if (!ReadSectionLine(text, "skeleton", true)) {
             return false;
         }
@@ -1502,6 +1505,46 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
         std::memcpy(&keyValues[static_cast<size_t>(index) * kBoneValues], values, sizeof values);
         nodeDefined[index] = 1;
     }
+}
+
+// Takes the bone lines of a key frame, from the next line on, for as long as each is the plain
+// case: a whole line that starts with its index, read whole where it lies, for a node that the
+// key frame has not given yet. The first line that is not, the reader's routines read (and
+// refuse, when it is wrong). The text's state between lines stays as ReadLine leaves it after
+// a number line.
+void SmdReader::ReadPlainBoneLines(SmdText* text, unsigned char* nodeDefined)
+{
+    if (!text->lineComplete) {
+        return;  // the rest of an overlong line comes next
+    }
+    const char* buffer = text->buffer;
+    size_t start = text->start;
+    int lineNumber = text->lineNumber;
+    while (start < text->size) {
+        const char* line = buffer + start;
+        const char first = line[0];
+        if (!((first >= '0' && first <= '9') || first == '-')) {
+            break;
+        }
+        bool lineBreak = false;
+        const size_t length = FindLineEnd(line, std::min<size_t>(text->size - start, SMD_LINE_SIZE - 1), &lineBreak);
+        int id = 0;
+        float values[kBoneValues];
+        size_t valuesEnd = 0;
+        if (!lineBreak || !ScanPlainNumberLine(line, length, &id, values, kBoneValues, &valuesEnd)) {
+            break;
+        }
+        const int index = NodeIndex(id);
+        if (index < 0 || nodeDefined[index]) {
+            break;
+        }
+        std::memcpy(&keyValues[static_cast<size_t>(index) * kBoneValues], values, sizeof values);
+        nodeDefined[index] = 1;
+        start += length;
+        ++lineNumber;
+    }
+    text->start = start;
+    text->lineNumber = lineNumber;
 }
 
 // Ends one key frame: nodes it does not give take their local from the key frame before it,

@@ -87,6 +87,7 @@ private:
     // Pass 2 of an animation file, into the animation being loaded.
     bool ReadAnimationNodes(SmdText* text, SmdAnimation* animation);
     bool ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation);
+    void ReadPlainBoneLines(SmdText* text, unsigned char* nodeDefined);
     bool FinishKeyFrame(SmdText* text, SmdAnimation* animation, int frame, int previousFrame);
     SmdNode* KeyFrameNodes(SmdAnimation* animation, int frame, bool previous);
     // Lines, shared by the routines above.

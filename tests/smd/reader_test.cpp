@@ -900,3 +900,70 @@ end
         SmdRemoveLinearMotion(&worlds, SMD_MOTION_X | SMD_MOTION_Z);
     }
 }
+
+// Bone lines that start with their index are taken in a tight loop up to the first line that
+// is not plain; the same lines behind a blank go through the line-by-line routines. Both must
+// read the same poses, or refuse at the same line for the same reason.
+TEST_F(ReaderTest, bone_lines_read_alike_with_and_without_a_leading_blank)
+{
+    const std::string animation =
+        "version 1\n"
+        "nodes\n"
+        "0 \"root\" -1\n"
+        "1 \"arm\" 0\n"
+        "2 \"hand\" 1\n"
+        "end\n"
+        "skeleton\n"
+        "time 0\n"
+        "0 0.000000 1.500000 -2.250000 0.100000 0.200000 0.300000\n"
+        "1 3.500000 0.000000 0.000000 -0.400000 0.000000 1.250000\n"
+        "// a comment between bone lines\n"
+        "2 1.5e0 0.25 0 0 0 0.5\n"
+        "time 1\n"
+        "2 -0.750000 0.000000 0.125000 0.000000 0.000000 -3.000000\r\n"
+        "\r\n"
+        "0 0.500000 1.500000 -2.250000 0.100000 0.200000 0.300000\n"
+        "1 3.250000 0.000000 0.000000 -0.400000 0.000000 1.250000\n"
+        "time 2\n"
+        "1 3.125000 0.000000 0.000000 -0.400000 0.000000 1.250000\n"
+        "end\n";
+    const std::string secondArmLine = "1 3.250000 0.000000 0.000000 -0.400000 0.000000 1.250000\n";
+    const std::string variants[] = {
+        animation,
+        Replace(animation, secondArmLine, "0 3.250000 0.000000 0.000000 -0.400000 0.000000 1.250000\n"),
+        Replace(animation, secondArmLine, "7 3.250000 0.000000 0.000000 -0.400000 0.000000 1.250000\n"),
+        Replace(animation, secondArmLine, "1 3.250000 0.000000 0.000000 -0.400000 0.000000\n"),
+        Replace(animation, secondArmLine, "1 3.250000 0.000000 0.000000 -0.400000 1e39 1.250000\n"),
+        Replace(animation, "2 1.5e0 0.25 0 0 0 0.5\n", ""),
+        animation.substr(0, animation.rfind("end")),
+    };
+    for (const std::string& plain : variants) {
+        std::string behindBlanks;
+        for (size_t start = 0; start < plain.size();) {
+            const size_t end = std::min(plain.find('\n', start), plain.size() - 1) + 1;
+            const char first = plain[start];
+            behindBlanks += (first >= '0' && first <= '9') || first == '-' ? " " : "";
+            behindBlanks += plain.substr(start, end - start);
+            start = end;
+        }
+        SmdModel blanks;
+        SmdLoadReport blanksReport;
+        const bool loaded = LoadAnimation(plain);
+        EXPECT_EQ(&plain == &variants[0], loaded) << plain;
+        ASSERT_EQ(loaded, blanks.LoadAnimation(WriteScratchFile("blanks.smd", behindBlanks).c_str(), &blanksReport))
+            << plain;
+        EXPECT_EQ(blanksReport.lineNumber, report.lineNumber) << plain;
+        EXPECT_STREQ(blanksReport.reason, report.reason) << plain;
+        if (!loaded) {
+            continue;
+        }
+        const SmdAnimation& read = model.animations[model.animationCount - 1];
+        ASSERT_EQ(3, read.frameCount);
+        for (int f = 0; f < read.frameCount; ++f) {
+            for (int j = 0; j < read.nodeCount; ++j) {
+                EXPECT_EQ(0, std::memcmp(&blanks.animations[0].World(f, j), &read.World(f, j), sizeof(D3DXMATRIX)))
+                    << "frame " << f << " node " << j;
+            }
+        }
+    }
+}
