@@ -36,8 +36,7 @@ inline int PassLines(const char* text, size_t size, size_t* start, int maxLines)
     for (size_t block = lineStart; numberLines && passed < maxLines && block < size; block += 64) {
         for (uint64_t breaks = Isa::LineBreaks(text + block); breaks != 0; breaks &= breaks - 1) {
             const size_t lineEnd = block + static_cast<size_t>(std::countr_zero(breaks)) + 1;
-            const char first = text[lineStart];
-            numberLines = ((first >= '0' && first <= '9') || first == '-') && lineEnd - lineStart <= kLongestLine;
+            numberLines = IsNumberStart(text[lineStart]) && lineEnd - lineStart <= kLongestLine;
             if (!numberLines) {
                 break;
             }
@@ -319,11 +318,12 @@ struct Avx2 {
         return _mm_cvtsi128_si64(_mm_add_epi64(pairs, _mm_unpackhi_epi64(pairs, pairs)));
     }
 
-    // 10^places, from a register, and its reciprocal, gathered from its table (places is 0 to 8;
-    // the power is wrong for 8, which no plain number has).
+    // 10^places in the low 32 bits, permuted from the first eight powers, and its reciprocal,
+    // gathered from its table (places is 0 to 8; the power is wrong for 8, which no plain number
+    // has).
     SMD_AVX2 static void LookUpScales(const L::I64& places, L::U64* power, L::F64* reciprocal)
     {
-        const __m256i powers = _mm256_setr_epi32(1, 10, 100, 1000, 10000, 100000, 1000000, 10000000);
+        const __m256i powers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIntegerPowersOfTen));
         *power = (L::U64)_mm256_permutevar8x32_epi32(powers, (__m256i)places);
         *reciprocal = (L::F64)_mm256_i64gather_pd(kReciprocalPowersOfTen, (__m256i)places, 8);
     }
@@ -465,7 +465,9 @@ struct Avx512 {
 
     SMD_AVX512 static void LookUpScales(const L::I64& places, L::U64* power, L::F64* reciprocal)
     {
-        *power = (L::U64)_mm512_permutexvar_epi64((__m512i)places, _mm512_loadu_si512(kIntegerPowersOfTen));
+        const __m512i powers =
+            _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIntegerPowersOfTen)));
+        *power = (L::U64)_mm512_permutexvar_epi64((__m512i)places, powers);
         *reciprocal = (L::F64)_mm512_permutexvar_pd((__m512i)places, _mm512_loadu_pd(kReciprocalPowersOfTen));
     }
 

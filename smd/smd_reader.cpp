@@ -181,7 +181,7 @@ inline bool StartsWithNumber(const char* line, size_t length)
     if (first == ' ' || first == '\t') {
         first = line[LeadingBlanks(line, length)];
     }
-    return (first >= '0' && first <= '9') || first == '-';
+    return IsNumberStart(first);
 }
 
 // Whether the text after a vertex line's values, from to end, certainly holds no weight links:
@@ -267,6 +267,13 @@ size_t FindLineEnd(const char* from, size_t available, bool* lineBreak)
     *lineBreak = found != nullptr;
     return found != nullptr ? static_cast<size_t>(found - from) + 1 : available;
 #endif
+}
+
+// The length of the line that starts at start, as fgets with lineBuffer would read it: up to
+// and with its line break, at most 255 characters.
+inline size_t NextLineLength(const SmdText* text, size_t start, bool* lineBreak)
+{
+    return FindLineEnd(text->buffer + start, std::min<size_t>(text->size - start, SMD_LINE_SIZE - 1), lineBreak);
 }
 
 // A refusal that no line of the file caused.
@@ -792,9 +799,8 @@ bool SmdReader::ReadLine(SmdText* text, bool numberLine, bool materialLine)
         if (text->lineComplete) {
             ++text->lineNumber;
         }
-        const size_t available = std::min<size_t>(text->size - text->start, SMD_LINE_SIZE - 1);
         bool lineBreak = false;
-        const size_t length = FindLineEnd(text->buffer + text->start, available, &lineBreak);
+        const size_t length = NextLineLength(text, text->start, &lineBreak);
         text->lineStart = text->start;
         text->lineLength = length;
         text->lineBreak = lineBreak;
@@ -1457,8 +1463,12 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
     unsigned char* frameDefined = defined.data() + animation->nodeCount;
     int frame = -1;  // the key frame being read
     int previousFrame = -1;
+    // Once a bone line of the key frame needed the line-by-line routines, so do the rest of it:
+    // the whole-line scan is not tried twice on each line of a file that writes its numbers
+    // otherwise.
+    bool plainLines = false;
     for (;;) {
-        if (frame >= 0) {
+        if (plainLines) {
             ReadPlainBoneLines(text, nodeDefined);
         }
         if (!ReadSectionLine(text, "skeleton", true)) {
@@ -1488,6 +1498,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
             }
             frameDefined[model.number] = 1;
             frame = model.number;
+            plainLines = true;
             std::memset(nodeDefined, 0, static_cast<size_t>(animation->nodeCount));
             continue;
         }
@@ -1499,6 +1510,7 @@ bool SmdReader::ReadAnimationSkeleton(SmdText* text, SmdAnimation* animation)
         if (!ReadBoneLine(text, &index, values)) {
             return false;
         }
+        plainLines = false;
         if (nodeDefined[index]) {
             return Refuse(text, "node given twice in one key frame");
         }
@@ -1522,12 +1534,11 @@ void SmdReader::ReadPlainBoneLines(SmdText* text, unsigned char* nodeDefined)
     int lineNumber = text->lineNumber;
     while (start < text->size) {
         const char* line = buffer + start;
-        const char first = line[0];
-        if (!((first >= '0' && first <= '9') || first == '-')) {
+        if (!IsNumberStart(line[0])) {
             break;
         }
         bool lineBreak = false;
-        const size_t length = FindLineEnd(line, std::min<size_t>(text->size - start, SMD_LINE_SIZE - 1), &lineBreak);
+        const size_t length = NextLineLength(text, start, &lineBreak);
         int id = 0;
         float values[kBoneValues];
         size_t valuesEnd = 0;

@@ -11,6 +11,9 @@ inline bool IsSpace(char c)
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
+// The first character of a number line's index: a digit or a minus.
+inline bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-'; }
+
 // Skips leading white space and copies the next word, cut at 79 characters, into word
 // (80 bytes). False, with word empty, when the line holds only white space.
 bool ScanWord(const char* line, char* word, const char** rest);
