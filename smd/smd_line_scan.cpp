@@ -484,10 +484,18 @@ struct Avx512 {
     }
 
     // The sweep 64 bytes at a time; the points' positions compressed into one register and the
-    // bytes around them gathered from the line's registers.
+    // bytes around them gathered from the line's registers. A line of at most 64 bytes (a bone
+    // line, as a rule) is one register, and its points need no second compress and no merge.
     template <int kValues>
     static SMD_AVX512 __attribute__((flatten)) bool Scan(const char* line, size_t length, int* index, float* values,
                                                          size_t* valuesEnd)
+    {
+        return length <= 64 ? ScanIn<kValues, 1>(line, length, index, values, valuesEnd)
+                            : ScanIn<kValues, 2>(line, length, index, values, valuesEnd);
+    }
+
+    template <int kValues, int kRegisters>
+    static SMD_AVX512 inline bool ScanIn(const char* line, size_t length, int* index, float* values, size_t* valuesEnd)
     {
         int start = 0;
         if (!ReadIndex(line, index, &start)) {
@@ -495,16 +503,18 @@ struct Avx512 {
         }
         const LineBits inLine = InLineBytes(length);
         const __m512i low = _mm512_maskz_loadu_epi8(inLine.points[0], line);
-        const __m512i high = _mm512_maskz_loadu_epi8(inLine.points[1], line + 64);
+        const __m512i high =
+            kRegisters == 1 ? _mm512_setzero_si512() : _mm512_maskz_loadu_epi8(inLine.points[1], line + 64);
         const __m512i point = _mm512_set1_epi8('.');
         // White space is the byte that its low four bits pick from a table of the six.
         const __m512i spaceByNibble =
             _mm512_broadcast_i32x4(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
         const __mmask64 pointLow = _mm512_cmpeq_epi8_mask(low, point);
-        const __mmask64 pointHigh = _mm512_cmpeq_epi8_mask(high, point);
-        const LineBits bits = {{pointLow, pointHigh},
-                               {_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, low), low),
-                                _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, high), high)}};
+        const __mmask64 pointHigh = kRegisters == 1 ? 0 : _mm512_cmpeq_epi8_mask(high, point);
+        const LineBits bits = {
+            {pointLow, pointHigh},
+            {_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, low), low),
+             kRegisters == 1 ? 0 : _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, high), high)}};
         if (!SpaceAt(bits, start)) {
             return false;
         }
@@ -514,13 +524,16 @@ struct Avx512 {
         }
         // The positions of the first points, one to a byte; spare lanes repeat the last.
         const __m512i byteIndex = _mm512_load_si512(kByteIndex.bytes);
-        const __m512i lowPositions = _mm512_maskz_compress_epi8(pointLow, byteIndex);
-        const __m512i highPositions =
-            _mm512_maskz_compress_epi8(pointHigh, _mm512_add_epi8(byteIndex, _mm512_set1_epi8(64)));
-        const __mmask64 fromHigh = _mm512_cmpge_epu8_mask(byteIndex, _mm512_set1_epi8(static_cast<char>(lowPoints)));
-        const __m512i select =
-            _mm512_mask_add_epi8(byteIndex, fromHigh, byteIndex, _mm512_set1_epi8(static_cast<char>(64 - lowPoints)));
-        const __m512i positions = _mm512_permutex2var_epi8(lowPositions, select, highPositions);
+        __m512i positions = _mm512_maskz_compress_epi8(pointLow, byteIndex);
+        if (kRegisters == 2) {
+            const __m512i highPositions =
+                _mm512_maskz_compress_epi8(pointHigh, _mm512_add_epi8(byteIndex, _mm512_set1_epi8(64)));
+            const __mmask64 fromHigh =
+                _mm512_cmpge_epu8_mask(byteIndex, _mm512_set1_epi8(static_cast<char>(lowPoints)));
+            const __m512i select = _mm512_mask_add_epi8(byteIndex, fromHigh, byteIndex,
+                                                        _mm512_set1_epi8(static_cast<char>(64 - lowPoints)));
+            positions = _mm512_permutex2var_epi8(positions, select, highPositions);
+        }
         const int lastPoint = _mm_extract_epi8(_mm512_castsi512_si128(positions), kValues - 1);
         const __m512i lanes = _mm512_min_epu8(_mm512_load_si512(kLaneOfByte.bytes), _mm512_set1_epi8(kValues - 1));
 

@@ -321,6 +321,10 @@ TEST(SmdScan, plain_lines_read_whole_match_number_by_number_scanning)
         {"0  4.642112 0.000006 0.109110  0.194769 0.000000 -0.980834  0.367188 0.382813 1 0 1.000000\n", 8, true},
         {"3 1.5 -2.0 3.0 0.3 -0.7 1.1 trailing words\n", 6, true},
         {"-7 1.0 2.0 3.0 4.0 5.0 6.0\n", 6, true},
+        // 63, 64 and 65 bytes: one register of 64 holds the line, or all of it but its end.
+        {"10 1.000000 22.500000 -3.250000 0.100000 0.200000 -1234.300000\n", 6, true},
+        {"10 1.000000 22.500000 -3.250000 0.100000 0.200000 -12345.300000\n", 6, true},
+        {"10 1.000000 22.500000 -3.250000 0.100000 0.200000  -12345.300000\n", 6, true},
         {"1 12345678.5 0.0 0.0 0.0 0.0 0.0\n", 6, false},  // eight integer digits
         {"1 0.12345678 0.0 0.0 0.0 0.0 0.0\n", 6, false},  // eight places
         {"1 5 0.0 0.0 0.0 0.0 0.0\n", 6, false},           // a number without a point
