@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-// By number of places (0 to 8): the power of ten and the double nearest to its reciprocal.
-inline constexpr uint32_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// By number of places: the power of ten (0 to 7, as many as a plain number has, read eight at a
+// time) and the double nearest to its reciprocal (0 to 8: a count of 8 places is gathered too,
+// and refused after).
+inline constexpr uint32_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 inline constexpr double kReciprocalPowersOfTen[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
 
 // The bits that rounding a double to float drops, and their value exactly halfway.

@@ -318,9 +318,8 @@ struct Avx2 {
         return _mm_cvtsi128_si64(_mm_add_epi64(pairs, _mm_unpackhi_epi64(pairs, pairs)));
     }
 
-    // 10^places in the low 32 bits, permuted from the first eight powers, and its reciprocal,
-    // gathered from its table (places is 0 to 8; the power is wrong for 8, which no plain number
-    // has).
+    // 10^places in the low 32 bits, permuted from the powers, and its reciprocal, gathered from
+    // its table (places is 0 to 8; the power is wrong for 8, which no plain number has).
     SMD_AVX2 static void LookUpScales(const L::I64& places, L::U64* power, L::F64* reciprocal)
     {
         const __m256i powers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIntegerPowersOfTen));
@@ -485,7 +484,8 @@ struct Avx512 {
 
     // The sweep 64 bytes at a time; the points' positions compressed into one register and the
     // bytes around them gathered from the line's registers. A line of at most 64 bytes (a bone
-    // line, as a rule) is one register, and its points need no second compress and no merge.
+    // line, as a rule) has all its points in the first register: its positions need no second
+    // compress and no merge, and its own instance leaves them out.
     template <int kValues>
     static SMD_AVX512 __attribute__((flatten)) bool Scan(const char* line, size_t length, int* index, float* values,
                                                          size_t* valuesEnd)
@@ -503,18 +503,16 @@ struct Avx512 {
         }
         const LineBits inLine = InLineBytes(length);
         const __m512i low = _mm512_maskz_loadu_epi8(inLine.points[0], line);
-        const __m512i high =
-            kRegisters == 1 ? _mm512_setzero_si512() : _mm512_maskz_loadu_epi8(inLine.points[1], line + 64);
+        const __m512i high = _mm512_maskz_loadu_epi8(inLine.points[1], line + 64);
         const __m512i point = _mm512_set1_epi8('.');
         // White space is the byte that its low four bits pick from a table of the six.
         const __m512i spaceByNibble =
             _mm512_broadcast_i32x4(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
         const __mmask64 pointLow = _mm512_cmpeq_epi8_mask(low, point);
-        const __mmask64 pointHigh = kRegisters == 1 ? 0 : _mm512_cmpeq_epi8_mask(high, point);
-        const LineBits bits = {
-            {pointLow, pointHigh},
-            {_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, low), low),
-             kRegisters == 1 ? 0 : _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, high), high)}};
+        const __mmask64 pointHigh = _mm512_cmpeq_epi8_mask(high, point);
+        const LineBits bits = {{pointLow, pointHigh},
+                               {_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, low), low),
+                                _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaceByNibble, high), high)}};
         if (!SpaceAt(bits, start)) {
             return false;
         }
@@ -525,7 +523,7 @@ struct Avx512 {
         // The positions of the first points, one to a byte; spare lanes repeat the last.
         const __m512i byteIndex = _mm512_load_si512(kByteIndex.bytes);
         __m512i positions = _mm512_maskz_compress_epi8(pointLow, byteIndex);
-        if (kRegisters == 2) {
+        if constexpr (kRegisters == 2) {
             const __m512i highPositions =
                 _mm512_maskz_compress_epi8(pointHigh, _mm512_add_epi8(byteIndex, _mm512_set1_epi8(64)));
             const __mmask64 fromHigh =
