@@ -150,11 +150,10 @@ inline const char* WordAfter(const char* line, size_t length, int skip)
 #else
     bool inWord = false;
     for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        const bool space = c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+        const bool space = IsSpace(line[i]);
         if (!space && !inWord) {
             if (seen == skip) {
-                return c == '#' || c == ';' ? nullptr : line + i;
+                return line[i] == '#' || line[i] == ';' ? nullptr : line + i;
             }
             ++seen;
         }
@@ -923,8 +922,7 @@ bool SmdReader::VertexLineFollows(SmdText* text)
     char word[SMD_NAME_SIZE];
     std::memcpy(word, model.word, sizeof word);
     const bool follows =
-        ReadLine(text, true) && !text->continuation &&
-        (model.word[0] == '\0' || (model.word[0] >= '0' && model.word[0] <= '9') || model.word[0] == '-');
+        ReadLine(text, true) && !text->continuation && (model.word[0] == '\0' || IsNumberStart(model.word[0]));
     *text = at;
     text->lineCopied = false;  // lineBuffer may hold the line looked at
     std::memcpy(model.word, word, sizeof word);
